@@ -1,0 +1,174 @@
+#include "util/StringList.h"
+
+int TStringList::AddObject(const QString &text, QObject *object)
+{
+    m_items.append(Item{text, object});
+    return int(m_items.size()) - 1;
+}
+
+void TStringList::Insert(int index, const QString &text, QObject *object)
+{
+    m_items.insert(index, Item{text, object});
+}
+
+void TStringList::Delete(int index)
+{
+    m_items.removeAt(index);
+}
+
+int TStringList::IndexOf(const QString &text) const
+{
+    for (int i = 0; i < m_items.size(); ++i)
+        if (m_items.at(i).text == text)
+            return i;
+    return -1;
+}
+
+QString TStringList::Text() const
+{
+    QString out;
+    for (const Item &item : m_items) {
+        out += item.text;
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+QStringList TStringList::ParseLines(QStringView text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text[i];
+        if (c == u'\r' || c == u'\n') {
+            lines.append(text.mid(start, i - start).toString());
+            if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n')
+                ++i;
+            ++i;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start).toString());
+    return lines;
+}
+
+void TStringList::SetText(QStringView text)
+{
+    m_items.clear();
+    for (const QString &line : ParseLines(text))
+        m_items.append(Item{line, nullptr});
+}
+
+namespace {
+bool needsQuotes(const QString &item)
+{
+    for (const QChar c : item) {
+        const ushort u = c.unicode();
+        if ((u >= 1 && u <= 32) || u == '"' || u == ',')
+            return true;
+    }
+    return false;
+}
+} // namespace
+
+QString TStringList::CommaTextOf(const QStringList &items)
+{
+    if (items.size() == 1 && items.first().isEmpty())
+        return QStringLiteral("\"\"");
+    QString out;
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        if (i > 0)
+            out += u',';
+        const QString &item = items.at(i);
+        if (needsQuotes(item)) {
+            out += u'"';
+            for (const QChar c : item) {
+                if (c == u'"')
+                    out += u'"';
+                out += c;
+            }
+            out += u'"';
+        } else {
+            out += item;
+        }
+    }
+    return out;
+}
+
+QString TStringList::CommaText() const
+{
+    return CommaTextOf(toQStringList());
+}
+
+QStringList TStringList::ParseCommaText(QStringView text)
+{
+    // A code unit 0 ends the text.
+    const qsizetype nul = text.indexOf(QChar(0));
+    if (nul >= 0)
+        text = text.left(nul);
+    const qsizetype n = text.size();
+    auto isBlank = [&](qsizetype i) {
+        const ushort u = text[i].unicode();
+        return u >= 1 && u <= 32;
+    };
+    QStringList items;
+    qsizetype p = 0;
+    while (p < n && isBlank(p))
+        ++p;
+    while (p < n) {
+        QString item;
+        if (text[p] == u'"') {
+            ++p;
+            while (p < n) {
+                if (text[p] == u'"') {
+                    if (p + 1 < n && text[p + 1] == u'"') {
+                        item += u'"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p; // closing quote
+                    break;
+                }
+                item += text[p];
+                ++p;
+            }
+        } else {
+            const qsizetype start = p;
+            while (p < n && text[p] != u',' && text[p].unicode() > 32)
+                ++p;
+            item = text.mid(start, p - start).toString();
+        }
+        items.append(item);
+        while (p < n && isBlank(p))
+            ++p;
+        if (p < n && text[p] == u',') {
+            if (p == n - 1)
+                items.append(QString());
+            ++p;
+            while (p < n && isBlank(p))
+                ++p;
+        }
+    }
+    return items;
+}
+
+void TStringList::SetCommaText(QStringView text)
+{
+    m_items.clear();
+    for (const QString &item : ParseCommaText(text))
+        m_items.append(Item{item, nullptr});
+}
+
+QStringList TStringList::toQStringList() const
+{
+    QStringList out;
+    out.reserve(m_items.size());
+    for (const Item &item : m_items)
+        out.append(item.text);
+    return out;
+}
