@@ -1,10 +1,135 @@
 #pragma once
+// The program's main window: filters, the paged listing grid, the drawer menu.
+#include <QLabel>
 #include <QMainWindow>
+#include <QPointer>
+#include <memory>
 
-// The program's main window.
+class QCheckBox;
+class QFrame;
+class QHBoxLayout;
+class QLineEdit;
+class QPropertyAnimation;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QWidget;
+class TQavMemoryDataSet;
+class TMainModule;
+
+// A label that reports a left click, for the page links and drawer items.
+class TClickLabel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TClickLabel(const QString &text, QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
 class TGoogleMainFrm : public QMainWindow
 {
     Q_OBJECT
 public:
-    explicit TGoogleMainFrm(QWidget *parent = nullptr);
+    // Without a module the window makes and owns one (tests, tools); the program passes its own.
+    explicit TGoogleMainFrm(TMainModule *module = nullptr, QWidget *parent = nullptr);
+    explicit TGoogleMainFrm(QWidget *parent) : TGoogleMainFrm(nullptr, parent) {}
+    ~TGoogleMainFrm() override;
+
+    TMainModule &Module() const { return *FModule; }
+
+    // Intake of one listing; handed to every map browser window.
+    void AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS,
+                     const QString &URL, const QString &EMAIL, const QString &ACLASS,
+                     const QString &KEYWORD);
+    // Settings file: read into / written from the filter controls.
+    void LoadData();
+    void SaveData();
+    // The listing table; also hands the grid to the export dialog opened last.
+    TQavMemoryDataSet *GetMds();
+
+    // Paging.
+    int PageCount() const;
+    void ClearGridCells();
+    void ShowPage(int Page, bool Lock);
+    void UpdateCounters();
+    void RefreshAfterIntake();
+
+    // Drawer menu.
+    void OpenDrawer();
+    void CloseDrawer();
+    int DrawerClosedY() const;
+    int DrawerOpenY() const;
+
+    // The map browser window opened last (a TGoogleSubFrm) and the export dialog opened last.
+    QPointer<QWidget> FMapWindow;
+    QPointer<QWidget> ExportFrm;
+
+    // Controls, named as the rest of the program refers to them.
+    QWidget *LayoutMain = nullptr;
+    QLabel *lblCaption = nullptr;
+    QPushButton *btn_AllMenu = nullptr;
+    QWidget *LayoutTop = nullptr;
+    QCheckBox *cknophone = nullptr;
+    QCheckBox *cknoweb = nullptr;
+    QRadioButton *radionameaddress = nullptr;
+    QRadioButton *radiourl = nullptr;
+    QPushButton *btnStart = nullptr;
+    QPushButton *Button14 = nullptr;
+    QPushButton *btnExport = nullptr;
+    QTableWidget *StringGrid1 = nullptr;
+    QWidget *PageBar = nullptr;
+    QLabel *lblAllCount = nullptr;
+    QWidget *PageArea = nullptr;
+    TClickLabel *Label4 = nullptr; // first page
+    TClickLabel *Label5 = nullptr; // previous page
+    TClickLabel *Label7 = nullptr; // next page
+    TClickLabel *Label6 = nullptr; // last page
+    QLineEdit *edtGo = nullptr;
+    QLabel *lblPageInfo = nullptr;
+    QWidget *StatusBar = nullptr;
+    QLabel *lblContact = nullptr;
+    QFrame *Rectangle2 = nullptr; // the drawer
+    TClickLabel *mnuHelp = nullptr;
+    TClickLabel *mnuClearList = nullptr;
+    TClickLabel *mnuClearEmail = nullptr;
+    TClickLabel *mnuContact = nullptr;
+    TClickLabel *mnuExit = nullptr;
+    QPropertyAnimation *FloatAnimation2 = nullptr;
+
+public Q_SLOTS:
+    void btnStartClick();  // opens the map browser window
+    void btnExportClick(); // opens an export dialog
+    void Button14Click();  // supplements e-mail addresses
+    void btn_AllMenuClick();
+    void HelpClick();
+    void ClearListClick();
+    void ClearEmailClick();
+    void ContactClick();
+    void ExitClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildUi();
+    QWidget *BuildToolbar();
+    QWidget *BuildTopBand();
+    QWidget *BuildGrid();
+    QWidget *BuildPageBar();
+    QWidget *BuildStatusBar();
+    void BuildDrawer(QWidget *host);
+    void FormCreate();
+    void GridDoubleClick();
+    void GoChanged(const QString &text);
+    QString CellText(int row, int col) const;
+
+    std::unique_ptr<TMainModule> FOwnModule;
+    TMainModule *FModule = nullptr;
+    bool FShownOnce = false;
 };

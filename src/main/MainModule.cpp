@@ -1,0 +1,5 @@
+#include "main/MainModule.h"
+
+TMainModule::TMainModule() : Locale(QLocale::system()) {}
+
+TMainModule::~TMainModule() = default;

@@ -1,0 +1,5 @@
+#include "main/gui/GoogleMainFrm.h"
+
+void TGoogleMainFrm::btnStartClick()
+{
+}

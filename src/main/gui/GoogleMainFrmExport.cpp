@@ -1,0 +1,9 @@
+#include "main/gui/GoogleMainFrm.h"
+
+void TGoogleMainFrm::btnExportClick()
+{
+}
+
+void TGoogleMainFrm::Button14Click()
+{
+}
