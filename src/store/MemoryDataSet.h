@@ -1,0 +1,379 @@
+#pragma once
+// The record table: an in-memory table of text cells kept per column, with one
+// cursor, typed cell access, comma texts, and plain or packaged files and streams.
+#include "util/Errors.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringConverter>
+#include <QStringView>
+#include <QTime>
+#include <QVariant>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+class QBuffer;
+class QIODevice;
+class TDataSet;
+class TStringList;
+
+// Ordinals are part of the text form; keep the order.
+enum TFieldType : quint8 {
+    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
+    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
+    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
+    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
+    ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
+    ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
+    ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle
+};
+constexpr int FieldTypeCount = 52;
+
+// "ftString" for ftString; an out-of-range value gives "".
+QString FieldTypeName(TFieldType Type);
+// The tag whose name equals Name ignoring ASCII letter case; none when no tag has it.
+std::optional<TFieldType> FieldTypeFromName(QStringView Name);
+
+// Cell row outside the field's cells.
+class EIndexOutBands : public ELarkspireError
+{
+public:
+    EIndexOutBands() : ELarkspireError(QStringLiteral("下标值越界，请检查")) {}
+};
+
+// Blob operation on a field that is not ftBlob.
+class ENotBlobError : public ELarkspireError
+{
+public:
+    ENotBlobError() : ELarkspireError(QStringLiteral("非Bolob数据类型字段,不能进行该操作")) {}
+};
+
+// Typed setter (other than AsString/AsVariant) on an ftBlob field.
+class EBlobError : public ELarkspireError
+{
+public:
+    EBlobError() : ELarkspireError(QStringLiteral("Bolob数据类型字段,不能进行该操作")) {}
+};
+
+// The platform-level failures the store passes on: list index, argument range,
+// text conversion, and file or stream reading/writing.
+class EStoreListError : public ELarkspireError
+{
+public:
+    using ELarkspireError::ELarkspireError;
+};
+class EStoreArgumentError : public ELarkspireError
+{
+public:
+    using ELarkspireError::ELarkspireError;
+};
+class EStoreConvertError : public ELarkspireError
+{
+public:
+    using ELarkspireError::ELarkspireError;
+};
+class EStoreReadError : public ELarkspireError
+{
+public:
+    using ELarkspireError::ELarkspireError;
+};
+class EStoreFileError : public ELarkspireError
+{
+public:
+    using ELarkspireError::ELarkspireError;
+};
+
+class TMFields;
+class TQavMemoryDataSet;
+
+// Component notifications (an owner telling its components one is going away).
+enum TOperation { opInsert, opRemove };
+
+// One column: its name, type, cells and own cursor.
+class TMField
+{
+public:
+    TMField();
+    ~TMField();
+    TMField(const TMField &) = delete;
+    TMField &operator=(const TMField &) = delete;
+
+    const QString &FieldName() const { return m_fieldName; }
+    void SetFieldName(const QString &Name);
+    TFieldType DataType() const { return m_dataType; }
+    void SetDataType(TFieldType Type) { m_dataType = Type; }
+    int CurPos() const { return m_curPos; }
+    void SetCurPos(int Pos) { m_curPos = Pos; }
+    int FieldNo() const;
+    TMFields *ParentFields() const { return m_parent; }
+    // Number of cells held by this field.
+    int CellCount() const { return int(m_cells.size()); }
+
+    // Typed access at CurPos; reads trim and (with NeedSingleQuotes) unquote.
+    QString AsString() const;
+    void SetAsString(const QString &Value);
+    int AsInteger() const;
+    void SetAsInteger(int Value);
+    double AsFloat() const;
+    void SetAsFloat(double Value);
+    // A fixed-point amount in ten-thousandths (12.5 is 125000).
+    qint64 AsCurrency() const;
+    void SetAsCurrency(qint64 Amount);
+    QDateTime AsDateTime() const;
+    void SetAsDateTime(const QDateTime &Value);
+    QDate AsDate() const;
+    void SetAsDate(const QDate &Value);
+    QTime AsTime() const;
+    void SetAsTime(const QTime &Value);
+    bool AsBoolean() const;
+    void SetAsBoolean(bool Value);
+    QVariant AsVariant() const;
+    void SetAsVariant(const QVariant &Value);
+    bool IsNull() const;
+    // The common read at Row; the cursor does not move.
+    QString AsStringEx(int Row) const;
+    // The cell at Row exactly as stored; Row must lie within the cells.
+    QString RawCell(int Row) const;
+
+    // All cells, each followed by CR LF; writing replaces the cells by the lines.
+    QString Text() const;
+    void SetText(const QString &Value);
+    // Cells quoted with single quotes, as comma text; writing stores items as they are.
+    QString CommaText() const;
+    void SetCommaText(const QString &Value);
+    // Cells as stored, as comma text.
+    QString GetCommaTextEx() const;
+    // First cell equal to Value ignoring letter case, or -1.
+    int IndexOf(const QString &Value) const;
+    // Drops every cell and releases blob buffers; CurPos stays.
+    void Clear();
+
+    bool BlobLoadFromFile(const QString &FileName);
+    bool BlobLoadFromStream(QIODevice *Stream);
+    bool BlobSaveToFile(const QString &FileName);
+    bool BlobSaveToStream(QIODevice *Stream);
+
+    // Holds Bytes for this field; the handle's decimal text names it in a cell.
+    qint64 HoldBlobBuffer(const QByteArray &Bytes);
+    // The buffer a handle cell names; EStoreConvertError when the text is not a
+    // number, EStoreReadError when no held buffer has that handle.
+    const QByteArray &HeldBlobBuffer(const QString &HandleText) const;
+    int HeldBlobCount() const { return int(m_blobs.size()); }
+
+private:
+    friend class TMFields;
+    friend class TQavMemoryDataSet;
+
+    // A cell is a slice of the field's character store; cells never share characters.
+    struct Cell {
+        quint32 offset = 0;
+        quint32 length = 0;
+    };
+
+    QStringView cellView(int row) const
+    {
+        const Cell &c = m_cells[size_t(row)];
+        return QStringView(m_chars.data() + c.offset, qsizetype(c.length));
+    }
+    void setCell(int row, QStringView value);
+    void appendCell(QStringView value);
+    void insertEmptyCell(int row);
+    void removeCell(int row);
+    void clearCells();
+    void compact();
+    // The common read at a row: trimmed, and unquoted when the table asks for it.
+    QString commonRead(int row) const;
+    QStringView checkedCurrentRaw() const;
+    void writeCurrent(QStringView value);
+    void refuseBlob() const;
+    void requireBlob() const;
+    bool needSingleQuotes() const;
+    bool blobToBase64() const;
+    void setParent(TMFields *parent) { m_parent = parent; }
+
+    QString m_fieldName;
+    QString m_lookupName; // trimmed, a-z upper-cased: what name lookups compare
+    TFieldType m_dataType = ftString;
+    int m_curPos = 0;
+    std::vector<char16_t> m_chars;
+    std::vector<Cell> m_cells;
+    size_t m_garbage = 0;
+    std::unordered_map<qint64, QByteArray> m_blobs;
+    TMFields *m_parent = nullptr;
+};
+
+// The ordered fields of one table; owns them.
+class TMFields
+{
+public:
+    explicit TMFields(TQavMemoryDataSet *ParentMds = nullptr);
+    ~TMFields();
+    TMFields(const TMFields &) = delete;
+    TMFields &operator=(const TMFields &) = delete;
+
+    TMField *Add(const QString &FieldName, TFieldType DataType = ftString);
+    void Clear();
+    int Count() const { return int(m_fields.size()); }
+    TMField *FindField(QStringView FieldName) const;
+    // Unknown name: ELarkspireError "不存在的字段名[name]".
+    TMField *FieldByName(const QString &FieldName) const;
+    // Index outside 0..Count-1: EStoreArgumentError.
+    TMField *FieldByNumber(int FieldNo) const;
+    // Out of range reads give nullptr.
+    TMField *Items(int Index) const;
+    TMField *operator[](int Index) const { return Items(Index); }
+    // Takes Field; destroys the field that was at Index.
+    void SetField(int Index, TMField *Field);
+    int IndexOf(const TMField *Field) const;
+    void Remove(TMField *Field);
+    void Delete(const QString &FieldName);
+    QString FieldList() const;
+    void SetFieldList(const QString &Value);
+    TQavMemoryDataSet *ParentMds() const { return m_parentMds; }
+
+private:
+    std::vector<std::unique_ptr<TMField>> m_fields;
+    TQavMemoryDataSet *m_parentMds = nullptr;
+};
+
+// The table. An owner (any QObject) destroys it with itself; Name is the objectName.
+class TQavMemoryDataSet : public QObject
+{
+public:
+    explicit TQavMemoryDataSet(QObject *AOwner = nullptr);
+    ~TQavMemoryDataSet() override;
+
+    QString Name() const { return objectName(); }
+    void SetName(const QString &Value) { setObjectName(Value); }
+
+    TMFields *Fields() const { return m_fields.get(); }
+    TMField *FindField(QStringView FieldName) const { return m_fields->FindField(FieldName); }
+    // Unknown name: ELarkspireError Name + "不存在的字段名[name]".
+    TMField *FieldByName(const QString &FieldName) const;
+    QString FieldList() const { return m_fields->FieldList(); }
+    void SetFieldList(const QString &Value) { m_fields->SetFieldList(Value); }
+
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() <= 0; }
+
+    bool Bof() const { return m_bof; }
+    bool Eof() const { return m_eof; }
+    int CurRecordPos() const;
+    void SetCurRecordPos(int Pos) { Go(Pos); }
+    void First();
+    void Next();
+    void Prior();
+    void Last();
+    void Go(int Pos);
+
+    void Append();
+    void Insert();
+    void Insert(int Pos);
+    void Delete();
+    void Delete(int Pos);
+
+    void S(QStringView FieldName, const QString &Value);
+    QString V(QStringView FieldName) const;
+
+    // Moves every field's cursor to Index and returns the fields.
+    TMFields *Items(int Index);
+    // The raw cell of a row as a text variant; the cursor does not move.
+    QVariant Records(int Index, const QString &FieldName) const;
+
+    void Clear();
+    void ClearData();
+    void CopyOneRecord(TQavMemoryDataSet *SourMds);
+
+    // Settings.
+    bool NeedProcessBlob() const { return m_needProcessBlob; }
+    void SetNeedProcessBlob(bool Value) { m_needProcessBlob = Value; }
+    bool BlobToBase64() const { return m_blobToBase64; }
+    void SetBlobToBase64(bool Value) { m_blobToBase64 = Value; }
+    bool NeedSQLScript() const { return m_needSQLScript; }
+    void SetNeedSQLScript(bool Value) { m_needSQLScript = Value; }
+    bool NeedSingleQuotes = false;
+    TDataSet *DataSet() const { return m_dataSet; }
+    void SetDataSet(TDataSet *Value) { m_dataSet = Value; }
+    const QString &TableName() const { return m_tableName; }
+    void SetTableName(const QString &Value) { m_tableName = Value; }
+    const QString &AliasName() const { return m_aliasName; }
+    void SetAliasName(const QString &Value) { m_aliasName = Value; }
+    const QString &About() const { return m_about; }
+    void SetAbout(const QString &Value) { m_about = Value; }
+    const QString &Hint() const { return m_hint; }
+    void SetHint(const QString &Value) { m_hint = Value; }
+    const QString &DataString() const { return m_dataString; }
+    void SetDataString(const QString &Value) { m_dataString = Value; }
+    // An attached dataset going away detaches it.
+    void Notification(TDataSet *AComponent, TOperation Operation);
+
+    // Text forms.
+    QString CommaText() const;
+    void SetCommaText(const QString &Value);
+    QString CommaTextEx() const;
+    // Writing the CommaTextEx property: the same as SetCommaText.
+    void AssignCommaTextEx(const QString &Value) { SetCommaText(Value); }
+    // Rows of cell values; declares fields "0", "1", ... from the first row.
+    void SetCommaTextEx(const QString &Value);
+
+    // No encoding means UTF-8 (with its byte-order mark).
+    void SaveToFile(const QString &FileName,
+                    std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
+    void LoadFromFile(const QString &FileName,
+                      std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
+    // Both work from the device's current position.
+    void SaveToStream(QIODevice *Stream);
+    void LoadFromStream(QIODevice *Stream);
+    // The stream form as a QByteArray variant; writing a non-byte-array does nothing.
+    QVariant Data();
+    void SetData(const QVariant &Value);
+
+    // The encoding of the last text block read (System before any read).
+    QStringConverter::Encoding TextEncoding() const { return m_textEncoding; }
+    QStringConverter::Encoding ScriptEncoding() const { return m_scriptEncoding; }
+    // The script list, made on first use and kept.
+    TStringList *ScriptList();
+    bool HasScriptList() const { return bool(m_scriptList); }
+
+    // Dataset bridge (defined in MemoryDataSetBridge.cpp).
+    void OpenFields();
+    void OpenData();
+    void Open();
+    void Post();
+    void AddCurRow(QBuffer *MemoryStream);
+    void CopyOneRecord(TDataSet *SourCds);
+    void CopyToOneRecord(TDataSet *TargetCds);
+
+    static QString GetFileMIMEType(const QString &FileName);
+    static QString GetFileMIMEType_Base64Head(const QString &FileName);
+
+private:
+    friend class TMField;
+
+    QString buildLineForm();
+    void readLineForm(QStringView text);
+    QByteArray encodeTextBlock(const QString &text, QStringConverter::Encoding encoding) const;
+    void writePackaged(QIODevice *device, const QByteArray &textBlock);
+    void readPackaged(QIODevice *device);
+    void readScriptBlock(QIODevice *device);
+    void readBlobRecords(QIODevice *device);
+
+    std::unique_ptr<TMFields> m_fields;
+    bool m_bof = true;
+    bool m_eof = true;
+    bool m_needProcessBlob = true;
+    bool m_blobToBase64 = true;
+    bool m_needSQLScript = false;
+    TDataSet *m_dataSet = nullptr;
+    QString m_tableName, m_aliasName, m_about, m_hint, m_dataString;
+    std::unique_ptr<TStringList> m_scriptList;
+    QStringConverter::Encoding m_textEncoding = QStringConverter::System;
+    QStringConverter::Encoding m_scriptEncoding = QStringConverter::System;
+};
