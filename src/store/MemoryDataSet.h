@@ -41,6 +41,14 @@ QString FieldTypeName(TFieldType Type);
 // The tag whose name equals Name ignoring ASCII letter case; none when no tag has it.
 std::optional<TFieldType> FieldTypeFromName(QStringView Name);
 
+namespace StoreText {
+// Removes leading and trailing code units up to U+0020.
+QStringView Trim(QStringView Text);
+// Removes one layer of single quotes ('it''s' gives it's); texts that are not
+// quoted that way come back unchanged.
+QString Unquote(QStringView Text);
+} // namespace StoreText
+
 // Cell row outside the field's cells.
 class EIndexOutBands : public ELarkspireError
 {
@@ -163,7 +171,7 @@ public:
     // Holds Bytes for this field; the handle's decimal text names it in a cell.
     qint64 HoldBlobBuffer(const QByteArray &Bytes);
     // The buffer a handle cell names; EStoreConvertError when the text is not a
-    // number, EStoreReadError when no held buffer has that handle.
+    // number, EStoreArgumentError when no held buffer has that handle.
     const QByteArray &HeldBlobBuffer(const QString &HandleText) const;
     int HeldBlobCount() const { return int(m_blobs.size()); }
 

@@ -1,0 +1,934 @@
+#include "store/MemoryDataSet.h"
+
+#include "util/StringList.h"
+
+#include <QLocale>
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace {
+
+const char *const kTypeNames[FieldTypeCount] = {
+    "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat",
+    "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes",
+    "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic", "ftFmtMemo", "ftParadoxOle", "ftDBaseOle",
+    "ftTypedBinary", "ftCursor", "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",
+    "ftArray", "ftReference", "ftDataSet", "ftOraBlob", "ftOraClob", "ftVariant",
+    "ftInterface", "ftIDispatch", "ftGuid", "ftTimeStamp", "ftFMTBcd", "ftFixedWideChar",
+    "ftWideMemo", "ftOraTimeStamp", "ftOraInterval", "ftLongWord", "ftShortint", "ftByte",
+    "ftExtended", "ftConnection", "ftParams", "ftStream", "ftTimeStampOffset", "ftObject",
+    "ftSingle"};
+
+char16_t asciiUpper(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
+}
+
+QString lookupKey(QStringView name)
+{
+    name = StoreText::Trim(name);
+    bool lower = false;
+    for (const QChar c : name)
+        if (c.unicode() >= 'a' && c.unicode() <= 'z') {
+            lower = true;
+            break;
+        }
+    QString key = name.toString();
+    if (lower)
+        for (QChar &c : key)
+            c = QChar(asciiUpper(c.unicode()));
+    return key;
+}
+
+// Compares a lookup key with a name that may still need trimming and upper-casing,
+// without building a new text.
+bool matchesKey(const QString &key, QStringView name)
+{
+    name = StoreText::Trim(name);
+    if (name.size() != key.size())
+        return false;
+    const char16_t *k = reinterpret_cast<const char16_t *>(key.constData());
+    const char16_t *n = name.utf16();
+    for (qsizetype i = 0; i < name.size(); ++i)
+        if (k[i] != asciiUpper(n[i]))
+            return false;
+    return true;
+}
+
+// Locale patterns made safe for a write/read round trip: four-digit years and no
+// time-zone names (the cell carries none).
+QString stripZone(const QString &format)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+        } else if (!quoted && c == u't') {
+            // drop the zone and its parentheses, if it sat inside some
+            while (i + 1 < format.size() && format[i + 1] == u't')
+                ++i;
+            if (out.endsWith(u'(') && i + 1 < format.size() && format[i + 1] == u')') {
+                out.chop(1);
+                ++i;
+            }
+        } else {
+            out += c;
+        }
+    }
+    return out.trimmed();
+}
+
+QString widenYear(const QString &format)
+{
+    QString out;
+    bool quoted = false;
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == u'\'') {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (!quoted && c == u'y') {
+            qsizetype run = 0;
+            while (i + run < format.size() && format[i + run] == u'y')
+                ++run;
+            out += QStringLiteral("yyyy");
+            i += run;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+QLocale numberLocale()
+{
+    QLocale locale;
+    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+QString shortDateFormat(const QLocale &locale)
+{
+    return widenYear(locale.dateFormat(QLocale::ShortFormat));
+}
+
+QString longTimeFormat(const QLocale &locale)
+{
+    return stripZone(locale.timeFormat(QLocale::LongFormat));
+}
+
+[[noreturn]] void convertError(const QString &text, const char *what)
+{
+    throw EStoreConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
+}
+
+std::atomic<qint64> g_nextBlobHandle{1};
+
+} // namespace
+
+namespace StoreText {
+
+QStringView Trim(QStringView text)
+{
+    qsizetype b = 0, e = text.size();
+    while (b < e && text[b].unicode() <= 32)
+        ++b;
+    while (e > b && text[e - 1].unicode() <= 32)
+        --e;
+    return text.mid(b, e - b);
+}
+
+QString Unquote(QStringView t)
+{
+    const qsizetype n = t.size();
+    if (n == 0 || t[0] != u'\'')
+        return t.toString();
+    QString r;
+    bool closed = false;
+    qsizetype closeAt = -1;
+    qsizetype i = 1;
+    while (i < n) {
+        if (t[i] == u'\'') {
+            if (i + 1 < n && t[i + 1] == u'\'') {
+                r += u'\'';
+                i += 2;
+                continue;
+            }
+            closed = true;
+            closeAt = i;
+            break;
+        }
+        r += t[i];
+        ++i;
+    }
+    const bool bothEnds = n >= 1 && t[0] == u'\'' && t[n - 1] == u'\'';
+    if ((r.isEmpty() || !closed || closeAt == n - 1) && !bothEnds)
+        return t.toString();
+    return r;
+}
+
+} // namespace StoreText
+
+QString FieldTypeName(TFieldType Type)
+{
+    const int i = int(Type);
+    if (i < 0 || i >= FieldTypeCount)
+        return QString();
+    return QLatin1String(kTypeNames[i]);
+}
+
+std::optional<TFieldType> FieldTypeFromName(QStringView Name)
+{
+    for (int i = 0; i < FieldTypeCount; ++i)
+        if (Name.compare(QLatin1String(kTypeNames[i]), Qt::CaseInsensitive) == 0)
+            return TFieldType(i);
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- TMField
+
+TMField::TMField() = default;
+TMField::~TMField() = default;
+
+void TMField::SetFieldName(const QString &Name)
+{
+    m_fieldName = Name;
+    m_lookupName = lookupKey(Name);
+}
+
+int TMField::FieldNo() const
+{
+    return m_parent ? m_parent->IndexOf(this) : -1;
+}
+
+bool TMField::needSingleQuotes() const
+{
+    return m_parent && m_parent->ParentMds() && m_parent->ParentMds()->NeedSingleQuotes;
+}
+
+bool TMField::blobToBase64() const
+{
+    return !(m_parent && m_parent->ParentMds()) || m_parent->ParentMds()->BlobToBase64();
+}
+
+void TMField::setCell(int row, QStringView value)
+{
+    // The value may be a slice of this very store; growing it would move that slice.
+    const char16_t *begin = m_chars.data();
+    if (!value.isEmpty() && value.utf16() >= begin && value.utf16() < begin + m_chars.size()) {
+        const QString copy = value.toString();
+        setCell(row, copy);
+        return;
+    }
+    Cell &c = m_cells[size_t(row)];
+    const size_t len = size_t(value.size());
+    if (len <= c.length) {
+        if (len)
+            std::memcpy(m_chars.data() + c.offset, value.utf16(), len * sizeof(char16_t));
+        m_garbage += c.length - len;
+        c.length = quint32(len);
+        if (len == 0)
+            c.offset = 0;
+    } else {
+        constexpr size_t kMax = std::numeric_limits<quint32>::max();
+        if (m_chars.size() + len > kMax) {
+            m_garbage += c.length;
+            c = Cell{};
+            compact();
+            if (m_chars.size() + len > kMax)
+                throw EStoreArgumentError(QStringLiteral("字段内容过大"));
+        } else {
+            m_garbage += c.length;
+        }
+        Cell &cell = m_cells[size_t(row)];
+        cell.offset = quint32(m_chars.size());
+        cell.length = quint32(len);
+        m_chars.insert(m_chars.end(), value.utf16(), value.utf16() + len);
+    }
+    if (m_garbage > 4096 && m_garbage > m_chars.size() / 2)
+        compact();
+}
+
+void TMField::appendCell(QStringView value)
+{
+    m_cells.push_back(Cell{});
+    if (!value.isEmpty())
+        setCell(int(m_cells.size()) - 1, value);
+}
+
+void TMField::insertEmptyCell(int row)
+{
+    m_cells.insert(m_cells.begin() + row, Cell{});
+}
+
+void TMField::removeCell(int row)
+{
+    m_garbage += m_cells[size_t(row)].length;
+    m_cells.erase(m_cells.begin() + row);
+    if (m_cells.empty()) {
+        std::vector<char16_t>().swap(m_chars);
+        m_garbage = 0;
+    } else if (m_garbage > 4096 && m_garbage > m_chars.size() / 2) {
+        compact();
+    }
+}
+
+void TMField::clearCells()
+{
+    std::vector<Cell>().swap(m_cells);
+    std::vector<char16_t>().swap(m_chars);
+    m_garbage = 0;
+    m_blobs.clear();
+}
+
+void TMField::compact()
+{
+    std::vector<char16_t> packed;
+    packed.reserve(m_chars.size() - m_garbage);
+    for (Cell &c : m_cells) {
+        const quint32 at = quint32(packed.size());
+        packed.insert(packed.end(), m_chars.begin() + c.offset, m_chars.begin() + c.offset + c.length);
+        c.offset = c.length ? at : 0;
+    }
+    m_chars.swap(packed);
+    m_garbage = 0;
+}
+
+QString TMField::commonRead(int row) const
+{
+    const int n = int(m_cells.size());
+    if (n == 0 && row == 0)
+        return QString();
+    if (row < 0 || row >= n)
+        throw EIndexOutBands();
+    const QStringView t = StoreText::Trim(cellView(row));
+    if (!needSingleQuotes())
+        return t.toString();
+    const QString r = StoreText::Unquote(t);
+    return StoreText::Trim(r).toString();
+}
+
+QStringView TMField::checkedCurrentRaw() const
+{
+    if (m_curPos < 0 || m_curPos >= int(m_cells.size()))
+        throw EIndexOutBands();
+    return cellView(m_curPos);
+}
+
+QString TMField::RawCell(int Row) const
+{
+    if (Row < 0 || Row >= int(m_cells.size()))
+        throw EIndexOutBands();
+    return cellView(Row).toString();
+}
+
+void TMField::writeCurrent(QStringView value)
+{
+    if (m_curPos < 0 || m_curPos >= int(m_cells.size()))
+        throw EIndexOutBands();
+    setCell(m_curPos, value);
+}
+
+void TMField::refuseBlob() const
+{
+    if (m_dataType == ftBlob)
+        throw EBlobError();
+}
+
+void TMField::requireBlob() const
+{
+    if (m_dataType != ftBlob)
+        throw ENotBlobError();
+}
+
+QString TMField::AsString() const
+{
+    return commonRead(m_curPos);
+}
+
+void TMField::SetAsString(const QString &Value)
+{
+    writeCurrent(Value);
+}
+
+QString TMField::AsStringEx(int Row) const
+{
+    return commonRead(Row);
+}
+
+int TMField::AsInteger() const
+{
+    const QString s = commonRead(m_curPos);
+    bool ok = false;
+    const int v = s.toInt(&ok, 10);
+    if (!ok)
+        convertError(s, "integer value");
+    return v;
+}
+
+void TMField::SetAsInteger(int Value)
+{
+    refuseBlob();
+    writeCurrent(QString::number(Value));
+}
+
+double TMField::AsFloat() const
+{
+    const QString s = commonRead(m_curPos);
+    bool ok = false;
+    const double v = numberLocale().toDouble(s, &ok);
+    if (!ok)
+        convertError(s, "floating point value");
+    return v;
+}
+
+void TMField::SetAsFloat(double Value)
+{
+    refuseBlob();
+    writeCurrent(numberLocale().toString(Value, 'g', 15));
+}
+
+qint64 TMField::AsCurrency() const
+{
+    const double scaled = AsFloat() * 10000.0;
+    // 2^63 is exactly representable; anything at or beyond it does not fit.
+    if (!std::isfinite(scaled) || std::fabs(scaled) >= 9223372036854775808.0)
+        convertError(commonRead(m_curPos), "currency value");
+    return qint64(std::nearbyint(scaled));
+}
+
+void TMField::SetAsCurrency(qint64 Amount)
+{
+    refuseBlob();
+    writeCurrent(numberLocale().toString(double(Amount) / 10000.0, 'g', 15));
+}
+
+QDateTime TMField::AsDateTime() const
+{
+    const QString s = commonRead(m_curPos);
+    const QLocale locale;
+    const QString dateFormat = shortDateFormat(locale);
+    const QDateTime full = locale.toDateTime(s, dateFormat + u' ' + longTimeFormat(locale));
+    if (full.isValid())
+        return QDateTime(full.date(), full.time());
+    const QDate date = locale.toDate(s, dateFormat);
+    if (date.isValid())
+        return QDateTime(date, QTime(0, 0));
+    convertError(s, "date and time");
+}
+
+void TMField::SetAsDateTime(const QDateTime &Value)
+{
+    refuseBlob();
+    const QLocale locale;
+    QString text = locale.toString(Value.date(), shortDateFormat(locale));
+    if (Value.time().isValid() && Value.time() != QTime(0, 0))
+        text += u' ' + locale.toString(Value.time(), longTimeFormat(locale));
+    writeCurrent(text);
+}
+
+QDate TMField::AsDate() const
+{
+    const QString raw = checkedCurrentRaw().toString();
+    const QLocale locale;
+    const QDate date = locale.toDate(raw, shortDateFormat(locale));
+    if (!date.isValid())
+        convertError(raw, "date");
+    return date;
+}
+
+void TMField::SetAsDate(const QDate &Value)
+{
+    refuseBlob();
+    const QLocale locale;
+    writeCurrent(locale.toString(Value, shortDateFormat(locale)));
+}
+
+QTime TMField::AsTime() const
+{
+    const QString raw = checkedCurrentRaw().toString();
+    const QLocale locale;
+    const QTime time = locale.toTime(raw, longTimeFormat(locale));
+    if (!time.isValid())
+        convertError(raw, "time");
+    return time;
+}
+
+void TMField::SetAsTime(const QTime &Value)
+{
+    refuseBlob();
+    const QLocale locale;
+    writeCurrent(locale.toString(Value, longTimeFormat(locale)));
+}
+
+bool TMField::AsBoolean() const
+{
+    return commonRead(m_curPos) == u"1";
+}
+
+void TMField::SetAsBoolean(bool Value)
+{
+    refuseBlob();
+    writeCurrent(Value ? u"1" : u"0");
+}
+
+QVariant TMField::AsVariant() const
+{
+    return QVariant(commonRead(m_curPos));
+}
+
+void TMField::SetAsVariant(const QVariant &Value)
+{
+    writeCurrent(Value.toString());
+}
+
+bool TMField::IsNull() const
+{
+    if (m_dataType == ftUnknown || m_dataType == ftString || m_dataType == ftWideString)
+        return false;
+    return checkedCurrentRaw().isEmpty();
+}
+
+QString TMField::Text() const
+{
+    QString out;
+    qsizetype total = 0;
+    for (const Cell &c : m_cells)
+        total += qsizetype(c.length) + 2;
+    out.reserve(total);
+    for (int i = 0; i < int(m_cells.size()); ++i) {
+        out += cellView(i);
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void TMField::SetText(const QString &Value)
+{
+    const QStringList lines = TStringList::ParseLines(Value);
+    std::vector<Cell>().swap(m_cells);
+    std::vector<char16_t>().swap(m_chars);
+    m_garbage = 0;
+    m_cells.reserve(size_t(lines.size()));
+    for (const QString &line : lines)
+        appendCell(line);
+}
+
+QString TMField::CommaText() const
+{
+    QStringList items;
+    items.reserve(qsizetype(m_cells.size()));
+    for (int i = 0; i < int(m_cells.size()); ++i) {
+        const QStringView cell = cellView(i);
+        if (cell.isEmpty()) {
+            items.append(QStringLiteral("' '"));
+            continue;
+        }
+        QString q;
+        q.reserve(cell.size() + 2);
+        q += u'\'';
+        for (const QChar c : cell) {
+            if (c == u'\'')
+                q += u'\'';
+            q += c;
+        }
+        q += u'\'';
+        items.append(q);
+    }
+    return TStringList::CommaTextOf(items);
+}
+
+void TMField::SetCommaText(const QString &Value)
+{
+    const QStringList items = TStringList::ParseCommaText(Value);
+    std::vector<Cell>().swap(m_cells);
+    std::vector<char16_t>().swap(m_chars);
+    m_garbage = 0;
+    m_cells.reserve(size_t(items.size()));
+    for (const QString &item : items)
+        appendCell(item);
+}
+
+QString TMField::GetCommaTextEx() const
+{
+    QStringList items;
+    items.reserve(qsizetype(m_cells.size()));
+    for (int i = 0; i < int(m_cells.size()); ++i)
+        items.append(cellView(i).toString());
+    return TStringList::CommaTextOf(items);
+}
+
+int TMField::IndexOf(const QString &Value) const
+{
+    for (int i = 0; i < int(m_cells.size()); ++i)
+        if (cellView(i).compare(Value, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+void TMField::Clear()
+{
+    clearCells();
+}
+
+qint64 TMField::HoldBlobBuffer(const QByteArray &Bytes)
+{
+    const qint64 handle = g_nextBlobHandle.fetch_add(1);
+    m_blobs.emplace(handle, Bytes);
+    return handle;
+}
+
+const QByteArray &TMField::HeldBlobBuffer(const QString &HandleText) const
+{
+    const QStringView t = StoreText::Trim(HandleText);
+    bool ok = false;
+    const qint64 handle = t.toLongLong(&ok, 10);
+    if (!ok)
+        convertError(HandleText, "integer value");
+    const auto it = m_blobs.find(handle);
+    if (it == m_blobs.end())
+        throw EStoreArgumentError(QStringLiteral("无效的Blob缓冲区句柄[") + HandleText + u']');
+    return it->second;
+}
+
+// ---------------------------------------------------------------- TMFields
+
+TMFields::TMFields(TQavMemoryDataSet *ParentMds) : m_parentMds(ParentMds) {}
+
+TMFields::~TMFields()
+{
+    Clear();
+}
+
+TMField *TMFields::Add(const QString &FieldName, TFieldType DataType)
+{
+    auto field = std::make_unique<TMField>();
+    field->SetFieldName(FieldName);
+    field->SetDataType(DataType);
+    field->setParent(this);
+    m_fields.push_back(std::move(field));
+    return m_fields.back().get();
+}
+
+void TMFields::Clear()
+{
+    while (!m_fields.empty())
+        m_fields.pop_back();
+}
+
+TMField *TMFields::FindField(QStringView FieldName) const
+{
+    // Most callers pass the name as declared; only build a key when they don't.
+    for (const auto &f : m_fields)
+        if (matchesKey(f->m_lookupName, FieldName))
+            return f.get();
+    return nullptr;
+}
+
+TMField *TMFields::FieldByName(const QString &FieldName) const
+{
+    TMField *f = FindField(FieldName);
+    if (!f)
+        throw ELarkspireError(QStringLiteral("不存在的字段名[") + FieldName + u']');
+    return f;
+}
+
+TMField *TMFields::FieldByNumber(int FieldNo) const
+{
+    if (FieldNo < 0 || FieldNo >= Count())
+        throw EStoreArgumentError(QStringLiteral("Argument out of range"));
+    return m_fields[size_t(FieldNo)].get();
+}
+
+TMField *TMFields::Items(int Index) const
+{
+    if (Index < 0 || Index >= Count())
+        return nullptr;
+    return m_fields[size_t(Index)].get();
+}
+
+void TMFields::SetField(int Index, TMField *Field)
+{
+    if (Index < 0 || Index >= Count())
+        throw EStoreArgumentError(QStringLiteral("Argument out of range"));
+    if (m_fields[size_t(Index)].get() == Field)
+        return;
+    m_fields[size_t(Index)].reset(Field);
+    if (Field)
+        Field->setParent(this);
+}
+
+int TMFields::IndexOf(const TMField *Field) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].get() == Field)
+            return int(i);
+    return -1;
+}
+
+void TMFields::Remove(TMField *Field)
+{
+    const int i = IndexOf(Field);
+    if (i >= 0)
+        m_fields.erase(m_fields.begin() + i);
+}
+
+void TMFields::Delete(const QString &FieldName)
+{
+    Remove(FindField(FieldName));
+}
+
+QString TMFields::FieldList() const
+{
+    QStringList names;
+    for (const auto &f : m_fields)
+        names.append(f->FieldName());
+    return TStringList::CommaTextOf(names);
+}
+
+void TMFields::SetFieldList(const QString &Value)
+{
+    Clear();
+    for (const QString &item : TStringList::ParseCommaText(Value)) {
+        const qsizetype star = item.indexOf(u'*');
+        if (star >= 0)
+            Add(item.left(star), ftFloat);
+        else
+            Add(item, ftString);
+    }
+}
+
+// ---------------------------------------------------------------- TQavMemoryDataSet
+
+TQavMemoryDataSet::TQavMemoryDataSet(QObject *AOwner)
+    : QObject(AOwner), m_fields(std::make_unique<TMFields>(this))
+{
+}
+
+TQavMemoryDataSet::~TQavMemoryDataSet() = default;
+
+TMField *TQavMemoryDataSet::FieldByName(const QString &FieldName) const
+{
+    TMField *f = m_fields->FindField(FieldName);
+    if (!f)
+        throw ELarkspireError(Name() + QStringLiteral("不存在的字段名[") + FieldName + u']');
+    return f;
+}
+
+int TQavMemoryDataSet::RecordCount() const
+{
+    if (m_fields->Count() == 0)
+        return -1;
+    return m_fields->Items(0)->CellCount();
+}
+
+int TQavMemoryDataSet::CurRecordPos() const
+{
+    if (m_fields->Count() == 0)
+        return -1;
+    return m_fields->Items(0)->CurPos();
+}
+
+void TQavMemoryDataSet::First()
+{
+    if (RecordCount() > 0) {
+        for (int i = 0; i < m_fields->Count(); ++i)
+            m_fields->Items(i)->m_curPos = 0;
+        m_bof = false;
+        m_eof = false;
+    } else {
+        m_bof = true;
+        m_eof = true;
+    }
+}
+
+void TQavMemoryDataSet::Next()
+{
+    if (RecordCount() <= 0) {
+        m_eof = true;
+        return;
+    }
+    m_bof = false;
+    const TMField *first = m_fields->Items(0);
+    // A cursor beyond the last row counts as on it, so a scan always ends.
+    if (first->m_curPos >= first->CellCount() - 1)
+        m_eof = true;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        if (f->m_curPos < f->CellCount() - 1)
+            ++f->m_curPos;
+    }
+}
+
+void TQavMemoryDataSet::Prior()
+{
+    if (RecordCount() < 1)
+        return;
+    m_eof = false;
+    if (m_fields->Items(0)->m_curPos <= 0)
+        m_bof = true;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        if (f->m_curPos > 0)
+            --f->m_curPos;
+    }
+}
+
+void TQavMemoryDataSet::Last()
+{
+    if (RecordCount() < 1)
+        return;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        f->m_curPos = f->CellCount() - 1;
+    }
+    m_bof = false;
+    m_eof = false;
+}
+
+void TQavMemoryDataSet::Go(int Pos)
+{
+    for (int i = 0; i < m_fields->Count(); ++i)
+        m_fields->Items(i)->m_curPos = Pos;
+}
+
+void TQavMemoryDataSet::Append()
+{
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        f->appendCell(QStringView());
+        f->m_curPos = f->CellCount() - 1;
+    }
+    m_bof = false;
+    m_eof = false;
+}
+
+void TQavMemoryDataSet::Insert()
+{
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        const int n = f->CellCount();
+        if (n > 0) {
+            if (f->m_curPos < 0 || f->m_curPos > n)
+                throw EStoreListError(QStringLiteral("List index out of bounds (%1)").arg(f->m_curPos));
+            f->insertEmptyCell(f->m_curPos);
+        } else {
+            f->appendCell(QStringView());
+            f->m_curPos = 0;
+        }
+    }
+    m_bof = false;
+    m_eof = false;
+}
+
+void TQavMemoryDataSet::Insert(int Pos)
+{
+    Go(Pos);
+    Insert();
+}
+
+void TQavMemoryDataSet::Delete()
+{
+    if (RecordCount() < 1)
+        return;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        if (f->m_curPos < 0 || f->m_curPos >= f->CellCount())
+            throw EStoreListError(QStringLiteral("List index out of bounds (%1)").arg(f->m_curPos));
+        f->removeCell(f->m_curPos);
+        if (f->m_curPos > f->CellCount() - 1)
+            --f->m_curPos;
+        if (f->CellCount() == 0)
+            f->m_curPos = -1;
+    }
+    const int p = CurRecordPos();
+    const int m = RecordCount();
+    if (p < 1)
+        m_bof = true;
+    if (p >= m - 1)
+        m_eof = true;
+}
+
+void TQavMemoryDataSet::Delete(int Pos)
+{
+    Go(Pos);
+    Delete();
+}
+
+void TQavMemoryDataSet::S(QStringView FieldName, const QString &Value)
+{
+    if (TMField *f = m_fields->FindField(FieldName))
+        f->writeCurrent(Value);
+}
+
+QString TQavMemoryDataSet::V(QStringView FieldName) const
+{
+    if (RecordCount() == 0)
+        return QString();
+    if (const TMField *f = m_fields->FindField(FieldName))
+        return f->commonRead(f->m_curPos);
+    return QString();
+}
+
+TMFields *TQavMemoryDataSet::Items(int Index)
+{
+    Go(Index);
+    return m_fields.get();
+}
+
+QVariant TQavMemoryDataSet::Records(int Index, const QString &FieldName) const
+{
+    const TMField *f = FieldByName(FieldName);
+    return QVariant(f->RawCell(Index));
+}
+
+void TQavMemoryDataSet::Clear()
+{
+    m_bof = true;
+    m_eof = true;
+    m_fields->Clear();
+}
+
+void TQavMemoryDataSet::ClearData()
+{
+    m_bof = true;
+    m_eof = true;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        f->clearCells();
+        f->m_curPos = -1;
+    }
+}
+
+void TQavMemoryDataSet::CopyOneRecord(TQavMemoryDataSet *SourMds)
+{
+    Append();
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        TMField *f = m_fields->Items(i);
+        if (const TMField *src = SourMds->FindField(f->FieldName()))
+            f->writeCurrent(src->commonRead(src->m_curPos));
+    }
+}
+
+void TQavMemoryDataSet::Notification(TDataSet *AComponent, TOperation Operation)
+{
+    if (Operation == opRemove && AComponent && AComponent == m_dataSet)
+        m_dataSet = nullptr;
+}
+
+TStringList *TQavMemoryDataSet::ScriptList()
+{
+    if (!m_scriptList)
+        m_scriptList = std::make_unique<TStringList>();
+    return m_scriptList.get();
+}
