@@ -1,0 +1,656 @@
+#include "collect/FeedExtraction.h"
+
+#include <QChar>
+
+namespace {
+
+// Literals of the early list markup.
+constexpr QStringView kAt = u"@";
+constexpr QStringView kQuote = u"\"";
+constexpr QStringView kArticle = u"role=\"article\"";
+constexpr QStringView kNameLink = u"<a aria-label=\"";
+constexpr QStringView kHref = u"href=\"";
+constexpr QStringView kDetailClass = u"fontBodyMedium";
+constexpr QStringView kSeparator = u"</span> <span jstcache=\"";
+constexpr QStringView kEndZh = u">没有其他结果了。</span><span";
+constexpr QStringView kEndEn = u"ve reached the end of the list.</span>";
+
+// Class names of the later markup (language independent).
+constexpr QStringView kPlaceLinkClass = u"hfpxzc";
+constexpr QStringView kPlacePath = u"/maps/place/";
+constexpr QStringView kAdLinkClass = u"bm892c";
+constexpr QStringView kInfoRowClass = u"W4Efsd";
+constexpr QStringView kPhoneClass = u"UsdlK";
+constexpr QStringView kEndOfListClass = u"HlvSq";
+
+// The part after the first `delim`, or the whole text when it does not occur.
+QStringView After(QStringView text, QStringView delim)
+{
+    const qsizetype i = text.indexOf(delim);
+    return i < 0 ? text : text.mid(i + delim.size());
+}
+
+// The part before the first `delim`, or the whole text when it does not occur.
+QStringView Before(QStringView text, QStringView delim)
+{
+    const qsizetype i = text.indexOf(delim);
+    return i < 0 ? text : text.left(i);
+}
+
+bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+QStringView TrimView(QStringView s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && IsBlank(s[b]))
+        ++b;
+    while (e > b && IsBlank(s[e - 1]))
+        --e;
+    return s.mid(b, e - b);
+}
+
+bool HasClassToken(QStringView classes, QStringView token)
+{
+    qsizetype i = 0;
+    const qsizetype n = classes.size();
+    while (i < n) {
+        while (i < n && IsBlank(classes[i]))
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !IsBlank(classes[i]))
+            ++i;
+        if (i > start && classes.mid(start, i - start) == token)
+            return true;
+    }
+    return false;
+}
+
+bool IsNameChar(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '-' || u == ':';
+}
+
+bool IsAsciiLetter(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+// Reads attributes from `pos` (inside a start tag) to the tag's closing ">",
+// calling onAttr(name, value) for each; returns the index after ">" (or the
+// text's end when the tag is not closed). Sets `selfClosing` for "/>".
+template<typename F>
+qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClosing = nullptr)
+{
+    const qsizetype n = s.size();
+    if (selfClosing)
+        *selfClosing = false;
+    while (pos < n) {
+        const QChar c = s[pos];
+        if (c == u'>')
+            return pos + 1;
+        if (IsBlank(c)) {
+            ++pos;
+            continue;
+        }
+        if (c == u'/') {
+            ++pos;
+            if (pos < n && s[pos] == u'>') {
+                if (selfClosing)
+                    *selfClosing = true;
+                return pos + 1;
+            }
+            continue;
+        }
+        // Mid-tag starts may land inside a value: a stray quote ends nothing.
+        const qsizetype nameStart = pos;
+        while (pos < n && !IsBlank(s[pos]) && s[pos] != u'=' && s[pos] != u'>' && s[pos] != u'/')
+            ++pos;
+        if (pos == nameStart) { // "=" without a name
+            ++pos;
+            continue;
+        }
+        const QStringView name = s.mid(nameStart, pos - nameStart);
+        qsizetype p = pos;
+        while (p < n && IsBlank(s[p]))
+            ++p;
+        if (p < n && s[p] == u'=') {
+            ++p;
+            while (p < n && IsBlank(s[p]))
+                ++p;
+            QStringView value;
+            if (p < n && (s[p] == u'"' || s[p] == u'\'')) {
+                const QChar q = s[p];
+                const qsizetype end = s.indexOf(q, p + 1);
+                const qsizetype stop = end < 0 ? n : end;
+                value = s.mid(p + 1, stop - p - 1);
+                pos = end < 0 ? n : end + 1;
+            } else {
+                const qsizetype vs = p;
+                while (p < n && !IsBlank(s[p]) && s[p] != u'>')
+                    ++p;
+                value = s.mid(vs, p - vs);
+                pos = p;
+            }
+            onAttr(name, value);
+        } else {
+            onAttr(name, QStringView());
+        }
+    }
+    return n;
+}
+
+struct TTagInfo
+{
+    QStringView name;
+    QStringView classes;
+    QStringView href;
+    QStringView ariaLabel;
+    bool hasAriaLabel = false;
+    bool ariaHidden = false;
+    bool selfClosing = false;
+    qsizetype end = 0; // index after ">"
+};
+
+// Start tag at s[pos] == '<'; returns false when no tag name follows.
+bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
+{
+    qsizetype p = pos + 1;
+    const qsizetype n = s.size();
+    if (p >= n || !IsAsciiLetter(s[p]))
+        return false;
+    while (p < n && IsNameChar(s[p]))
+        ++p;
+    tag = TTagInfo();
+    tag.name = s.mid(pos + 1, p - pos - 1);
+    tag.end = ScanAttributes(s, p, [&](QStringView name, QStringView value) {
+        if (name == u"class")
+            tag.classes = value;
+        else if (name == u"href")
+            tag.href = value;
+        else if (name == u"aria-label") {
+            tag.ariaLabel = value;
+            tag.hasAriaLabel = true;
+        } else if (name == u"aria-hidden")
+            tag.ariaHidden = value == u"true";
+    }, &tag.selfClosing);
+    return true;
+}
+
+bool IsVoidElement(QStringView name)
+{
+    static constexpr QStringView kVoid[] = {u"area", u"base", u"br", u"col", u"embed", u"hr", u"img",
+                                            u"input", u"link", u"meta", u"source", u"track", u"wbr"};
+    for (QStringView v : kVoid)
+        if (name.compare(v, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+bool IsPlaceLink(const TTagInfo &tag)
+{
+    return tag.name.compare(u"a", Qt::CaseInsensitive) == 0
+        && (HasClassToken(tag.classes, kPlaceLinkClass) || tag.href.contains(kPlacePath));
+}
+
+// Index of the next "<a" start tag from `from` that is a card's place link, or -1.
+qsizetype FindPlaceLink(QStringView s, qsizetype from, TTagInfo *found = nullptr)
+{
+    const qsizetype n = s.size();
+    while (from < n) {
+        const qsizetype i = s.indexOf(u"<a", from);
+        if (i < 0)
+            return -1;
+        TTagInfo tag;
+        if (i + 2 < n && IsBlank(s[i + 2]) && ParseStartTag(s, i, tag)) {
+            if (IsPlaceLink(tag)) {
+                if (found)
+                    *found = tag;
+                return i;
+            }
+            from = tag.end;
+        } else {
+            from = i + 2;
+        }
+    }
+    return -1;
+}
+
+// Whether `classes`' occurrence at `at` in `s` is a class token of an element.
+bool IsEndOfListElement(QStringView s)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype i = s.indexOf(kEndOfListClass, from);
+        if (i < 0)
+            return false;
+        from = i + kEndOfListClass.size();
+        const qsizetype lt = s.lastIndexOf(u'<', i);
+        if (lt < 0)
+            continue;
+        TTagInfo tag;
+        if (ParseStartTag(s, lt, tag) && tag.end > i && HasClassToken(tag.classes, kEndOfListClass))
+            return true;
+    }
+}
+
+// Letter rule of the early markup: counts letters and characters of code 256 and above.
+int LetterCount(QStringView s)
+{
+    int count = 0;
+    for (QChar c : s)
+        if (c.unicode() >= 256 || IsAsciiLetter(c))
+            ++count;
+    return count;
+}
+
+// ---- Later markup: the fields a person reads on the card ----
+
+struct TRowItem
+{
+    QString text;
+    bool phoneClass = false;
+    bool first = false; // first item of its row
+};
+
+// Reads one info row's items from `pos` (just after the row's start tag) to its
+// closing tag; returns the index after that closing tag (or the end of `s`).
+qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
+{
+    const qsizetype n = s.size();
+    int depth = 0;       // depth inside the row
+    int hiddenDepth = 0; // depth of the aria-hidden element being skipped, 0 for none
+    bool inItem = false;
+    bool firstItem = true;
+    while (pos < n) {
+        const qsizetype lt = s.indexOf(u'<', pos);
+        const qsizetype textEnd = lt < 0 ? n : lt;
+        if (textEnd > pos && inItem && hiddenDepth == 0)
+            items.last().text += s.mid(pos, textEnd - pos);
+        if (lt < 0)
+            return n;
+        pos = lt;
+        if (s.mid(pos, 4) == u"<!--") {
+            const qsizetype e = s.indexOf(u"-->", pos + 4);
+            pos = e < 0 ? n : e + 3;
+            continue;
+        }
+        if (pos + 1 < n && s[pos + 1] == u'/') {
+            const qsizetype gt = s.indexOf(u'>', pos);
+            pos = gt < 0 ? n : gt + 1;
+            if (hiddenDepth == depth)
+                hiddenDepth = 0;
+            --depth;
+            if (depth < 0)
+                return pos;
+            if (depth == 0)
+                inItem = false;
+            continue;
+        }
+        TTagInfo tag;
+        if (!ParseStartTag(s, pos, tag)) {
+            if (inItem && hiddenDepth == 0)
+                items.last().text += s[pos];
+            ++pos;
+            continue;
+        }
+        pos = tag.end;
+        if (tag.selfClosing || IsVoidElement(tag.name))
+            continue;
+        if (depth == 0) {
+            items.append(TRowItem());
+            items.last().first = firstItem;
+            firstItem = false;
+            inItem = true;
+        }
+        ++depth;
+        if (tag.ariaHidden && hiddenDepth == 0)
+            hiddenDepth = depth;
+        if (inItem && HasClassToken(tag.classes, kPhoneClass))
+            items.last().phoneClass = true;
+    }
+    return n;
+}
+
+QString ItemText(const QString &raw)
+{
+    QStringView t = TrimView(raw);
+    // A separator dot left visible by the page is not part of the item.
+    while (!t.isEmpty() && (t[0] == QChar(0x00B7) || t[0] == QChar(0x22C5)))
+        t = TrimView(t.mid(1));
+    return t.toString();
+}
+
+bool LooksLikePhone(QStringView s)
+{
+    int digits = 0;
+    for (QChar c : s) {
+        if (c.isDigit())
+            ++digits;
+        else if (!(IsBlank(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.'
+                   || c == u'/' || c == QChar(0x00A0) || c == QChar(0x2011) || c == QChar(0x202F)))
+            return false;
+    }
+    return digits >= 5;
+}
+
+struct TCardFields
+{
+    QString category, address, phone;
+};
+
+TCardFields ReadCardFields(QStringView block)
+{
+    TCardFields f;
+    bool haveCategory = false;
+    QString fallbackPhone;
+    bool havePhone = false;
+    qsizetype from = 0;
+    const qsizetype n = block.size();
+    while (from < n) {
+        const qsizetype hit = block.indexOf(kInfoRowClass, from);
+        if (hit < 0)
+            break;
+        from = hit + kInfoRowClass.size();
+        const qsizetype lt = block.lastIndexOf(u'<', hit);
+        TTagInfo tag;
+        if (lt < 0 || !ParseStartTag(block, lt, tag) || tag.end <= hit
+            || !HasClassToken(tag.classes, kInfoRowClass) || tag.selfClosing)
+            continue;
+        qsizetype p = tag.end;
+        while (p < n && IsBlank(block[p]))
+            ++p;
+        // Rows holding elements other than spans (rating, row groups) are containers.
+        if (block.mid(p, 5) != u"<span" || (p + 5 < n && IsNameChar(block[p + 5]))) {
+            from = tag.end;
+            continue;
+        }
+        QList<TRowItem> items;
+        from = ReadRowItems(block, tag.end, items);
+        bool rowHasText = false;
+        for (TRowItem &item : items) {
+            item.text = ItemText(item.text);
+            rowHasText = rowHasText || !item.text.isEmpty();
+        }
+        if (!rowHasText)
+            continue;
+        if (!haveCategory) {
+            haveCategory = true;
+            bool labelTaken = false;
+            for (const TRowItem &item : items) {
+                if (item.text.isEmpty())
+                    continue; // icon items
+                if (!labelTaken) {
+                    f.category = item.text;
+                    labelTaken = true;
+                } else {
+                    f.address = item.text;
+                    break;
+                }
+            }
+            continue;
+        }
+        for (const TRowItem &item : items) {
+            if (item.phoneClass && !havePhone) {
+                f.phone = item.text;
+                havePhone = true;
+            } else if (fallbackPhone.isEmpty() && !item.first && LooksLikePhone(item.text)) {
+                fallbackPhone = item.text; // phone as a plain item (2023 markup)
+            }
+        }
+    }
+    if (!havePhone)
+        f.phone = fallbackPhone;
+    return f;
+}
+
+// Name of a card of the later markup: its own aria-label, else its place link's.
+QString CardName(QStringView block, bool startsInCardTag)
+{
+    if (startsInCardTag) {
+        QStringView label;
+        bool has = false;
+        ScanAttributes(block, 0, [&](QStringView name, QStringView value) {
+            if (name == u"aria-label" && !has) {
+                label = value;
+                has = true;
+            }
+        });
+        if (has && !TrimView(label).isEmpty())
+            return label.toString();
+    }
+    TTagInfo link;
+    if (FindPlaceLink(block, 0, &link) >= 0 && link.hasAriaLabel)
+        return link.ariaLabel.toString();
+    return QString();
+}
+
+QString EarlyUrl(QStringView block)
+{
+    if (!block.contains(kHref))
+        return QString();
+    const QStringView afterFirst = After(block, kHref);
+    if (!afterFirst.contains(kHref))
+        return QString();
+    return Before(After(afterFirst, kHref), kQuote).toString();
+}
+
+// The second link target, kept only when it is the card's own website link.
+QString CardWebsite(QStringView block)
+{
+    const qsizetype first = block.indexOf(kHref);
+    if (first < 0)
+        return QString();
+    const qsizetype second = block.indexOf(kHref, first + kHref.size());
+    if (second < 0)
+        return QString();
+    const qsizetype valueStart = second + kHref.size();
+    const QStringView target = Before(block.mid(valueStart), kQuote);
+    const qsizetype lt = block.lastIndexOf(u'<', second);
+    TTagInfo tag;
+    if (lt < 0 || !ParseStartTag(block, lt, tag) || tag.end <= second)
+        return QString();
+    if (tag.name.compare(u"a", Qt::CaseInsensitive) != 0 || IsPlaceLink(tag)
+        || HasClassToken(tag.classes, kAdLinkClass))
+        return QString();
+    if (!target.startsWith(u"https://", Qt::CaseInsensitive) && !target.startsWith(u"http://", Qt::CaseInsensitive))
+        return QString(); // relative ad redirects ("/aclk?...") and the like
+    return target.toString();
+}
+
+TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &keyword)
+{
+    TFeedListing l;
+    l.KEYWORD = keyword;
+    const bool earlyLinks = block.contains(kNameLink);
+    if (earlyLinks) {
+        l.NAME = Before(After(block, kNameLink), kQuote).toString();
+        l.URL = EarlyUrl(block);
+    } else {
+        l.NAME = CardName(block, startsInCardTag);
+        l.URL = CardWebsite(block);
+    }
+
+    if (block.contains(kSeparator)) {
+        QStringView detail = block;
+        for (int i = 0; i < 3; ++i)
+            detail = After(detail, kDetailClass);
+        const QStringView piece = Before(After(After(detail, kSeparator), kSeparator), u">");
+        const QString tag = kSeparator.toString() + piece + u'>';
+        QStringView field[3];
+        for (QStringView &f : field) {
+            detail = After(detail, tag);
+            f = Before(detail, u"<");
+        }
+        l.ACLASS = field[0].toString();
+        QString address = field[1].toString();
+        QString phone = field[2].toString();
+        if (phone == address) {
+            if (LetterCount(phone) < 3)
+                address.clear();
+            else
+                phone.clear();
+        }
+        l.ADDRESS = address;
+        l.PHONE = phone;
+    } else {
+        TCardFields f = ReadCardFields(block);
+        l.ACLASS = f.category;
+        l.ADDRESS = f.address;
+        l.PHONE = f.phone;
+    }
+    return l;
+}
+
+// Undoes the two escapes of the result text in one pass ("\u003C" and "\"").
+QString CleanResult(QStringView raw)
+{
+    constexpr QStringView kLt = u"\\u003C";
+    constexpr QStringView kEscQuote = u"\\\"";
+    QString out;
+    out.reserve(raw.size());
+    qsizetype pos = 0;
+    const qsizetype n = raw.size();
+    while (pos < n) {
+        const qsizetype bs = raw.indexOf(u'\\', pos);
+        if (bs < 0) {
+            out += raw.mid(pos);
+            break;
+        }
+        out += raw.mid(pos, bs - pos);
+        const QStringView rest = raw.mid(bs);
+        if (rest.startsWith(kLt)) {
+            out += u'<';
+            pos = bs + kLt.size();
+        } else if (rest.startsWith(kEscQuote)) {
+            out += u'"';
+            pos = bs + kEscQuote.size();
+        } else {
+            out += u'\\';
+            pos = bs + 1;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+QStringList CollectScriptLines()
+{
+    return {
+        QStringLiteral("var obj=document.querySelectorAll(\"div[role='feed']\");"),
+        QStringLiteral("Result=obj.length;"),
+        QStringLiteral("for(var i=0;i<obj.length;i++){"),
+        QStringLiteral("obj[i].style.backgroundColor = \"#D3FEC5\";"),
+        QStringLiteral("obj[i].scrollTop = obj[i].scrollHeight;"),
+        QStringLiteral("Result=document.getElementById(\"searchboxinput\").value + '@' + obj[i].innerHTML;"),
+        QStringLiteral("break;"),
+        QStringLiteral("}"),
+    };
+}
+
+QString CollectScript() { return CollectScriptLines().join(u'\n'); }
+
+QString FeedCaptionIdle() { return QStringLiteral("谷歌地图"); }
+QString FeedCaptionFinished() { return QStringLiteral("谷歌地图-本次已采集完成！"); }
+
+TFeedReader::TFeedReader(QStringView resultJson)
+{
+    m_keyword = After(Before(resultJson, kAt), kQuote).toString();
+    m_clean = CleanResult(resultJson);
+    const QStringView clean = m_clean;
+    m_atEnd = clean.contains(kEndZh) || clean.contains(kEndEn) || IsEndOfListElement(clean);
+    m_byArticle = clean.contains(kArticle);
+}
+
+bool TFeedReader::NextArticleBlock(QStringView &block)
+{
+    const QStringView clean = m_clean;
+    const qsizetype i = clean.indexOf(kArticle, m_pos);
+    if (i < 0) {
+        m_pos = clean.size();
+        return false;
+    }
+    const qsizetype start = i + kArticle.size();
+    const qsizetype next = clean.indexOf(kArticle, start);
+    const qsizetype end = next < 0 ? clean.size() : next;
+    block = clean.mid(start, end - start);
+    m_pos = end;
+    return true;
+}
+
+bool TFeedReader::NextPlaceLinkBlock(QStringView &block)
+{
+    const QStringView clean = m_clean;
+    const qsizetype start = FindPlaceLink(clean, m_pos);
+    if (start < 0) {
+        m_pos = clean.size();
+        return false;
+    }
+    TTagInfo link;
+    ParseStartTag(clean, start, link);
+    const qsizetype next = FindPlaceLink(clean, link.end);
+    const qsizetype end = next < 0 ? clean.size() : next;
+    block = clean.mid(start, end - start);
+    m_pos = end;
+    return true;
+}
+
+bool TFeedReader::Next(TFeedListing &listing)
+{
+    QStringView block;
+    if (!(m_byArticle ? NextArticleBlock(block) : NextPlaceLinkBlock(block)))
+        return false;
+    listing = CutListing(block, m_byArticle, m_keyword);
+    return true;
+}
+
+TFeedResult ParseFeedResult(QStringView resultJson)
+{
+    TFeedReader reader(resultJson);
+    TFeedResult result;
+    result.keyword = reader.Keyword();
+    TFeedListing listing;
+    while (reader.Next(listing))
+        result.listings.append(listing);
+    result.atEnd = reader.AtEnd();
+    return result;
+}
+
+void TFeedResultHandler::Handle(QStringView resultJson)
+{
+    bool timerOn = false;
+    auto switchTimerOn = [&] {
+        if (!timerOn && setTimerEnabled)
+            setTimerEnabled(true);
+        timerOn = true;
+    };
+    if (setTimerEnabled)
+        setTimerEnabled(false);
+    try {
+        TFeedReader reader(resultJson);
+        TFeedListing l;
+        while (reader.Next(l)) {
+            if (!isStarting || !isStarting()) {
+                switchTimerOn();
+                return;
+            }
+            if (addOneToMds)
+                addOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.ACLASS, l.KEYWORD);
+        }
+        switchTimerOn();
+        if (reader.AtEnd()) {
+            if (setCaption)
+                setCaption(FeedCaptionFinished());
+            return;
+        }
+        if (setCaption)
+            setCaption(FeedCaptionIdle());
+        if (saveData)
+            saveData();
+    } catch (...) {
+        switchTimerOn();
+        throw;
+    }
+}

@@ -1,0 +1,76 @@
+#pragma once
+// Reading the map page's result list: the collection script run in the page,
+// and the handler of its result, which cuts the list markup into listings and
+// hands them to the main window.
+#include "collect/Callbacks.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+
+// The eight lines of the script the map window runs in the page every poll.
+QStringList CollectScriptLines();
+// Those lines joined with "\n".
+QString CollectScript();
+
+// Captions the map window shows after a result has been parsed.
+QString FeedCaptionIdle();     // "谷歌地图"
+QString FeedCaptionFinished(); // "谷歌地图-本次已采集完成！"
+
+struct TFeedListing
+{
+    QString NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD;
+
+    bool operator==(const TFeedListing &) const = default;
+};
+
+struct TFeedResult
+{
+    QString keyword;
+    QList<TFeedListing> listings; // page order
+    bool atEnd = false;           // the page shows the end of the result list
+};
+
+// Walks one script result listing by listing, in page order. Cutting is done
+// on views of the cleaned text, so a whole result costs time linear in its length.
+class TFeedReader
+{
+public:
+    explicit TFeedReader(QStringView resultJson);
+
+    const QString &Keyword() const { return m_keyword; }
+    // Cuts the next listing into `listing`; false when there is none left.
+    bool Next(TFeedListing &listing);
+    bool AtEnd() const { return m_atEnd; }
+
+private:
+    bool NextArticleBlock(QStringView &block);
+    bool NextPlaceLinkBlock(QStringView &block);
+
+    QString m_keyword;
+    QString m_clean;
+    qsizetype m_pos = 0;
+    bool m_byArticle = true;
+    bool m_atEnd = false;
+};
+
+// Everything one result holds, without any side effect.
+TFeedResult ParseFeedResult(QStringView resultJson);
+
+// The map window's handling of a script result. The window only connects the
+// hooks to its browser, poll timer, caption and the main window's callbacks.
+class TFeedResultHandler
+{
+public:
+    std::function<bool()> isStarting;              // the window's FIsStarting; unset counts as false
+    std::function<void(bool)> setTimerEnabled;     // the poll timer
+    std::function<void(const QString &)> setCaption;
+    TAddOneToMds addOneToMds;
+    TSaveData saveData;
+
+    // Timer off while parsing and on again on every way out; an error raised
+    // by a callback leaves the remaining listings unhandled and propagates.
+    void Handle(QStringView resultJson);
+};
