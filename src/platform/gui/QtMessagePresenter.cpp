@@ -1,0 +1,33 @@
+#include "platform/gui/QtMessagePresenter.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+QWidget *TQtMessagePresenter::boxParent() const
+{
+    return m_parent ? m_parent.data() : QApplication::activeWindow();
+}
+
+void TQtMessagePresenter::ShowMessage(const QString &msg)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationDisplayName(), msg, QMessageBox::Ok,
+                    boxParent());
+    box.exec();
+}
+
+int TQtMessagePresenter::AskYesNoCancel(const QString &msg)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), msg,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, boxParent());
+    box.setDefaultButton(QMessageBox::Yes);
+    // Escape and the title bar's close button answer Cancel.
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return mrYes;
+    case QMessageBox::No:
+        return mrNo;
+    default:
+        return mrCancel;
+    }
+}
