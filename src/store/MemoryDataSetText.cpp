@@ -1,0 +1,673 @@
+// The table's comma texts, its line form, and the plain and packaged layouts of
+// its files and streams.
+#include "store/MemoryDataSet.h"
+
+#include "util/PubSys.h"
+#include "util/StringList.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QtEndian>
+
+#include <array>
+#include <limits>
+
+namespace {
+
+const QLatin1String kQuotesPrefix("NeedSingleQuotes@");
+constexpr int kNameArea = 100;
+constexpr int kScriptBlockSize = 1 + kNameArea + 4;
+constexpr int kBlobHeaderSize = 1 + kNameArea + 4 + 4;
+// Reads of unknown-length data grow by at most this much at a time, so a length
+// field can never make us allocate more than the data that actually arrives.
+constexpr qint64 kReadChunk = 1 << 20;
+
+bool needsQuotes(QStringView item)
+{
+    for (const QChar c : item) {
+        const char16_t u = c.unicode();
+        if ((u >= 1 && u <= 32) || u == u'"' || u == u',')
+            return true;
+    }
+    return false;
+}
+
+// One item of a comma text, quoted when it has to be.
+void appendCommaItem(QString &out, QStringView item)
+{
+    if (!needsQuotes(item)) {
+        out += item;
+        return;
+    }
+    out += u'"';
+    for (const QChar c : item) {
+        if (c == u'"')
+            out += u'"';
+        out += c;
+    }
+    out += u'"';
+}
+
+bool hasLineBreak(QStringView text)
+{
+    for (const QChar c : text)
+        if (c == u'\r' || c == u'\n')
+            return true;
+    return false;
+}
+
+// A cell as its field's item of a row line: the comma text of its lines.
+void appendRowItem(QString &out, QStringView cell, bool onlyItem, QString &scratch)
+{
+    if (cell.isEmpty()) {
+        // a row of a single empty item is the comma text of one empty item
+        if (onlyItem)
+            out += QLatin1String("\"\"");
+        return;
+    }
+    if (!hasLineBreak(cell)) {
+        if (!needsQuotes(cell)) {
+            out += cell;
+            return;
+        }
+        // the inner item is quoted, so the outer one is quoted again
+        out += QLatin1String("\"\"\"");
+        for (const QChar c : cell) {
+            if (c == u'"')
+                out += QLatin1String("\"\"\"\"");
+            else
+                out += c;
+        }
+        out += QLatin1String("\"\"\"");
+        return;
+    }
+    scratch = TStringList::CommaTextOf(TStringList::ParseLines(cell));
+    if (onlyItem && scratch.isEmpty())
+        out += QLatin1String("\"\"");
+    else
+        appendCommaItem(out, scratch);
+}
+
+// Comma-text reading, one item at a time; an item is handed over as a view that
+// stays valid until the next call.
+class CommaReader
+{
+public:
+    explicit CommaReader(QStringView text)
+    {
+        const qsizetype nul = text.indexOf(QChar(0));
+        m_text = nul >= 0 ? text.left(nul) : text;
+        skipBlanks();
+    }
+
+    bool next(QStringView &item)
+    {
+        if (m_pendingEmpty) {
+            m_pendingEmpty = false;
+            item = QStringView();
+            return true;
+        }
+        const qsizetype n = m_text.size();
+        if (m_p >= n)
+            return false;
+        if (m_text[m_p] == u'"') {
+            ++m_p;
+            const qsizetype start = m_p;
+            bool doubled = false;
+            qsizetype end = n;
+            while (m_p < n) {
+                if (m_text[m_p] == u'"') {
+                    if (m_p + 1 < n && m_text[m_p + 1] == u'"') {
+                        doubled = true;
+                        m_p += 2;
+                        continue;
+                    }
+                    end = m_p;
+                    ++m_p;
+                    break;
+                }
+                ++m_p;
+            }
+            const QStringView raw = m_text.mid(start, end - start);
+            if (doubled) {
+                m_scratch.clear();
+                m_scratch.reserve(raw.size());
+                for (qsizetype i = 0; i < raw.size(); ++i) {
+                    m_scratch += raw[i];
+                    if (raw[i] == u'"' && i + 1 < raw.size() && raw[i + 1] == u'"')
+                        ++i;
+                }
+                item = m_scratch;
+            } else {
+                item = raw;
+            }
+        } else {
+            const qsizetype start = m_p;
+            while (m_p < n && m_text[m_p] != u',' && m_text[m_p].unicode() > 32)
+                ++m_p;
+            item = m_text.mid(start, m_p - start);
+        }
+        skipBlanks();
+        if (m_p < n && m_text[m_p] == u',') {
+            if (m_p == n - 1)
+                m_pendingEmpty = true;
+            ++m_p;
+            skipBlanks();
+        }
+        return true;
+    }
+
+private:
+    void skipBlanks()
+    {
+        while (m_p < m_text.size() && m_text[m_p].unicode() >= 1 && m_text[m_p].unicode() <= 32)
+            ++m_p;
+    }
+
+    QStringView m_text;
+    qsizetype m_p = 0;
+    bool m_pendingEmpty = false;
+    QString m_scratch;
+};
+
+// A row line's item back to a cell: its comma-text lines joined as a line list, trimmed.
+QString cellFromRowItem(QStringView item)
+{
+    bool plain = true;
+    for (const QChar c : item) {
+        const char16_t u = c.unicode();
+        if (u <= 32 || u == u'"' || u == u',') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain)
+        return item.toString();
+    QString joined;
+    CommaReader reader(item);
+    QStringView line;
+    while (reader.next(line)) {
+        joined += line;
+        joined += QLatin1String("\r\n");
+    }
+    return StoreText::Trim(joined).toString();
+}
+
+// Splits a text into lines as a line list does, without building the list.
+class LineReader
+{
+public:
+    explicit LineReader(QStringView text) : m_text(text) {}
+    bool next(QStringView &line)
+    {
+        const qsizetype n = m_text.size();
+        if (m_p >= n)
+            return false;
+        const qsizetype start = m_p;
+        while (m_p < n && m_text[m_p] != u'\r' && m_text[m_p] != u'\n')
+            ++m_p;
+        line = m_text.mid(start, m_p - start);
+        if (m_p < n) {
+            if (m_text[m_p] == u'\r' && m_p + 1 < n && m_text[m_p + 1] == u'\n')
+                ++m_p;
+            ++m_p;
+        }
+        return true;
+    }
+
+private:
+    QStringView m_text;
+    qsizetype m_p = 0;
+};
+
+QByteArray byteOrderMark(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf8:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case QStringConverter::Utf16:
+        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE", 2)
+                                                             : QByteArray("\xFE\xFF", 2);
+    case QStringConverter::Utf16LE:
+        return QByteArray("\xFF\xFE", 2);
+    case QStringConverter::Utf16BE:
+        return QByteArray("\xFE\xFF", 2);
+    case QStringConverter::Utf32:
+        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE\0\0", 4)
+                                                             : QByteArray("\0\0\xFE\xFF", 4);
+    case QStringConverter::Utf32LE:
+        return QByteArray("\xFF\xFE\0\0", 4);
+    case QStringConverter::Utf32BE:
+        return QByteArray("\0\0\xFE\xFF", 4);
+    default:
+        return QByteArray();
+    }
+}
+
+QByteArray encodeText(QStringView text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+    QByteArray out = byteOrderMark(encoding);
+    out += encoder.encode(text);
+    return out;
+}
+
+QString decodeText(QByteArrayView bytes, QStringConverter::Encoding encoding)
+{
+    QStringDecoder decoder(encoding, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+// Decodes a text block: by the given encoding (skipping its mark), or by the mark
+// it starts with, or in the system code page. Reports the encoding used.
+QString decodeTextBlock(QByteArrayView bytes, std::optional<QStringConverter::Encoding> given,
+                        QStringConverter::Encoding &used)
+{
+    if (given) {
+        used = *given;
+        const QByteArray mark = byteOrderMark(*given);
+        if (!mark.isEmpty() && bytes.startsWith(mark))
+            bytes = bytes.sliced(mark.size());
+        return decodeText(bytes, *given);
+    }
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        used = QStringConverter::Utf8;
+        return decodeText(bytes.sliced(3), used);
+    }
+    if (bytes.startsWith("\xFF\xFE")) {
+        used = QStringConverter::Utf16LE;
+        return decodeText(bytes.sliced(2), used);
+    }
+    if (bytes.startsWith("\xFE\xFF")) {
+        used = QStringConverter::Utf16BE;
+        return decodeText(bytes.sliced(2), used);
+    }
+    used = QStringConverter::System;
+    return decodeText(bytes, used);
+}
+
+[[noreturn]] void readError(const char *what)
+{
+    throw EStoreReadError(QStringLiteral("Stream read error: ") + QLatin1String(what));
+}
+
+void writeAll(QIODevice *device, QByteArrayView bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    if (device->write(bytes.data(), bytes.size()) != bytes.size())
+        throw EStoreFileError(QStringLiteral("Stream write error: ") + device->errorString());
+}
+
+// Exactly n bytes or a read error; never allocates ahead of the data.
+QByteArray readExact(QIODevice *device, qint64 n, const char *what)
+{
+    if (n < 0)
+        readError(what);
+    if (!device->isSequential() && n > device->size() - device->pos())
+        readError(what);
+    QByteArray out;
+    if (!device->isSequential()) {
+        out = device->read(n);
+        if (out.size() != n)
+            readError(what);
+        return out;
+    }
+    while (out.size() < n) {
+        const QByteArray chunk = device->read(std::min(n - qint64(out.size()), kReadChunk));
+        if (chunk.isEmpty())
+            readError(what);
+        out += chunk;
+    }
+    return out;
+}
+
+qint32 int32At(const QByteArray &bytes, qsizetype at)
+{
+    return qFromLittleEndian<qint32>(bytes.constData() + at);
+}
+
+void appendInt32(QByteArray &out, qint32 value)
+{
+    char raw[4];
+    qToLittleEndian<qint32>(value, raw);
+    out.append(raw, 4);
+}
+
+// A length byte and a 100-byte area holding a name cut to 100 bytes.
+void appendNameArea(QByteArray &out, const QString &name)
+{
+    const QByteArray bytes = name.toUtf8().left(kNameArea);
+    out.append(char(quint8(bytes.size())));
+    out.append(bytes);
+    out.append(kNameArea - bytes.size(), '\0');
+}
+
+QString nameFromArea(const QByteArray &block, const char *what)
+{
+    const int length = quint8(block[0]);
+    if (length > kNameArea)
+        readError(what);
+    return decodeText(QByteArrayView(block.constData() + 1, length), QStringConverter::System);
+}
+
+qint32 checkedLength(qsizetype size)
+{
+    if (size > std::numeric_limits<qint32>::max())
+        throw EStoreFileError(QStringLiteral("Stream write error: block too large"));
+    return qint32(size);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- comma texts
+
+QString TQavMemoryDataSet::CommaText() const
+{
+    QStringList items;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        const TMField *f = m_fields->Items(i);
+        items.append(FieldTypeName(f->DataType()) + u'*' + f->FieldName());
+        items.append(f->CommaText());
+    }
+    return kQuotesPrefix + TStringList::CommaTextOf(items);
+}
+
+void TQavMemoryDataSet::SetCommaText(const QString &Value)
+{
+    Clear();
+    QStringView body(Value);
+    if (body.startsWith(kQuotesPrefix)) {
+        NeedSingleQuotes = true;
+        body = body.mid(kQuotesPrefix.size());
+    } else {
+        NeedSingleQuotes = false;
+    }
+    const QStringList items = TStringList::ParseCommaText(body);
+    for (qsizetype i = 0; i + 1 < items.size(); i += 2) {
+        const QString &head = items.at(i);
+        const qsizetype star = head.indexOf(u'*');
+        const QStringView typeName = star >= 0 ? QStringView(head).left(star) : QStringView(head);
+        const QString name = StoreText::Trim(star >= 0 ? QStringView(head).mid(star + 1) : QStringView(head)).toString();
+        m_fields->Add(name, FieldTypeFromName(StoreText::Trim(typeName)).value_or(ftString));
+        FieldByName(name)->SetCommaText(items.at(i + 1));
+    }
+    First();
+}
+
+QString TQavMemoryDataSet::CommaTextEx() const
+{
+    QStringList items;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        const TMField *f = m_fields->Items(i);
+        items.append(f->FieldName());
+        items.append(f->GetCommaTextEx());
+    }
+    return TStringList::CommaTextOf(items);
+}
+
+void TQavMemoryDataSet::SetCommaTextEx(const QString &Value)
+{
+    m_fields->Clear();
+    const QStringList rows = TStringList::ParseCommaText(Value);
+    if (rows.isEmpty())
+        return;
+    const qsizetype columns = TStringList::ParseCommaText(rows.first()).size();
+    for (qsizetype j = 0; j < columns; ++j)
+        m_fields->Add(QString::number(j), ftString);
+    for (const QString &row : rows) {
+        Append();
+        CommaReader reader(row);
+        QStringView item;
+        for (int j = 0; reader.next(item); ++j)
+            FieldByName(QString::number(j))->writeCurrent(item);
+    }
+}
+
+// ---------------------------------------------------------------- line form
+
+QString TQavMemoryDataSet::buildLineForm()
+{
+    const int fieldCount = m_fields->Count();
+    QString out;
+    for (int i = 0; i < fieldCount; ++i) {
+        const TMField *f = m_fields->Items(i);
+        if (i > 0)
+            out += QChar(2);
+        out += f->FieldName();
+        out += QChar(2);
+        out += FieldTypeName(f->DataType());
+    }
+    out += QLatin1String("\r\n");
+
+    const int rows = RecordCount();
+    qsizetype estimate = out.size();
+    for (int i = 0; i < fieldCount; ++i)
+        estimate += qsizetype(m_fields->Items(i)->m_chars.size()) + 4 * rows;
+    out.reserve(estimate + 2 * qsizetype(std::max(rows, 0)));
+
+    QString scratch;
+    for (int r = 0; r < rows; ++r) {
+        Go(r);
+        for (int i = 0; i < fieldCount; ++i) {
+            if (i > 0)
+                out += u',';
+            const TMField *f = m_fields->Items(i);
+            const QString cell = f->commonRead(r);
+            appendRowItem(out, cell, fieldCount == 1, scratch);
+        }
+        out += QLatin1String("\r\n");
+    }
+    return out;
+}
+
+void TQavMemoryDataSet::readLineForm(QStringView text)
+{
+    NeedSingleQuotes = false;
+    LineReader lines(text);
+    QStringView headerLine;
+    if (!lines.next(headerLine))
+        return;
+    const QStringView header = StoreText::Trim(headerLine);
+    if (!header.isEmpty()) {
+        QString split = header.toString();
+        split.replace(QChar(2), QChar(u'\n'));
+        const QStringList parts = TStringList::ParseLines(split);
+        m_fields->Clear();
+        QStringList declared;
+        for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+            if (declared.contains(parts.at(i)))
+                continue;
+            declared.append(parts.at(i));
+            m_fields->Add(parts.at(i), FieldTypeFromName(StoreText::Trim(parts.at(i + 1))).value_or(ftString));
+        }
+    }
+    const int fieldCount = m_fields->Count();
+    QStringView line;
+    while (lines.next(line)) {
+        Append();
+        CommaReader items(line);
+        QStringView item;
+        for (int i = 0; i < fieldCount && items.next(item); ++i) {
+            TMField *f = m_fields->Items(i);
+            try {
+                f->writeCurrent(cellFromRowItem(item));
+            } catch (const ELarkspireError &) {
+                // a cell that cannot be filled stays empty; the row goes on
+            }
+        }
+    }
+}
+
+// ---------------------------------------------------------------- files and streams
+
+void TQavMemoryDataSet::writePackaged(QIODevice *device, const QByteArray &textBlock)
+{
+    QByteArray head;
+    appendInt32(head, checkedLength(textBlock.size()));
+    writeAll(device, head);
+    writeAll(device, textBlock);
+
+    QByteArray script;
+    QByteArray block;
+    if (m_needSQLScript && m_scriptList) {
+        script = encodeText(m_scriptList->Text(), m_scriptEncoding);
+        appendNameArea(block, m_tableName);
+    } else {
+        appendNameArea(block, QString());
+    }
+    appendInt32(block, checkedLength(script.size()));
+    writeAll(device, block);
+    writeAll(device, script);
+
+    if (m_blobToBase64)
+        return;
+    for (int i = 0; i < m_fields->Count(); ++i) {
+        const TMField *f = m_fields->Items(i);
+        if (f->DataType() != ftBlob)
+            continue;
+        for (int r = 0; r < f->CellCount(); ++r) {
+            const QString cell = f->commonRead(r);
+            if (cell.isEmpty())
+                continue;
+            const QByteArray &bytes = f->HeldBlobBuffer(cell);
+            QByteArray header;
+            appendNameArea(header, f->FieldName());
+            appendInt32(header, r);
+            appendInt32(header, checkedLength(bytes.size()));
+            writeAll(device, header);
+            writeAll(device, bytes);
+        }
+    }
+}
+
+void TQavMemoryDataSet::readScriptBlock(QIODevice *device)
+{
+    const QByteArray block = readExact(device, kScriptBlockSize, "script block cut short");
+    const QString name = nameFromArea(block, "table name longer than 100 bytes");
+    const qint32 scriptLength = int32At(block, 1 + kNameArea);
+    QByteArray script;
+    if (scriptLength > 0)
+        script = readExact(device, scriptLength, "script cut short");
+    m_tableName = name;
+    if (scriptLength > 0) {
+        QStringConverter::Encoding used;
+        const QString text = decodeTextBlock(script, std::nullopt, used);
+        m_scriptEncoding = used;
+        ScriptList()->SetText(text);
+    }
+}
+
+void TQavMemoryDataSet::readBlobRecords(QIODevice *device)
+{
+    while (!device->atEnd()) {
+        const QByteArray header = readExact(device, kBlobHeaderSize, "blob record header cut short");
+        const QString name = nameFromArea(header, "field name longer than 100 bytes");
+        const qint32 row = int32At(header, 1 + kNameArea);
+        const qint32 length = int32At(header, 1 + kNameArea + 4);
+        if (length <= 0)
+            continue;
+        const QByteArray bytes = readExact(device, length, "blob cut short");
+        TMField *f = m_fields->FieldByName(name);
+        const qint64 handle = f->HoldBlobBuffer(bytes);
+        Go(row);
+        try {
+            f->writeCurrent(QString::number(handle));
+        } catch (...) {
+            f->m_blobs.erase(handle);
+            throw;
+        }
+    }
+}
+
+void TQavMemoryDataSet::readPackaged(QIODevice *device)
+{
+    const QByteArray lengthBytes = readExact(device, 4, "text length cut short");
+    const qint32 length = int32At(lengthBytes, 0);
+    if (length < 0)
+        readError("negative text length");
+    const QByteArray block = readExact(device, length, "text block cut short");
+    QStringConverter::Encoding used;
+    const QString text = decodeTextBlock(block, std::nullopt, used);
+    m_textEncoding = used;
+    readLineForm(text);
+    readScriptBlock(device);
+    readBlobRecords(device);
+}
+
+void TQavMemoryDataSet::SaveToFile(const QString &FileName, std::optional<QStringConverter::Encoding> Encoding)
+{
+    const QByteArray textBlock = encodeText(buildLineForm(), Encoding.value_or(QStringConverter::Utf8));
+    // Written aside and put in place at the end: a failed save keeps the old file.
+    QSaveFile file(FileName);
+    if (!file.open(QIODevice::WriteOnly))
+        throw EStoreFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
+    if (m_needProcessBlob)
+        writePackaged(&file, textBlock);
+    else
+        writeAll(&file, textBlock);
+    if (!file.commit())
+        throw EStoreFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
+}
+
+void TQavMemoryDataSet::LoadFromFile(const QString &FileName, std::optional<QStringConverter::Encoding> Encoding)
+{
+    QFile file(FileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EStoreFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    if (m_needProcessBlob) {
+        readPackaged(&file);
+    } else {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw EStoreFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
+        QStringConverter::Encoding used;
+        const QString text = decodeTextBlock(bytes, Encoding.value_or(QStringConverter::Utf8), used);
+        m_textEncoding = used;
+        readLineForm(text);
+    }
+    First();
+}
+
+void TQavMemoryDataSet::SaveToStream(QIODevice *Stream)
+{
+    const QByteArray textBlock = encodeText(buildLineForm(), m_textEncoding);
+    if (m_needProcessBlob)
+        writePackaged(Stream, textBlock);
+    else
+        writeAll(Stream, textBlock);
+}
+
+void TQavMemoryDataSet::LoadFromStream(QIODevice *Stream)
+{
+    if (m_needProcessBlob) {
+        readPackaged(Stream);
+    } else {
+        const QByteArray bytes = Stream->readAll();
+        QStringConverter::Encoding used;
+        const QString text = decodeTextBlock(bytes, std::nullopt, used);
+        m_textEncoding = used;
+        readLineForm(text);
+    }
+    First();
+}
+
+QVariant TQavMemoryDataSet::Data()
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    SaveToStream(&buffer);
+    return QVariant(buffer.data());
+}
+
+void TQavMemoryDataSet::SetData(const QVariant &Value)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::ReadWrite);
+    PubSys::VariantToStream(Value, buffer);
+    buffer.seek(0);
+    LoadFromStream(&buffer);
+}
