@@ -1,0 +1,537 @@
+#include "main/Exporters.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <QTemporaryFile>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <memory>
+
+
+EExportCancelled::EExportCancelled() : EExportError(QStringLiteral("导出已取消。")) {}
+
+namespace Exporters {
+namespace {
+
+constexpr int kExcelMaxDataRows = 1048575; // one sheet holds 1048576 rows, the header included
+constexpr int kExcelMaxCellChars = 32767;
+constexpr qint64 kProgressStep = 512;
+
+QString UniqueFileName(const QString &folder, const QString &name)
+{
+    QDir d(folder);
+    if (!d.exists(name))
+        return d.filePath(name);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot < 0 ? name : name.left(dot), ext = dot < 0 ? QString() : name.mid(dot);
+    for (int i = 1;; ++i) {
+        const QString n = stem + QString::number(i) + ext;
+        if (!d.exists(n))
+            return d.filePath(n);
+    }
+}
+
+QString TrimLow(const QString &s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && s.at(e - 1).unicode() <= 32)
+        --e;
+    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
+}
+
+QString Extension(TExportFormat f)
+{
+    switch (f) {
+    case TExportFormat::Excel: return QStringLiteral(".xlsx");
+    case TExportFormat::VCard: return QStringLiteral(".vcf");
+    case TExportFormat::Csv: return QStringLiteral(".csv");
+    default: return QStringLiteral(".txt");
+    }
+}
+
+QString KindSuffix(TExportFormat f)
+{
+    switch (f) {
+    case TExportFormat::PhoneTxt: return QStringLiteral("-电话");
+    case TExportFormat::EmailTxt: return QStringLiteral("-邮件地址");
+    case TExportFormat::UrlTxt: return QStringLiteral("-网址");
+    default: return QString();
+    }
+}
+
+// Tracks progress and honours a stop request between rows.
+class TTicker
+{
+public:
+    TTicker(const TExportProgressFn &fn, qint64 total) : FFn(fn) { FState.RowsTotal = total; }
+    void Row()
+    {
+        ++FState.RowsDone;
+        if (FState.RowsDone % kProgressStep == 0)
+            Report();
+    }
+    void File()
+    {
+        ++FState.FilesWritten;
+        Report();
+    }
+    void Report()
+    {
+        if (FFn && !FFn(FState))
+            throw EExportCancelled();
+    }
+    int Files() const { return FState.FilesWritten; }
+
+private:
+    const TExportProgressFn &FFn;
+    TExportProgress FState;
+};
+
+// A file is first written under a hidden temporary name in the target folder and only
+// renamed to its final name when complete; the rename never replaces an existing file.
+class TAtomicTarget
+{
+public:
+    TAtomicTarget(const QString &folder, const QString &finalName) : FFolder(folder), FName(finalName)
+    {
+        QTemporaryFile tmp(QDir(folder).filePath(QStringLiteral(".larkspire-XXXXXX.part")));
+        tmp.setAutoRemove(false);
+        if (!tmp.open())
+            throw EExportError(QStringLiteral("无法写入文件夹“%1”：%2").arg(QDir::toNativeSeparators(folder), tmp.errorString()));
+        FTmp = tmp.fileName();
+        tmp.close();
+        // Temporary files are private; the finished export should get ordinary permissions.
+        QFile::setPermissions(FTmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                        | QFileDevice::ReadOther);
+    }
+    ~TAtomicTarget()
+    {
+        if (!FCommitted)
+            QFile::remove(FTmp);
+    }
+    const QString &TempPath() const { return FTmp; }
+
+    QString Commit()
+    {
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const QString target = UniqueFileName(FFolder, FName);
+            if (QFile::rename(FTmp, target)) {
+                FCommitted = true;
+                return target;
+            }
+            if (!QFileInfo::exists(target))
+                throw EExportError(QStringLiteral("写入文件“%1”失败。").arg(QDir::toNativeSeparators(target)));
+            // Someone took the name between the check and the rename: look again.
+        }
+        throw EExportError(QStringLiteral("写入文件“%1”失败。").arg(FName));
+    }
+
+    void WriteAll(const QByteArray &data)
+    {
+        QFile f(FTmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush()) {
+            const QString err = f.errorString();
+            throw EExportError(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), err));
+        }
+        f.close();
+        if (f.error() != QFileDevice::NoError)
+            throw EExportError(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), f.errorString()));
+    }
+
+private:
+    QString FFolder, FName, FTmp;
+    bool FCommitted = false;
+};
+
+// Characters that XML 1.0 cannot carry become blanks; overlong texts are cut to what a cell holds.
+QByteArray ExcelText(const QString &s)
+{
+    QString t = s.size() > kExcelMaxCellChars ? s.left(kExcelMaxCellChars) : s;
+    if (t.contains(QLatin1Char('\r'))) {
+        // Excel breaks lines in a cell at LF; a CR would show as "_x000D_".
+        t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    }
+    for (QChar &c : t) {
+        const ushort u = c.unicode();
+        if ((u < 32 && u != 9 && u != 10 && u != 13) || u == 0xFFFE || u == 0xFFFF)
+            c = QLatin1Char(' ');
+    }
+    return t.toUtf8();
+}
+
+// Rough on-screen width: East Asian characters take two columns.
+int DisplayWidth(const QString &s)
+{
+    int w = 0;
+    for (QChar c : s) {
+        if (c.isLowSurrogate())
+            continue;
+        w += c.unicode() >= 0x1100 ? 2 : 1;
+    }
+    return w;
+}
+
+void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QString &prefix, const QString &path,
+                TTicker &tick)
+{
+    const QStringList &titles = ColumnTitles();
+    const int cols = titles.size();
+    std::vector<int> widths(cols);
+    for (int c = 0; c < cols; ++c)
+        widths[c] = DisplayWidth(titles[c]);
+    std::vector<QStringList> cells;
+    cells.reserve(to - from);
+    for (size_t r = from; r < to; ++r) {
+        cells.push_back(RowCells(rows[r], prefix));
+        const QStringList &rc = cells.back();
+        for (int c = 0; c < cols; ++c)
+            widths[c] = std::max(widths[c], std::min(DisplayWidth(rc[c]), 60));
+    }
+
+    const QByteArray pathUtf8 = QFile::encodeName(path);
+    lxw_workbook_options opts{};
+    opts.constant_memory = LXW_TRUE;
+    lxw_workbook *wb = workbook_new_opt(pathUtf8.constData(), &opts);
+    if (!wb)
+        throw EExportError(QStringLiteral("无法创建Excel文件。"));
+    lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
+    lxw_format *text = workbook_add_format(wb);
+    format_set_num_format(text, "@");
+    lxw_format *head = workbook_add_format(wb);
+    format_set_num_format(head, "@");
+    format_set_bold(head);
+
+    for (int c = 0; c < cols; ++c)
+        worksheet_set_column(ws, c, c, std::clamp(widths[c] + 2, 6, 62), text);
+    worksheet_freeze_panes(ws, 1, 0);
+    for (int c = 0; c < cols; ++c)
+        worksheet_write_string(ws, 0, c, ExcelText(titles[c]).constData(), head);
+
+    bool cancelled = false;
+    lxw_row_t row = 1;
+    for (const QStringList &rc : cells) {
+        for (int c = 0; c < cols; ++c) {
+            if (!rc[c].isEmpty())
+                worksheet_write_string(ws, row, c, ExcelText(rc[c]).constData(), text);
+        }
+        ++row;
+        try {
+            tick.Row();
+        } catch (const EExportCancelled &) {
+            cancelled = true;
+            break;
+        }
+    }
+    // Closing also frees the workbook, so it runs even when the file is going to be discarded.
+    const lxw_error err = workbook_close(wb);
+    if (cancelled)
+        throw EExportCancelled();
+    if (err != LXW_NO_ERROR)
+        throw EExportError(QStringLiteral("写入Excel文件失败：%1").arg(QString::fromUtf8(lxw_strerror(err))));
+}
+
+QByteArray TextFileOf(const QStringList &entries)
+{
+    QByteArray out;
+    for (const QString &e : entries) {
+        out += e.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+QStringList EntriesOf(const TListingRow &row, TExportFormat f)
+{
+    switch (f) {
+    case TExportFormat::PhoneTxt: return SplitEntries(row.PHONE);
+    case TExportFormat::EmailTxt: return SplitEntries(row.EMAIL);
+    default: {
+        const QString u = TrimLow(row.URL);
+        return u.isEmpty() ? QStringList() : QStringList{u};
+    }
+    }
+}
+
+QString NoEntriesMessage(TExportFormat f)
+{
+    switch (f) {
+    case TExportFormat::PhoneTxt: return QStringLiteral("没有可导出的电话号码。");
+    case TExportFormat::EmailTxt: return QStringLiteral("没有可导出的邮件地址。");
+    default: return QStringLiteral("没有可导出的网址。");
+    }
+}
+
+// A leading = + - @ makes spreadsheet programs read a CSV cell as a formula; phone numbers
+// such as "+49 30 1234" are left alone.
+QString CsvSafe(const QString &s)
+{
+    if (s.isEmpty())
+        return s;
+    const QChar c0 = s.at(0);
+    if (c0 != QLatin1Char('=') && c0 != QLatin1Char('+') && c0 != QLatin1Char('-') && c0 != QLatin1Char('@')
+        && c0 != QLatin1Char('\t') && c0 != QLatin1Char('\r'))
+        return s;
+    if (c0 == QLatin1Char('+') || c0 == QLatin1Char('-')) {
+        bool phoneLike = true;
+        for (QChar c : s) {
+            if (!(c.isDigit() || c == QLatin1Char(' ') || c == QLatin1Char('+') || c == QLatin1Char('-')
+                  || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('.') || c == QLatin1Char('/')
+                  || c == QLatin1Char(';'))) {
+                phoneLike = false;
+                break;
+            }
+        }
+        if (phoneLike)
+            return s;
+    }
+    return QLatin1Char('\'') + s;
+}
+
+} // namespace
+
+const QStringList &ColumnTitles()
+{
+    static const QStringList titles{QStringLiteral("序号"),     QStringLiteral("名称"),     QStringLiteral("电话"),
+                                    QStringLiteral("地址"),     QStringLiteral("网址"),     QStringLiteral("邮件地址"),
+                                    QStringLiteral("  类别"),   QStringLiteral("采集关键词"), QStringLiteral("采集时间")};
+    return titles;
+}
+
+int ParseCount(const QString &Text)
+{
+    const QString t = TrimLow(Text);
+    bool digits = !t.isEmpty();
+    for (QChar c : t)
+        digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    bool ok = false;
+    const int n = digits ? t.toInt(&ok) : 0;
+    if (!ok || n <= 0)
+        throw EExportError(QStringLiteral("每个文件的条数必须是大于0的整数。"));
+    return n;
+}
+
+QString BaseFileName(const QString &Keyword, const QDateTime &When)
+{
+    QString k = TrimLow(Keyword);
+    for (QChar &c : k) {
+        const ushort u = c.unicode();
+        if (u < 32 || QStringLiteral("\\/:*?\"<>|").contains(c))
+            c = QLatin1Char('_');
+    }
+    while (k.startsWith(QLatin1Char('.')))
+        k.remove(0, 1);
+    if (k.size() > 60)
+        k.truncate(60);
+    if (!k.isEmpty() && k.back().isHighSurrogate())
+        k.chop(1);
+    k = TrimLow(k);
+    if (k.isEmpty())
+        k = QStringLiteral("导出数据");
+    return k + QLatin1Char('-') + When.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+}
+
+QStringList RowCells(const TListingRow &Row, const QString &NamePrefix)
+{
+    return {Row.NO, NamePrefix + Row.NAME, Row.PHONE, Row.ADDRESS, Row.URL, Row.EMAIL, Row.CLASS, Row.KEYWORD, Row.TIME};
+}
+
+QStringList SplitEntries(const QString &Cell)
+{
+    QStringList out;
+    for (const QString &part : Cell.split(QLatin1Char(';'))) {
+        const QString t = TrimLow(part);
+        if (!t.isEmpty())
+            out << t;
+    }
+    return out;
+}
+
+QString VCardEscape(const QString &Text)
+{
+    QString out;
+    out.reserve(Text.size() + 8);
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        const QChar c = Text.at(i);
+        switch (c.unicode()) {
+        case '\\': out += QStringLiteral("\\\\"); break;
+        case ',': out += QStringLiteral("\\,"); break;
+        case ';': out += QStringLiteral("\\;"); break;
+        case '\r':
+            if (i + 1 < Text.size() && Text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            out += QStringLiteral("\\n");
+            break;
+        case '\n': out += QStringLiteral("\\n"); break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+QByteArray VCardFold(const QByteArray &Line)
+{
+    constexpr int kMax = 75;
+    if (Line.size() <= kMax)
+        return Line + "\r\n";
+    QByteArray out;
+    qsizetype pos = 0;
+    int room = kMax;
+    while (pos < Line.size()) {
+        qsizetype end = std::min<qsizetype>(pos + room, Line.size());
+        // Never cut inside a UTF-8 sequence: back off to the start of the character.
+        while (end < Line.size() && end > pos && (static_cast<unsigned char>(Line.at(end)) & 0xC0) == 0x80)
+            --end;
+        if (pos > 0)
+            out += ' ';
+        out += Line.mid(pos, end - pos);
+        out += "\r\n";
+        pos = end;
+        room = kMax - 1;
+    }
+    return out;
+}
+
+QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
+{
+    auto line = [](const QString &s) { return VCardFold(s.toUtf8()); };
+    auto oneLine = [](const QString &s) {
+        QString t = TrimLow(s);
+        t.remove(QLatin1Char('\r'));
+        t.remove(QLatin1Char('\n'));
+        return t;
+    };
+    const QString fullName = NamePrefix + Row.NAME;
+    QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
+    out += line(QStringLiteral("N:") + VCardEscape(fullName) + QStringLiteral(";;;;"));
+    out += line(QStringLiteral("FN:") + VCardEscape(fullName));
+    if (!TrimLow(Row.NAME).isEmpty())
+        out += line(QStringLiteral("ORG:") + VCardEscape(Row.NAME));
+    for (const QString &p : SplitEntries(Row.PHONE))
+        out += line(QStringLiteral("TEL;TYPE=WORK,VOICE:") + VCardEscape(p));
+    if (!TrimLow(Row.ADDRESS).isEmpty())
+        out += line(QStringLiteral("ADR;TYPE=WORK:;;") + VCardEscape(Row.ADDRESS) + QStringLiteral(";;;;"));
+    const QString url = oneLine(Row.URL);
+    if (!url.isEmpty())
+        out += line(QStringLiteral("URL:") + VCardEscape(url)); // readers split unescaped commas
+    for (const QString &e : SplitEntries(Row.EMAIL))
+        out += line(QStringLiteral("EMAIL;TYPE=INTERNET:") + VCardEscape(e));
+    if (!TrimLow(Row.CLASS).isEmpty())
+        out += line(QStringLiteral("CATEGORIES:") + VCardEscape(TrimLow(Row.CLASS)));
+    if (!TrimLow(Row.KEYWORD).isEmpty())
+        out += line(QStringLiteral("NOTE:") + VCardEscape(Row.KEYWORD));
+    out += "END:VCARD\r\n";
+    return out;
+}
+
+QByteArray CsvRecord(const QStringList &Cells)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < Cells.size(); ++i) {
+        if (i)
+            out += ',';
+        const QString s = CsvSafe(Cells[i]);
+        if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\r'))
+            || s.contains(QLatin1Char('\n'))) {
+            QString q = s;
+            q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+            out += '"';
+            out += q.toUtf8();
+            out += '"';
+        } else {
+            out += s.toUtf8();
+        }
+    }
+    out += "\r\n";
+    return out;
+}
+
+QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, const TExportProgressFn &Progress)
+{
+    if (Options.PerFile <= 0)
+        throw EExportError(QStringLiteral("每个文件的条数必须是大于0的整数。"));
+    if (Rows.empty())
+        throw EExportError(QStringLiteral("没有可导出的数据。"));
+    if (Options.Folder.isEmpty() || !QDir().mkpath(Options.Folder))
+        throw EExportError(QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(Options.Folder)));
+
+    const TExportFormat fmt = Options.Format;
+    const QDateTime when = Options.When.isValid() ? Options.When : QDateTime::currentDateTime();
+    const QString base = BaseFileName(Rows.front().KEYWORD, when) + KindSuffix(fmt);
+    const QString ext = Extension(fmt);
+    size_t perFile = static_cast<size_t>(Options.PerFile);
+    if (fmt == TExportFormat::Excel)
+        perFile = std::min<size_t>(perFile, kExcelMaxDataRows);
+
+    TTicker tick(Progress, static_cast<qint64>(Rows.size()));
+    QStringList written;
+    auto nameOf = [&](int part) -> QString { return base + QLatin1Char('-') + QString::number(part) + ext; };
+
+    if (fmt == TExportFormat::PhoneTxt || fmt == TExportFormat::EmailTxt || fmt == TExportFormat::UrlTxt) {
+        // Collect first, so an export without a single entry writes nothing at all.
+        QSet<QString> seen;
+        std::vector<QStringList> parts;
+        for (size_t from = 0; from < Rows.size(); from += perFile) {
+            QStringList entries;
+            for (size_t r = from; r < std::min(Rows.size(), from + perFile); ++r) {
+                for (const QString &e : EntriesOf(Rows[r], fmt)) {
+                    if (!seen.contains(e)) {
+                        seen.insert(e);
+                        entries << e;
+                    }
+                }
+            }
+            parts.push_back(entries);
+        }
+        if (seen.isEmpty())
+            throw EExportError(NoEntriesMessage(fmt));
+        int part = 0;
+        for (size_t i = 0; i < parts.size(); ++i) {
+            const size_t rowsInPart = std::min(Rows.size(), (i + 1) * perFile) - i * perFile;
+            if (!parts[i].isEmpty()) {
+                TAtomicTarget target(Options.Folder, nameOf(++part));
+                target.WriteAll(TextFileOf(parts[i]));
+                written << target.Commit();
+            }
+            for (size_t r = 0; r < rowsInPart; ++r)
+                tick.Row();
+            if (!parts[i].isEmpty())
+                tick.File();
+        }
+        return written;
+    }
+
+    int part = 0;
+    for (size_t from = 0; from < Rows.size(); from += perFile) {
+        const size_t to = std::min(Rows.size(), from + perFile);
+        TAtomicTarget target(Options.Folder, nameOf(++part));
+        if (fmt == TExportFormat::Excel) {
+            WriteExcel(Rows, from, to, Options.NamePrefix, target.TempPath(), tick);
+        } else {
+            QByteArray data;
+            if (fmt == TExportFormat::Csv) {
+                data = "\xEF\xBB\xBF";
+                data += CsvRecord(ColumnTitles());
+            }
+            for (size_t r = from; r < to; ++r) {
+                if (fmt == TExportFormat::Csv)
+                    data += CsvRecord(RowCells(Rows[r], Options.NamePrefix));
+                else
+                    data += VCardOf(Rows[r], Options.NamePrefix);
+                tick.Row();
+            }
+            target.WriteAll(data);
+        }
+        written << target.Commit();
+        tick.File();
+    }
+    return written;
+}
+
+} // namespace Exporters

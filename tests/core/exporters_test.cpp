@@ -1,0 +1,427 @@
+// Export files read back with real readers: openpyxl for .xlsx, vobject for .vcf and
+// Python's csv module for .csv (Debian's python3, which carries those packages).
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "TestPaths.h"
+#include "main/Exporters.h"
+#include "main/ListingSnapshot.h"
+#include "store/MemoryDataSet.h"
+
+namespace {
+
+const QDateTime kWhen(QDate(2026, 3, 4), QTime(5, 6, 7));
+
+QJsonDocument ReadWith(const QString &script, const QString &file)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {TestPaths::data(QStringLiteral("readers/") + script), file});
+    EXPECT_TRUE(p.waitForFinished(120000));
+    const QByteArray err = p.readAllStandardError();
+    EXPECT_EQ(p.exitCode(), 0) << err.constData();
+    return QJsonDocument::fromJson(p.readAllStandardOutput());
+}
+
+QStringList Strings(const QJsonValue &v)
+{
+    QStringList out;
+    for (const QJsonValue &x : v.toArray())
+        out << x.toString();
+    return out;
+}
+
+QByteArray Bytes(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+QStringList FilesIn(const QString &dir)
+{
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+TListingRow Row(int no, const QString &name, const QString &phone, const QString &address, const QString &url,
+                const QString &email, const QString &cls, const QString &keyword)
+{
+    return {QString::number(no), name, phone, address, url, email, cls, keyword, QStringLiteral("2026/3/4 5:06:07"), {}};
+}
+
+// Listings that carry what tends to break writers: leading zeros and plus signs, several
+// phones, separators and quotes inside texts, line breaks, long CJK texts, empty cells.
+TListingSnapshot Fixture()
+{
+    return {
+        Row(1, QStringLiteral("老王面馆"), QStringLiteral("010-88886666;+86 138 0013 8000"),
+            QStringLiteral("北京市朝阳区建国路88号, 3层; A座"), QStringLiteral("https://wang.example.cn/?a=1,b=2"),
+            QStringLiteral("info@wangmian.cn;boss@wangmian.cn"), QStringLiteral("餐馆"), QStringLiteral("北京 面馆")),
+        Row(2, QStringLiteral("Café \"Zum Löwen\", GmbH"), QStringLiteral("0049 30 123456"),
+            QStringLiteral("Hauptstraße 1\r\n10115 Berlin"), QString(), QString(), QStringLiteral("Café, Bar"),
+            QStringLiteral("北京 面馆")),
+        Row(3, QStringLiteral("Back\\slash; Co"), QStringLiteral(" ; ;"), QString(), QStringLiteral("http://b.example.com"),
+            QString(), QString(), QStringLiteral("北京 面馆")),
+        Row(4, QStringLiteral("=HYPERLINK(\"http://x\")"), QStringLiteral("+1 (555) 010-0199"),
+            QString(QStringLiteral("很长的地址")).repeated(30), QStringLiteral("https://wang.example.cn/?a=1,b=2"),
+            QStringLiteral("info@wangmian.cn"), QStringLiteral("餐馆"), QStringLiteral("北京 面馆")),
+        Row(5, QString(), QStringLiteral("010-88886666"), QStringLiteral("x"), QString(), QString(), QString(),
+            QStringLiteral("北京 面馆")),
+    };
+}
+
+TExportOptions Options(TExportFormat f, const QString &folder, int perFile = 10000, const QString &prefix = {})
+{
+    TExportOptions o;
+    o.Format = f;
+    o.Folder = folder;
+    o.PerFile = perFile;
+    o.NamePrefix = prefix;
+    o.When = kWhen;
+    return o;
+}
+
+} // namespace
+
+TEST(ExportersTest, ExcelReadsBackWithEveryCellAsText)
+{
+    QTemporaryDir dir;
+    const TListingSnapshot rows = Fixture();
+    const QStringList files = Exporters::Export(rows, Options(TExportFormat::Excel, dir.path(), 10000, QStringLiteral("[客户]")));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_EQ(QFileInfo(files[0]).fileName(), QStringLiteral("北京 面馆-20260304-050607-1.xlsx"));
+
+    const QJsonObject book = ReadWith(QStringLiteral("read_xlsx.py"), files[0]).object();
+    EXPECT_EQ(book[u"sheets"].toInt(), 1);
+    EXPECT_EQ(book[u"freeze"].toString(), QStringLiteral("A2"));
+    EXPECT_EQ(Strings(book[u"types"]), QStringList{QStringLiteral("s")});
+    const QJsonArray sheet = book[u"rows"].toArray();
+    ASSERT_EQ(sheet.size(), int(rows.size()) + 1);
+    EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        QStringList expected = Exporters::RowCells(rows[r], QStringLiteral("[客户]"));
+        for (QString &c : expected)
+            c.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // the XML parser normalises line ends
+        QStringList got = Strings(sheet[int(r) + 1]);
+        for (QString &c : got)
+            c.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        EXPECT_EQ(got, expected) << "row " << r;
+    }
+    // Leading zeros and plus signs survive because the cells are texts, not numbers.
+    EXPECT_EQ(sheet[5].toArray()[2].toString(), QStringLiteral("010-88886666"));
+    EXPECT_EQ(sheet[2].toArray()[2].toString(), QStringLiteral("0049 30 123456"));
+
+    const QJsonArray widths = book[u"widths"].toArray();
+    ASSERT_EQ(widths.size(), 9);
+    for (const QJsonValue &w : widths) {
+        EXPECT_GE(w.toDouble(), 6.0);
+        EXPECT_LE(w.toDouble(), 63.0);
+    }
+    // The name column is wider than the number column, the long address is capped.
+    EXPECT_GT(widths[1].toDouble(), widths[0].toDouble());
+    EXPECT_GE(widths[3].toDouble(), 60.0);
+}
+
+TEST(ExportersTest, SplitsIntoNumberedPartsAndEveryListingLandsOnce)
+{
+    const struct {
+        TExportFormat format;
+        const char *reader;
+        int perFile;
+        int expectedFiles;
+    } cases[] = {
+        {TExportFormat::Excel, "read_xlsx.py", 2, 3},
+        {TExportFormat::Csv, "read_csv.py", 2, 3},
+        {TExportFormat::VCard, "read_vcf.py", 2, 3},
+        {TExportFormat::Excel, "read_xlsx.py", 5, 1},
+        {TExportFormat::Csv, "read_csv.py", 4, 2},
+        {TExportFormat::VCard, "read_vcf.py", 1, 5},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.reader) + " per file " + std::to_string(c.perFile));
+        QTemporaryDir dir;
+        std::vector<TExportProgress> reports;
+        const QStringList files = Exporters::Export(Fixture(), Options(c.format, dir.path(), c.perFile),
+                                                    [&](const TExportProgress &p) {
+                                                        reports.push_back(p);
+                                                        return true;
+                                                    });
+        ASSERT_EQ(files.size(), c.expectedFiles);
+        EXPECT_EQ(FilesIn(dir.path()).size(), c.expectedFiles) << "no temporary file may stay behind";
+        QStringList names;
+        for (int i = 0; i < files.size(); ++i) {
+            EXPECT_TRUE(files[i].endsWith(QStringLiteral("-") + QString::number(i + 1)
+                                          + files[i].mid(files[i].lastIndexOf(QLatin1Char('.')))));
+            const QJsonDocument doc = ReadWith(QString::fromLatin1(c.reader), files[i]);
+            if (c.format == TExportFormat::VCard) {
+                const QJsonArray cards = doc.array();
+                EXPECT_LE(cards.size(), c.perFile);
+                for (const QJsonValue &card : cards)
+                    names << Strings(card[u"fn"]).value(0);
+            } else {
+                const QJsonArray sheet = doc[u"rows"].toArray();
+                EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
+                EXPECT_LE(sheet.size() - 1, c.perFile);
+                for (int r = 1; r < sheet.size(); ++r)
+                    names << sheet[r].toArray()[1].toString();
+            }
+        }
+        QStringList expected;
+        for (const TListingRow &r : Fixture())
+            expected << r.NAME;
+        if (c.format == TExportFormat::Csv)
+            expected[3].prepend(QLatin1Char('\'')); // the formula guard
+        EXPECT_EQ(names, expected);
+        ASSERT_FALSE(reports.empty());
+        EXPECT_EQ(reports.back().RowsDone, 5);
+        EXPECT_EQ(reports.back().RowsTotal, 5);
+        EXPECT_EQ(reports.back().FilesWritten, c.expectedFiles);
+    }
+}
+
+TEST(ExportersTest, CsvIsUtf8WithBomAndQuotesWhatNeedsIt)
+{
+    QTemporaryDir dir;
+    const TListingSnapshot rows = Fixture();
+    const QStringList files = Exporters::Export(rows, Options(TExportFormat::Csv, dir.path(), 100, QStringLiteral("A-")));
+    ASSERT_EQ(files.size(), 1);
+    const QByteArray raw = Bytes(files[0]);
+    EXPECT_TRUE(raw.startsWith("\xEF\xBB\xBF"));
+    EXPECT_TRUE(raw.contains("\r\n"));
+
+    const QJsonObject doc = ReadWith(QStringLiteral("read_csv.py"), files[0]).object();
+    EXPECT_TRUE(doc[u"bom"].toBool());
+    const QJsonArray sheet = doc[u"rows"].toArray();
+    ASSERT_EQ(sheet.size(), int(rows.size()) + 1);
+    EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (r == 3)
+            continue; // the formula-like name, checked below
+        EXPECT_EQ(Strings(sheet[int(r) + 1]), Exporters::RowCells(rows[r], QStringLiteral("A-"))) << "row " << r;
+    }
+    // A prefix starting with a letter keeps the name as it is; a phone starting with "+" stays a phone.
+    EXPECT_EQ(sheet[4].toArray()[1].toString(), QStringLiteral("A-=HYPERLINK(\"http://x\")"));
+    EXPECT_EQ(sheet[4].toArray()[2].toString(), QStringLiteral("+1 (555) 010-0199"));
+
+    // Without a prefix, a cell that a spreadsheet would run as a formula is defused.
+    QTemporaryDir dir2;
+    const QStringList plain = Exporters::Export(rows, Options(TExportFormat::Csv, dir2.path()));
+    const QJsonArray sheet2 = ReadWith(QStringLiteral("read_csv.py"), plain[0])[u"rows"].toArray();
+    EXPECT_EQ(sheet2[4].toArray()[1].toString(), QStringLiteral("'=HYPERLINK(\"http://x\")"));
+}
+
+TEST(ExportersTest, VCardReadsBackWithEveryField)
+{
+    QTemporaryDir dir;
+    const TListingSnapshot rows = Fixture();
+    const QStringList files = Exporters::Export(rows, Options(TExportFormat::VCard, dir.path(), 100, QStringLiteral("客户:")));
+    ASSERT_EQ(files.size(), 1);
+    const QJsonArray cards = ReadWith(QStringLiteral("read_vcf.py"), files[0]).array();
+    ASSERT_EQ(cards.size(), int(rows.size()));
+
+    const QJsonValue first = cards[0];
+    EXPECT_EQ(Strings(first[u"version"]), QStringList{QStringLiteral("3.0")});
+    EXPECT_EQ(Strings(first[u"fn"]), QStringList{QStringLiteral("客户:老王面馆")});
+    EXPECT_EQ(first[u"n_family"].toString(), QStringLiteral("客户:老王面馆"));
+    EXPECT_EQ(Strings(first[u"org"]), QStringList{QStringLiteral("老王面馆")});
+    EXPECT_EQ(Strings(first[u"tel"]), (QStringList{QStringLiteral("010-88886666"), QStringLiteral("+86 138 0013 8000")}));
+    EXPECT_EQ(first[u"adr_street"].toString(), QStringLiteral("北京市朝阳区建国路88号, 3层; A座"));
+    EXPECT_EQ(Strings(first[u"url"]), QStringList{QStringLiteral("https://wang.example.cn/?a=1,b=2")});
+    EXPECT_EQ(Strings(first[u"email"]), (QStringList{QStringLiteral("info@wangmian.cn"), QStringLiteral("boss@wangmian.cn")}));
+    EXPECT_EQ(Strings(first[u"categories"]), QStringList{QStringLiteral("餐馆")});
+    EXPECT_EQ(Strings(first[u"note"]), QStringList{QStringLiteral("北京 面馆")});
+
+    // Separators, quotes, line breaks and backslashes come back as they were.
+    const QJsonValue second = cards[1];
+    EXPECT_EQ(Strings(second[u"fn"]), QStringList{QStringLiteral("客户:Café \"Zum Löwen\", GmbH")});
+    EXPECT_EQ(second[u"adr_street"].toString(), QStringLiteral("Hauptstraße 1\n10115 Berlin"));
+    EXPECT_EQ(Strings(second[u"categories"]), QStringList{QStringLiteral("Café, Bar")});
+    EXPECT_TRUE(Strings(second[u"url"]).isEmpty());
+    EXPECT_EQ(Strings(cards[2][u"fn"]), QStringList{QStringLiteral("客户:Back\\slash; Co")});
+    EXPECT_TRUE(Strings(cards[2][u"tel"]).isEmpty()) << "blank phone entries give no TEL";
+    EXPECT_EQ(cards[3][u"adr_street"].toString(), QString(QStringLiteral("很长的地址")).repeated(30));
+
+    // Physical lines stay within 75 octets and each is valid UTF-8 on its own.
+    const QByteArray raw = Bytes(files[0]);
+    EXPECT_FALSE(raw.contains("\n") && !raw.contains("\r\n"));
+    int folded = 0;
+    for (const QByteArray &line : raw.split('\n')) {
+        const QByteArray l = line.endsWith('\r') ? line.chopped(1) : line;
+        EXPECT_LE(l.size(), 75) << l.constData();
+        EXPECT_TRUE(QString::fromUtf8(l).toUtf8() == l) << "a fold split a UTF-8 sequence";
+        folded += l.startsWith(' ');
+    }
+    EXPECT_GT(folded, 0);
+}
+
+TEST(ExportersTest, VCardFoldKeepsCharactersWhole)
+{
+    const QByteArray cases[] = {
+        QByteArray(74, 'a'), QByteArray(75, 'a'), QByteArray(76, 'a'), QByteArray(300, 'b'),
+        QStringLiteral("NOTE:").toUtf8() + QString(QStringLiteral("面")).repeated(70).toUtf8(),
+        QStringLiteral("NOTE:x").toUtf8() + QString(QStringLiteral("😀")).repeated(40).toUtf8(),
+        QStringLiteral("NOTE:xy").toUtf8() + QString(QStringLiteral("é")).repeated(80).toUtf8(),
+    };
+    for (const QByteArray &line : cases) {
+        const QByteArray folded = Exporters::VCardFold(line);
+        ASSERT_TRUE(folded.endsWith("\r\n"));
+        QByteArray unfolded = folded.chopped(2);
+        unfolded.replace("\r\n ", "");
+        EXPECT_EQ(unfolded, line);
+        for (const QByteArray &phys : folded.chopped(2).split('\n')) {
+            const QByteArray l = phys.endsWith('\r') ? phys.chopped(1) : phys;
+            EXPECT_LE(l.size(), 75);
+            EXPECT_EQ(QString::fromUtf8(l).toUtf8(), l);
+        }
+    }
+    EXPECT_EQ(Exporters::VCardEscape(QStringLiteral("a,b;c\\d\r\ne\nf")), QStringLiteral("a\\,b\\;c\\\\d\\ne\\nf"));
+}
+
+TEST(ExportersTest, TextListsSplitPhonesSkipBlanksAndDropRepeats)
+{
+    const struct {
+        TExportFormat format;
+        int perFile;
+        QList<QByteArray> files;
+    } cases[] = {
+        {TExportFormat::PhoneTxt, 100,
+         {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n+1 (555) 010-0199\r\n"}},
+        // Per part of listings; the repeat in listing 5 is dropped, so the last part is empty and not written.
+        {TExportFormat::PhoneTxt, 2,
+         {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n", "+1 (555) 010-0199\r\n"}},
+        {TExportFormat::EmailTxt, 100, {"info@wangmian.cn\r\nboss@wangmian.cn\r\n"}},
+        {TExportFormat::UrlTxt, 100, {"https://wang.example.cn/?a=1,b=2\r\nhttp://b.example.com\r\n"}},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QStringList files = Exporters::Export(Fixture(), Options(c.format, dir.path(), c.perFile));
+        ASSERT_EQ(files.size(), c.files.size());
+        for (int i = 0; i < files.size(); ++i) {
+            EXPECT_EQ(Bytes(files[i]), c.files[i]);
+            EXPECT_TRUE(files[i].endsWith(QStringLiteral("-") + QString::number(i + 1) + QStringLiteral(".txt")));
+        }
+        EXPECT_EQ(FilesIn(dir.path()).size(), c.files.size());
+    }
+    EXPECT_EQ(Exporters::SplitEntries(QStringLiteral(" a ;;\t;b; a")), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
+}
+
+TEST(ExportersTest, RefusedExportsWriteNothing)
+{
+    const struct {
+        const char *text;
+        int value; // 0: refused
+    } counts[] = {{"10000", 10000}, {" 5 ", 5}, {"1", 1}, {"0", 0}, {"-3", 0}, {"abc", 0}, {"1.5", 0},
+                  {"", 0}, {"   ", 0}, {"99999999999", 0}, {"+7", 0}, {"１２", 0}};
+    for (const auto &c : counts) {
+        SCOPED_TRACE(c.text);
+        if (c.value) {
+            EXPECT_EQ(Exporters::ParseCount(QString::fromUtf8(c.text)), c.value);
+        } else {
+            try {
+                Exporters::ParseCount(QString::fromUtf8(c.text));
+                ADD_FAILURE() << "accepted";
+            } catch (const EExportError &e) {
+                EXPECT_FALSE(e.message().isEmpty());
+            }
+        }
+    }
+
+    QTemporaryDir dir;
+    const TListingSnapshot none;
+    EXPECT_THROW(Exporters::Export(none, Options(TExportFormat::Excel, dir.path())), EExportError);
+    EXPECT_THROW(Exporters::Export(Fixture(), Options(TExportFormat::Csv, dir.path(), 0)), EExportError);
+    TListingSnapshot noEmail = Fixture();
+    for (TListingRow &r : noEmail)
+        r.EMAIL = QStringLiteral(" ; ");
+    EXPECT_THROW(Exporters::Export(noEmail, Options(TExportFormat::EmailTxt, dir.path())), EExportError);
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty());
+
+    // A folder that cannot be made: a plain file stands where it should be.
+    const QString blocker = dir.filePath(QStringLiteral("file"));
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    EXPECT_THROW(Exporters::Export(Fixture(), Options(TExportFormat::Excel, blocker + QStringLiteral("/sub"))), EExportError);
+    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("file")});
+}
+
+TEST(ExportersTest, StoppingMidFileLeavesOnlyFinishedFiles)
+{
+    TListingSnapshot rows;
+    for (int i = 0; i < 3000; ++i)
+        rows.push_back(Row(i + 1, QStringLiteral("n%1").arg(i), QStringLiteral("1"), {}, {}, {}, {}, QStringLiteral("k")));
+    for (TExportFormat f : {TExportFormat::Excel, TExportFormat::Csv, TExportFormat::VCard}) {
+        QTemporaryDir dir;
+        // 2000 per file: the first file completes, the second is stopped half way.
+        EXPECT_THROW(Exporters::Export(rows, Options(f, dir.path(), 2000),
+                                       [](const TExportProgress &p) { return p.RowsDone < 2500; }),
+                     EExportCancelled);
+        const QStringList left = FilesIn(dir.path());
+        ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
+        EXPECT_TRUE(left[0].endsWith(QStringLiteral("-1") + left[0].mid(left[0].lastIndexOf(QLatin1Char('.')))));
+    }
+}
+
+TEST(ExportersTest, NeverOverwritesAndKeepsNamesInsideTheFolder)
+{
+    QTemporaryDir dir;
+    const QString taken = dir.filePath(QStringLiteral("北京 面馆-20260304-050607-1.csv"));
+    {
+        QFile f(taken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+    }
+    const QStringList files = Exporters::Export(Fixture(), Options(TExportFormat::Csv, dir.path()));
+    ASSERT_EQ(files.size(), 1);
+    EXPECT_NE(files[0], taken);
+    EXPECT_EQ(Bytes(taken), QByteArray("keep me"));
+    EXPECT_EQ(ReadWith(QStringLiteral("read_csv.py"), files[0])[u"rows"].toArray().size(), 6);
+
+    const struct {
+        QString keyword;
+        QString expected;
+    } names[] = {
+        {QStringLiteral("../../etc/x"), QStringLiteral("_.._etc_x-20260304-050607")},
+        {QStringLiteral("a/b\\c:d*e?f\"g<h>i|j"), QStringLiteral("a_b_c_d_e_f_g_h_i_j-20260304-050607")},
+        {QStringLiteral("  "), QStringLiteral("导出数据-20260304-050607")},
+        {QStringLiteral("...."), QStringLiteral("导出数据-20260304-050607")},
+        {QStringLiteral("咖啡 上海"), QStringLiteral("咖啡 上海-20260304-050607")},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(Exporters::BaseFileName(n.keyword, kWhen), n.expected) << n.keyword.toStdString();
+
+    TListingSnapshot hostile = Fixture();
+    hostile[0].KEYWORD = QStringLiteral("../escape");
+    QTemporaryDir dir2;
+    const QStringList out = Exporters::Export(hostile, Options(TExportFormat::UrlTxt, dir2.path()));
+    ASSERT_EQ(out.size(), 1);
+    EXPECT_EQ(QFileInfo(out[0]).absolutePath(), QFileInfo(dir2.path()).absoluteFilePath());
+}
+
+TEST(ExportersTest, SnapshotCopiesEveryRowWithoutMovingTheCursor)
+{
+    TQavMemoryDataSet mds;
+    mds.SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    for (int i = 1; i <= 3; ++i) {
+        mds.Append();
+        mds.S(u"NO", QString::number(i));
+        mds.S(u"NAME", QStringLiteral(" 名称%1 ").arg(i));
+        mds.S(u"PHONE", QStringLiteral("0%1").arg(i));
+        mds.S(u"EMAIL", i == 2 ? QStringLiteral("a@b.cn") : QString());
+        mds.S(u"KEYWORD", QStringLiteral("k"));
+    }
+    mds.Go(1);
+    const TListingSnapshot snap = TakeListingSnapshot(&mds);
+    EXPECT_EQ(mds.CurRecordPos(), 1);
+    ASSERT_EQ(snap.size(), 3u);
+    EXPECT_EQ(snap[0].NO, QStringLiteral("1"));
+    EXPECT_EQ(snap[2].NAME, QStringLiteral(" 名称3 ")) << "cells are copied exactly, blanks included";
+    EXPECT_EQ(snap[1].PHONE, QStringLiteral("02"));
+    EXPECT_EQ(snap[1].EMAIL, QStringLiteral("a@b.cn"));
+    EXPECT_TRUE(TakeListingSnapshot(nullptr).empty());
+}
