@@ -10,7 +10,7 @@ PACKAGES=(
   libgl-dev
   libxlsxwriter-dev libgumbo-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
-  xvfb xauth fonts-wqy-microhei
+  xvfb xauth fonts-wqy-microhei imagemagick
   python3 python3-openpyxl python3-vobject
 )
 

@@ -1,11 +1,27 @@
 #include <QApplication>
+
+#include "main/MainModule.h"
 #include "main/gui/GoogleMainFrm.h"
+#include "platform/gui/QtMessagePresenter.h"
+#include "util/Pub.h"
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Larkspire"));
-    TGoogleMainFrm window;
-    window.show();
-    return app.exec();
+
+    // The module's table and lock, then the shared TPub, then the window;
+    // torn down in the opposite order.
+    TMainModule module;
+    TPub &pub = Pub();
+    TQtMessagePresenter presenter;
+    TMessagePresenter *previous = pub.SetPresenter(&presenter);
+    int rc = 0;
+    {
+        TGoogleMainFrm window(&module);
+        window.show();
+        rc = app.exec();
+    }
+    pub.SetPresenter(previous);
+    return rc;
 }

@@ -1,5 +1,22 @@
 #include "main/MainModule.h"
 
-TMainModule::TMainModule() : Locale(QLocale::system()) {}
+#include "main/ListingIntake.h"
+#include "main/Settings.h"
+#include "store/MemoryDataSet.h"
 
-TMainModule::~TMainModule() = default;
+const QString TMainModule::ListingFields =
+    QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE");
+
+TMainModule::TMainModule()
+    : ListingTable(new TQavMemoryDataSet), Locale(QLocale::system()),
+      SettingsFolder(TSettingsFile::DefaultFolder())
+{
+    ListingTable->SetFieldList(ListingFields);
+    FIntake = std::make_unique<TListingIntake>(*this);
+}
+
+TMainModule::~TMainModule()
+{
+    FIntake.reset();
+    delete ListingTable;
+}

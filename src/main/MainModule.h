@@ -3,6 +3,7 @@
 // the collecting flag and the page shown last. The program makes one at start-up;
 // tests make their own.
 #include <QLocale>
+#include <QString>
 #include <memory>
 #include <mutex>
 
@@ -12,6 +13,8 @@ class TListingIntake;
 class TMainModule
 {
 public:
+    static const QString ListingFields; // "NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"
+
     TMainModule();
     ~TMainModule();
     TMainModule(const TMainModule &) = delete;
@@ -25,4 +28,11 @@ public:
     int CurrentPage = 0;
     // The user's locale as it was at start-up; time stamps of listings use it.
     QLocale Locale;
+    // Folder of "ggsetting.ini" and "break.ini", with a trailing separator.
+    QString SettingsFolder;
+
+    TListingIntake &Intake() { return *FIntake; }
+
+private:
+    std::unique_ptr<TListingIntake> FIntake;
 };

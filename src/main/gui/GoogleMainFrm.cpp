@@ -1,14 +1,84 @@
 #include "main/gui/GoogleMainFrm.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFrame>
+#include <QGraphicsDropShadowEffect>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include <cmath>
 
+#include "main/ListingIntake.h"
 #include "main/MainModule.h"
+#include "main/MakerInfo.h"
+#include "main/Settings.h"
+#include "platform/gui/Shell.h"
+#include "store/MemoryDataSet.h"
+#include "util/PubString.h"
+#include "util/Pub.h"
+
+namespace {
+constexpr int PageSize = 20;
+constexpr int ToolbarHeight = 38;
+constexpr int TopBandHeight = 90;
+constexpr int DrawerItemHeight = 41;
+constexpr int DrawerSeparatorHeight = 4;
+
+const char16_t *const GridFields[9] = {u"NO",    u"NAME",    u"PHONE", u"ADDRESS", u"URL",
+                                       u"EMAIL", u"CLASS",   u"KEYWORD", u"TIME"};
+
+// Vertical gradient: the colour at the bottom, white at the top.
+QString gradientCss(const char *selector, const char *colour)
+{
+    return QStringLiteral("%1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 %2); }")
+        .arg(QLatin1String(selector), QLatin1String(colour));
+}
+
+// The grid's column header: green and yellow-green sections with azure bold text.
+class TGridHeader : public QHeaderView
+{
+public:
+    explicit TGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+
+protected:
+    void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
+    {
+        if (!rect.isValid())
+            return;
+        painter->save();
+        painter->fillRect(rect, logicalIndex % 2 == 0 ? QColor(0x00, 0x80, 0x00) : QColor(0x9A, 0xCD, 0x32));
+        QFont font = painter->font();
+        font.setBold(true);
+        font.setPixelSize(15);
+        painter->setFont(font);
+        painter->setPen(QColor(0xF0, 0xFF, 0xFF));
+        const QString text = model() ? model()->headerData(logicalIndex, orientation()).toString() : QString();
+        painter->drawText(rect, Qt::AlignCenter | Qt::TextSingleLine, PubString::Trim(text));
+        painter->restore();
+    }
+};
+} // namespace
 
 TClickLabel::TClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
 
+void TClickLabel::mousePressEvent(QMouseEvent *event)
+{
+    // Taken here so that the press does not reach the background behind the label.
+    event->accept();
+}
+
 void TClickLabel::mouseReleaseEvent(QMouseEvent *event)
 {
-    QLabel::mouseReleaseEvent(event);
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         Q_EMIT clicked();
 }
@@ -20,34 +90,589 @@ TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, QWidget *parent) : QMainWind
         module = FOwnModule.get();
     }
     FModule = module;
-    setWindowTitle(QStringLiteral("Larkspire"));
-    resize(1114, 695);
+    BuildUi();
+    FormCreate();
 }
 
-TGoogleMainFrm::~TGoogleMainFrm() = default;
-
-void TGoogleMainFrm::AddOneToMds(const QString &, const QString &, const QString &, const QString &,
-                                 const QString &, const QString &, const QString &)
+TGoogleMainFrm::~TGoogleMainFrm()
 {
+    SaveData();
 }
-void TGoogleMainFrm::LoadData() {}
-void TGoogleMainFrm::SaveData() {}
-TQavMemoryDataSet *TGoogleMainFrm::GetMds() { return FModule->ListingTable; }
-int TGoogleMainFrm::PageCount() const { return 0; }
-void TGoogleMainFrm::ClearGridCells() {}
-void TGoogleMainFrm::ShowPage(int, bool) {}
-void TGoogleMainFrm::UpdateCounters() {}
-void TGoogleMainFrm::RefreshAfterIntake() {}
-void TGoogleMainFrm::OpenDrawer() {}
-void TGoogleMainFrm::CloseDrawer() {}
-int TGoogleMainFrm::DrawerClosedY() const { return 0; }
-int TGoogleMainFrm::DrawerOpenY() const { return 0; }
-void TGoogleMainFrm::btn_AllMenuClick() {}
-void TGoogleMainFrm::HelpClick() {}
-void TGoogleMainFrm::ClearListClick() {}
-void TGoogleMainFrm::ClearEmailClick() {}
-void TGoogleMainFrm::ContactClick() {}
-void TGoogleMainFrm::ExitClick() {}
-void TGoogleMainFrm::showEvent(QShowEvent *event) { QMainWindow::showEvent(event); }
-void TGoogleMainFrm::closeEvent(QCloseEvent *event) { QMainWindow::closeEvent(event); }
-bool TGoogleMainFrm::eventFilter(QObject *watched, QEvent *event) { return QMainWindow::eventFilter(watched, event); }
+
+// ---------------------------------------------------------------- layout
+
+void TGoogleMainFrm::BuildUi()
+{
+    setWindowTitle(QStringLiteral("Larkspire"));
+    auto *body = new QWidget(this);
+    body->setObjectName(QStringLiteral("Body"));
+    setCentralWidget(body);
+    resize(1114, 695);
+
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(BuildToolbar());
+    column->addWidget(BuildTopBand());
+    column->addWidget(BuildGrid(), 1);
+    column->addWidget(BuildPageBar());
+    column->addWidget(BuildStatusBar());
+    BuildDrawer(body);
+
+    for (QWidget *w : {static_cast<QWidget *>(body), LayoutMain, StatusBar, PageBar,
+                       static_cast<QWidget *>(lblAllCount), static_cast<QWidget *>(Rectangle2)})
+        w->installEventFilter(this);
+    StringGrid1->viewport()->installEventFilter(this);
+}
+
+QWidget *TGoogleMainFrm::BuildToolbar()
+{
+    LayoutMain = new QWidget;
+    LayoutMain->setObjectName(QStringLiteral("LayoutMain"));
+    LayoutMain->setFixedHeight(ToolbarHeight);
+    LayoutMain->setAttribute(Qt::WA_StyledBackground);
+    LayoutMain->setStyleSheet(QStringLiteral("#LayoutMain { background: #F4F6F8; border-bottom: 1px solid #D0D4D8; }"));
+    auto *row = new QHBoxLayout(LayoutMain);
+    row->setContentsMargins(10, 0, 0, 0);
+    row->setSpacing(0);
+    lblCaption = new QLabel(QStringLiteral("Larkspire"));
+    QFont captionFont(QStringLiteral("黑体"));
+    captionFont.setPixelSize(15);
+    lblCaption->setFont(captionFont);
+    row->addWidget(lblCaption);
+    row->addStretch(1);
+    btn_AllMenu = new QPushButton(QStringLiteral("☰"));
+    btn_AllMenu->setObjectName(QStringLiteral("btn_AllMenu"));
+    btn_AllMenu->setFixedSize(48, 48);
+    btn_AllMenu->setFlat(true);
+    btn_AllMenu->setStyleSheet(QStringLiteral("#btn_AllMenu { font-size: 20px; border: none; }"));
+    row->addWidget(btn_AllMenu, 0, Qt::AlignVCenter);
+    connect(btn_AllMenu, &QPushButton::clicked, this, &TGoogleMainFrm::btn_AllMenuClick);
+    return LayoutMain;
+}
+
+QWidget *TGoogleMainFrm::BuildTopBand()
+{
+    LayoutTop = new QWidget;
+    LayoutTop->setObjectName(QStringLiteral("LayoutTop"));
+    LayoutTop->setAttribute(Qt::WA_StyledBackground);
+    LayoutTop->setStyleSheet(
+        gradientCss("#LayoutTop", "#97ECEC")
+        + QStringLiteral("QCheckBox::indicator { width: 38px; height: 20px; border-radius: 10px;"
+                         " background: #C8C8C8; }"
+                         " QCheckBox::indicator:checked { background: #2E9E48; }"));
+    auto *band = new QVBoxLayout(LayoutTop);
+    band->setContentsMargins(10, 0, 10, 0);
+    band->setSpacing(0);
+
+    auto *first = new QWidget;
+    first->setFixedHeight(40);
+    auto *firstRow = new QHBoxLayout(first);
+    firstRow->setContentsMargins(0, 0, 0, 0);
+    firstRow->setSpacing(8);
+    cknophone = new QCheckBox;
+    cknophone->setObjectName(QStringLiteral("cknophone"));
+    cknoweb = new QCheckBox;
+    cknoweb->setObjectName(QStringLiteral("cknoweb"));
+    radionameaddress = new QRadioButton(QStringLiteral("名称和地址相同去重"));
+    radionameaddress->setObjectName(QStringLiteral("radionameaddress"));
+    radiourl = new QRadioButton(QStringLiteral("网址相同去重"));
+    radiourl->setObjectName(QStringLiteral("radiourl"));
+    radionameaddress->setChecked(true);
+    firstRow->addWidget(new QLabel(QStringLiteral("不要没有电话的数据")));
+    firstRow->addWidget(cknophone);
+    firstRow->addSpacing(16);
+    firstRow->addWidget(new QLabel(QStringLiteral("不要没有网址的数据")));
+    firstRow->addWidget(cknoweb);
+    firstRow->addSpacing(24);
+    firstRow->addWidget(radionameaddress);
+    firstRow->addWidget(radiourl);
+    firstRow->addStretch(1);
+    band->addWidget(first);
+
+    // The second row takes what the first leaves of the band, so the 50-high buttons are not cut.
+    auto *second = new QWidget;
+    second->setFixedHeight(TopBandHeight - 40);
+    auto *secondRow = new QHBoxLayout(second);
+    secondRow->setContentsMargins(0, 0, 0, 0);
+    secondRow->setSpacing(8);
+    secondRow->addStretch(1);
+    btnStart = new QPushButton(QStringLiteral("打开地图采集"));
+    btnStart->setFixedSize(87, 50);
+    Button14 = new QPushButton(QStringLiteral("补采邮件地址"));
+    Button14->setFixedSize(87, 50);
+    btnExport = new QPushButton(QStringLiteral("导出数据"));
+    btnExport->setFixedSize(80, 50);
+    for (QPushButton *b : {btnStart, Button14, btnExport})
+        secondRow->addWidget(b);
+    band->addWidget(second);
+
+    connect(btnStart, &QPushButton::clicked, this, &TGoogleMainFrm::btnStartClick);
+    connect(Button14, &QPushButton::clicked, this, &TGoogleMainFrm::Button14Click);
+    connect(btnExport, &QPushButton::clicked, this, &TGoogleMainFrm::btnExportClick);
+    return LayoutTop;
+}
+
+QWidget *TGoogleMainFrm::BuildGrid()
+{
+    StringGrid1 = new QTableWidget(0, 9);
+    StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
+    auto *header = new TGridHeader(StringGrid1);
+    StringGrid1->setHorizontalHeader(header);
+    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称"),
+                                            QStringLiteral("电话"), QStringLiteral("地址"),
+                                            QStringLiteral("网址"), QStringLiteral("邮件地址"),
+                                            QStringLiteral("  类别"), QStringLiteral("采集关键词"),
+                                            QStringLiteral("采集时间")});
+    header->setFixedHeight(40);
+    header->setSectionsClickable(true);
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    const int widths[9] = {50, 180, 150, 220, -1, 150, -1, -1, 150};
+    for (int c = 0; c < 9; ++c)
+        if (widths[c] > 0)
+            StringGrid1->setColumnWidth(c, widths[c]);
+    connect(header, &QHeaderView::sectionClicked, this,
+            [this](int c) { StringGrid1->setColumnWidth(c, StringGrid1->columnWidth(c) + 8); });
+
+    StringGrid1->verticalHeader()->hide();
+    StringGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    StringGrid1->verticalHeader()->setDefaultSectionSize(30);
+    QFont cellFont = StringGrid1->font();
+    cellFont.setPixelSize(13);
+    StringGrid1->setFont(cellFont);
+    header->setFont(cellFont);
+    QPalette pal = StringGrid1->palette();
+    pal.setColor(QPalette::Text, QColor(0xA5, 0x2A, 0x2A));
+    StringGrid1->setPalette(pal);
+    StringGrid1->setAlternatingRowColors(true);
+    StringGrid1->setShowGrid(true);
+    StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setTabKeyNavigation(true);
+    StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+    connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CloseDrawer(); });
+    connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { GridDoubleClick(); });
+    return StringGrid1;
+}
+
+QWidget *TGoogleMainFrm::BuildPageBar()
+{
+    PageBar = new QWidget;
+    PageBar->setObjectName(QStringLiteral("PageBar"));
+    PageBar->setFixedHeight(31);
+    PageBar->setAttribute(Qt::WA_StyledBackground);
+    PageBar->setStyleSheet(gradientCss("#PageBar", "#ECEDCB") + gradientCss("#PageArea", "#F0F4B8")
+                           + QStringLiteral("#lblAllCount { background: #FCC45B; }"));
+    auto *row = new QHBoxLayout(PageBar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    row->addStretch(1);
+    lblAllCount = new QLabel(QStringLiteral("共0条"));
+    lblAllCount->setObjectName(QStringLiteral("lblAllCount"));
+    lblAllCount->setFixedWidth(94);
+    lblAllCount->setAlignment(Qt::AlignCenter);
+    row->addWidget(lblAllCount);
+
+    PageArea = new QWidget;
+    PageArea->setObjectName(QStringLiteral("PageArea"));
+    PageArea->setAttribute(Qt::WA_StyledBackground);
+    PageArea->setFixedWidth(270);
+    auto *links = new QHBoxLayout(PageArea);
+    links->setContentsMargins(0, 0, 0, 0);
+    links->setSpacing(0);
+    const auto link = [links](const QString &text) {
+        auto *l = new TClickLabel(text);
+        l->setFixedWidth(45);
+        l->setAlignment(Qt::AlignCenter);
+        l->setCursor(Qt::PointingHandCursor);
+        links->addWidget(l);
+        return l;
+    };
+    Label4 = link(QStringLiteral("首页"));
+    Label5 = link(QStringLiteral("前页"));
+    Label7 = link(QStringLiteral("下页"));
+    Label6 = link(QStringLiteral("尾页"));
+    edtGo = new QLineEdit(QStringLiteral("1"));
+    edtGo->setFixedWidth(30);
+    links->addWidget(edtGo);
+    lblPageInfo = new QLabel(QStringLiteral("0/0"));
+    lblPageInfo->setAlignment(Qt::AlignCenter);
+    links->addWidget(lblPageInfo, 1);
+    row->addWidget(PageArea);
+
+    connect(Label4, &TClickLabel::clicked, this, [this] { ShowPage(1, false); });
+    connect(Label5, &TClickLabel::clicked, this, [this] {
+        if (FModule->CurrentPage > 1)
+            ShowPage(FModule->CurrentPage - 1, false);
+    });
+    connect(Label7, &TClickLabel::clicked, this, [this] {
+        if (FModule->CurrentPage < PageCount())
+            ShowPage(FModule->CurrentPage + 1, false);
+    });
+    connect(Label6, &TClickLabel::clicked, this, [this] { ShowPage(PageCount(), false); });
+    connect(edtGo, &QLineEdit::textChanged, this, &TGoogleMainFrm::GoChanged);
+    return PageBar;
+}
+
+QWidget *TGoogleMainFrm::BuildStatusBar()
+{
+    StatusBar = new QWidget;
+    StatusBar->setObjectName(QStringLiteral("StatusBar"));
+    StatusBar->setFixedHeight(25);
+    StatusBar->setAttribute(Qt::WA_StyledBackground);
+    StatusBar->setStyleSheet(gradientCss("#StatusBar", "#F2BFF2"));
+    auto *row = new QHBoxLayout(StatusBar);
+    row->setContentsMargins(10, 0, 10, 0);
+    lblContact = new QLabel(QStringLiteral("联系QQ:") + MakerInfo::ContactNumber());
+    QFont f = lblContact->font();
+    f.setPixelSize(13);
+    lblContact->setFont(f);
+    QPalette pal = lblContact->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xDC, 0x14, 0x3C));
+    lblContact->setPalette(pal);
+    row->addWidget(lblContact);
+    row->addStretch(1);
+    return StatusBar;
+}
+
+void TGoogleMainFrm::BuildDrawer(QWidget *host)
+{
+    Rectangle2 = new QFrame(host);
+    Rectangle2->setObjectName(QStringLiteral("Rectangle2"));
+    Rectangle2->setAttribute(Qt::WA_StyledBackground);
+    Rectangle2->setStyleSheet(QStringLiteral(
+        "#Rectangle2 { background: white; border: none;"
+        " border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; }"
+        " #Rectangle2 QLabel { font-size: 14px; } #Rectangle2 QLabel:hover { background: #EEF4FF; }"));
+    auto *shadow = new QGraphicsDropShadowEffect(Rectangle2);
+    shadow->setColor(QColor(0, 0, 0, int(0.6 * 255)));
+    // Distance 3 at 45 degrees; softness 0.3 of the platform's full blur.
+    const qreal d = 3.0 * std::cos(M_PI / 4);
+    shadow->setOffset(d, d);
+    shadow->setBlurRadius(9);
+    Rectangle2->setGraphicsEffect(shadow);
+
+    auto *items = new QVBoxLayout(Rectangle2);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(0);
+    const auto item = [items](const QString &text) {
+        auto *l = new TClickLabel(text);
+        l->setFixedHeight(DrawerItemHeight);
+        l->setAlignment(Qt::AlignCenter);
+        l->setCursor(Qt::PointingHandCursor);
+        items->addWidget(l);
+        return l;
+    };
+    const auto separator = [items] {
+        auto *line = new QFrame;
+        line->setFixedHeight(DrawerSeparatorHeight);
+        line->setFrameShape(QFrame::HLine);
+        line->setFrameShadow(QFrame::Sunken);
+        items->addWidget(line);
+    };
+    mnuHelp = item(QStringLiteral("使用帮助"));
+    separator();
+    mnuClearList = item(QStringLiteral("清空列表数据"));
+    separator();
+    mnuClearEmail = item(QStringLiteral("清空邮件地址"));
+    separator();
+    mnuContact = item(QStringLiteral("联系我们(") + MakerInfo::ContactNumber() + u')');
+    separator();
+    mnuExit = item(QStringLiteral("退出"));
+    Rectangle2->setFixedHeight(5 * DrawerItemHeight + 4 * DrawerSeparatorHeight);
+    Rectangle2->resize(width(), Rectangle2->height());
+
+    FloatAnimation2 = new QPropertyAnimation(Rectangle2, "pos", this);
+    FloatAnimation2->setDuration(200);
+
+    connect(mnuHelp, &TClickLabel::clicked, this, &TGoogleMainFrm::HelpClick);
+    connect(mnuClearList, &TClickLabel::clicked, this, &TGoogleMainFrm::ClearListClick);
+    connect(mnuClearEmail, &TClickLabel::clicked, this, &TGoogleMainFrm::ClearEmailClick);
+    connect(mnuContact, &TClickLabel::clicked, this, &TGoogleMainFrm::ContactClick);
+    connect(mnuExit, &TClickLabel::clicked, this, &TGoogleMainFrm::ExitClick);
+}
+
+// ---------------------------------------------------------------- life cycle
+
+void TGoogleMainFrm::FormCreate()
+{
+    FModule->CurrentPage = 0;
+    FModule->IsCollecting = false;
+    StringGrid1->setRowCount(0);
+    Rectangle2->move(0, DrawerClosedY());
+    LayoutTop->setFixedHeight(TopBandHeight);
+}
+
+void TGoogleMainFrm::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    if (FShownOnce)
+        return;
+    FShownOnce = true;
+    Rectangle2->raise();
+    setWindowTitle(lblCaption->text());
+    QGuiApplication::setApplicationDisplayName(windowTitle());
+    LoadData();
+}
+
+void TGoogleMainFrm::closeEvent(QCloseEvent *event)
+{
+    SaveData();
+    event->accept();
+}
+
+void TGoogleMainFrm::LoadData()
+{
+    TListingOptions options;
+    options.NoPhone = cknophone->isChecked();
+    options.NoWeb = cknoweb->isChecked();
+    options.ByNameAddress = radionameaddress->isChecked();
+    if (!TSettingsFile::Load(FModule->SettingsFolder, options))
+        return;
+    cknophone->setChecked(options.NoPhone);
+    cknoweb->setChecked(options.NoWeb);
+    if (options.ByNameAddress)
+        radionameaddress->setChecked(true);
+    else
+        radiourl->setChecked(true);
+}
+
+void TGoogleMainFrm::SaveData()
+{
+    TListingOptions options;
+    options.NoPhone = cknophone->isChecked();
+    options.NoWeb = cknoweb->isChecked();
+    options.ByNameAddress = radionameaddress->isChecked();
+    TSettingsFile::Save(FModule->SettingsFolder, options);
+}
+
+TQavMemoryDataSet *TGoogleMainFrm::GetMds()
+{
+    if (ExportFrm) {
+        // The dialog's grid reference is its "StringGrid1" property.
+        ExportFrm->setProperty("StringGrid1", QVariant::fromValue<QObject *>(StringGrid1));
+    }
+    return FModule->ListingTable;
+}
+
+// ---------------------------------------------------------------- intake
+
+void TGoogleMainFrm::AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS,
+                                 const QString &URL, const QString &EMAIL, const QString &ACLASS,
+                                 const QString &KEYWORD)
+{
+    // The controls are read at every call: the user may switch them mid-collection.
+    TListingOptions options;
+    options.NoPhone = cknophone->isChecked();
+    options.NoWeb = cknoweb->isChecked();
+    options.ByNameAddress = radionameaddress->isChecked();
+    if (!FModule->Intake().Add(options, NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD))
+        return;
+    try {
+        RefreshAfterIntake();
+        UpdateCounters();
+    } catch (const std::exception &) {
+        // The row stays; the grid catches up on the next page shown.
+    }
+}
+
+// ---------------------------------------------------------------- paging
+
+int TGoogleMainFrm::PageCount() const
+{
+    const int n = FModule->ListingTable->RecordCount();
+    if (n <= 0)
+        return 0;
+    return int(std::ceil(double(n) / PageSize));
+}
+
+void TGoogleMainFrm::ClearGridCells()
+{
+    for (int r = 0; r < StringGrid1->rowCount(); ++r)
+        for (int c = 0; c < StringGrid1->columnCount(); ++c)
+            if (QTableWidgetItem *it = StringGrid1->item(r, c))
+                it->setText(QString());
+    StringGrid1->viewport()->update();
+}
+
+void TGoogleMainFrm::ShowPage(int Page, bool Lock)
+{
+    std::unique_lock<std::mutex> guard(FModule->ListingLock, std::defer_lock);
+    if (Lock)
+        guard.lock();
+    if (Page > PageCount() || Page < 1)
+        return;
+    ClearGridCells();
+    StringGrid1->setRowCount(PageSize);
+    TQavMemoryDataSet *t = FModule->ListingTable;
+    TMField *fields[9];
+    for (int c = 0; c < 9; ++c)
+        fields[c] = t->FieldByName(QString::fromUtf16(GridFields[c]));
+    const int count = t->RecordCount();
+    for (int i = 0; i < PageSize; ++i) {
+        const int row = (Page - 1) * PageSize + i;
+        if (row == count)
+            break;
+        for (int c = 0; c < 9; ++c) {
+            const QString value = fields[c]->AsStringEx(row);
+            if (QTableWidgetItem *it = StringGrid1->item(i, c))
+                it->setText(value);
+            else
+                StringGrid1->setItem(i, c, new QTableWidgetItem(value));
+        }
+    }
+    FModule->CurrentPage = Page;
+    UpdateCounters();
+}
+
+void TGoogleMainFrm::UpdateCounters()
+{
+    lblAllCount->setText(QStringLiteral("共") + QString::number(FModule->ListingTable->RecordCount())
+                         + QStringLiteral("条"));
+    lblPageInfo->setText(QString::number(FModule->CurrentPage) + u'/' + QString::number(PageCount()));
+}
+
+QString TGoogleMainFrm::CellText(int row, int col) const
+{
+    if (row < 0 || row >= StringGrid1->rowCount() || col < 0 || col >= StringGrid1->columnCount())
+        return QString();
+    const QTableWidgetItem *it = StringGrid1->item(row, col);
+    return it ? it->text() : QString();
+}
+
+void TGoogleMainFrm::RefreshAfterIntake()
+{
+    if (PageCount() < 3 && PubString::Trim(CellText(19, 2)).isEmpty()) {
+        ShowPage(1, false);
+        return;
+    }
+    if (PubString::Trim(CellText(0, 1)).isEmpty())
+        ShowPage(1, false);
+}
+
+void TGoogleMainFrm::GoChanged(const QString &text)
+{
+    bool ok = false;
+    const int page = text.toInt(&ok, 10);
+    if (!ok)
+        return;
+    try {
+        ShowPage(page, false);
+    } catch (const std::exception &) {
+    }
+}
+
+void TGoogleMainFrm::GridDoubleClick()
+{
+    const int row = StringGrid1->currentRow();
+    if (row < 0)
+        return;
+    OpenInShell(CellText(row, 4));
+}
+
+// ---------------------------------------------------------------- drawer
+
+int TGoogleMainFrm::DrawerClosedY() const
+{
+    return -(Rectangle2->height() + ToolbarHeight + 20);
+}
+
+int TGoogleMainFrm::DrawerOpenY() const
+{
+    return ToolbarHeight;
+}
+
+void TGoogleMainFrm::OpenDrawer()
+{
+    if (Rectangle2->y() != DrawerClosedY())
+        return;
+    // Slides up into place from just below its resting position.
+    FloatAnimation2->stop();
+    FloatAnimation2->setStartValue(QPoint(Rectangle2->x(), ToolbarHeight + Rectangle2->height()));
+    FloatAnimation2->setEndValue(QPoint(Rectangle2->x(), DrawerOpenY()));
+    FloatAnimation2->start();
+}
+
+void TGoogleMainFrm::CloseDrawer()
+{
+    if (Rectangle2->y() != DrawerOpenY())
+        return;
+    FloatAnimation2->stop();
+    FloatAnimation2->setStartValue(QPoint(Rectangle2->x(), DrawerOpenY()));
+    FloatAnimation2->setEndValue(QPoint(Rectangle2->x(), DrawerClosedY()));
+    FloatAnimation2->start();
+}
+
+void TGoogleMainFrm::btn_AllMenuClick()
+{
+    Rectangle2->resize(centralWidget()->width(), Rectangle2->height());
+    if (Rectangle2->y() == DrawerClosedY())
+        OpenDrawer();
+    else
+        CloseDrawer();
+}
+
+bool TGoogleMainFrm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress) {
+        if (watched == Rectangle2)
+            return true; // a press on the open drawer must not reach the background
+        CloseDrawer();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------- drawer commands
+
+void TGoogleMainFrm::HelpClick()
+{
+    CloseDrawer();
+    OpenInShell(MakerInfo::HelpUrl());
+}
+
+void TGoogleMainFrm::ContactClick()
+{
+    CloseDrawer();
+    OpenInShell(MakerInfo::ContactUrl());
+}
+
+void TGoogleMainFrm::ExitClick()
+{
+    QCoreApplication::quit();
+}
+
+void TGoogleMainFrm::ClearListClick()
+{
+    CloseDrawer();
+    QFile::remove(TSettingsFile::BreakFileName(FModule->SettingsFolder));
+    FModule->ListingTable->ClearData();
+    try {
+        ClearGridCells();
+    } catch (const std::exception &) {
+    }
+    RefreshAfterIntake();
+    FModule->CurrentPage = 0;
+    ClearGridCells();
+    UpdateCounters();
+}
+
+void TGoogleMainFrm::ClearEmailClick()
+{
+    CloseDrawer();
+    if (!Pub().MsgYesNoBox(QStringLiteral("确认要清空所有的邮件地址吗？")))
+        return;
+    std::lock_guard<std::mutex> guard(FModule->ListingLock);
+    TQavMemoryDataSet *t = FModule->ListingTable;
+    try {
+        t->First();
+        while (!t->Eof()) {
+            t->S(u"EMAIL", QString());
+            t->Next();
+        }
+        ShowPage(1, false);
+    } catch (const std::exception &) {
+    }
+}

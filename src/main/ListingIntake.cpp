@@ -1,0 +1,166 @@
+#include "main/ListingIntake.h"
+
+#include "main/MainModule.h"
+#include "store/MemoryDataSet.h"
+#include "util/PubString.h"
+#include "util/StringList.h"
+
+QString FormatPhoneList(const QString &Phone)
+{
+    QString text = Phone;
+    text.replace(u';', QStringLiteral("\r\n"));
+    QStringList kept;
+    for (const QString &line : TStringList::ParseLines(text)) {
+        if (!PubString::Trim(line).isEmpty())
+            kept.append(line);
+    }
+    return kept.join(u';');
+}
+
+namespace {
+// The locale's long time pattern with its time-zone part taken out.
+QString LongTimeWithoutZone(const QLocale &Locale)
+{
+    const QString pattern = Locale.timeFormat(QLocale::LongFormat);
+    QString out;
+    bool quoted = false;
+    for (const QChar c : pattern) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        out.append(c);
+    }
+    // The zone usually sits behind a blank; drop what it leaves over.
+    while (out.contains(QStringLiteral("  ")))
+        out.replace(QStringLiteral("  "), QStringLiteral(" "));
+    return out.trimmed();
+}
+} // namespace
+
+QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
+{
+    const QString date = Locale.toString(Moment.date(), QLocale::ShortFormat);
+    if (Moment.time() == QTime(0, 0))
+        return date;
+    return date + u' ' + Locale.toString(Moment.time(), LongTimeWithoutZone(Locale));
+}
+
+TListingIntake::TListingIntake(TMainModule &Module) : FModule(Module) {}
+
+namespace {
+TMField *fieldOf(const TQavMemoryDataSet *table, const char16_t *name)
+{
+    return table ? table->FindField(QStringView(name)) : nullptr;
+}
+
+// The value the scan's V would give for this field on the scan's Row-th step:
+// a field with fewer cells stays on its last one.
+QString scanRead(const TMField *field, int row)
+{
+    if (!field || field->CellCount() == 0)
+        return QString();
+    return field->AsStringEx(std::min(row, field->CellCount() - 1));
+}
+
+QString lastRaw(const TMField *field)
+{
+    if (!field || field->CellCount() == 0)
+        return QString();
+    return field->RawCell(field->CellCount() - 1);
+}
+} // namespace
+
+TListingIntake::TSnapshot TListingIntake::TakeSnapshot() const
+{
+    const TQavMemoryDataSet *table = FModule.ListingTable;
+    TSnapshot s;
+    s.table = table;
+    if (!table)
+        return s;
+    s.name = fieldOf(table, u"NAME");
+    s.address = fieldOf(table, u"ADDRESS");
+    s.url = fieldOf(table, u"URL");
+    s.rows = table->RecordCount();
+    s.nameCells = s.name ? s.name->CellCount() : -1;
+    s.addressCells = s.address ? s.address->CellCount() : -1;
+    s.urlCells = s.url ? s.url->CellCount() : -1;
+    s.quotes = table->NeedSingleQuotes;
+    s.lastName = lastRaw(s.name);
+    s.lastAddress = lastRaw(s.address);
+    s.lastUrl = lastRaw(s.url);
+    return s;
+}
+
+void TListingIntake::IndexRow(int Row)
+{
+    FByNameAddress.insert({scanRead(FSnapshot.address, Row), scanRead(FSnapshot.name, Row)});
+    FByUrl.insert(scanRead(FSnapshot.url, Row));
+}
+
+void TListingIntake::Rebuild()
+{
+    FValid = false;
+    FByNameAddress.clear();
+    FByUrl.clear();
+    FSnapshot = TakeSnapshot();
+    for (int row = 0; row < FSnapshot.rows; ++row)
+        IndexRow(row);
+    ++FRebuilds;
+    FValid = true;
+}
+
+void TListingIntake::Sync()
+{
+    if (!FValid || !(TakeSnapshot() == FSnapshot))
+        Rebuild();
+}
+
+bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &NAME,
+                                 const QString &ADDRESS, const QString &URL) const
+{
+    if (FSnapshot.rows <= 0)
+        return false;
+    if (Options.ByNameAddress)
+        return FByNameAddress.contains({PubString::Trim(ADDRESS), PubString::Trim(NAME)});
+    return FByUrl.contains(PubString::Trim(URL));
+}
+
+bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
+                         const QString &ADDRESS, const QString &URL, const QString &EMAIL,
+                         const QString &ACLASS, const QString &KEYWORD)
+{
+    if (Options.NoPhone && PubString::Trim(PHONE).isEmpty())
+        return false;
+    if (Options.NoWeb && PubString::Trim(URL).isEmpty())
+        return false;
+    Sync();
+    if (IsDuplicate(Options, NAME, ADDRESS, URL))
+        return false;
+    if (!FModule.IsCollecting)
+        return false;
+
+    TQavMemoryDataSet *t = FModule.ListingTable;
+    // Until the row is complete and indexed, a failure must force a rebuild.
+    FValid = false;
+    t->Append();
+    t->S(u"NO", QString::number(t->RecordCount()));
+    t->S(u"NAME", NAME);
+    t->S(u"PHONE", FormatPhoneList(PHONE));
+    t->S(u"ADDRESS", ADDRESS);
+    t->S(u"URL", URL);
+    t->S(u"EMAIL", EMAIL);
+    t->S(u"CLASS", ACLASS);
+    t->S(u"KEYWORD", KEYWORD);
+    t->S(u"TIME", FormatListingTime(Clock(), FModule.Locale));
+
+    const TSnapshot before = FSnapshot;
+    FSnapshot = TakeSnapshot();
+    if (before.rows + 1 != FSnapshot.rows) {
+        Rebuild();
+        return true;
+    }
+    IndexRow(FSnapshot.rows - 1);
+    FValid = true;
+    return true;
+}

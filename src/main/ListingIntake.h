@@ -1,0 +1,72 @@
+#pragma once
+// Intake of collected listings into the listing table: filters, de-duplication,
+// numbering and time stamps.
+#include <QDateTime>
+#include <QLocale>
+#include <QSet>
+#include <QString>
+#include <functional>
+#include <utility>
+
+#include "main/ListingOptions.h"
+
+class TMainModule;
+class TMField;
+
+// Phone entries separated by ";", blank entries dropped, the others kept as they are.
+QString FormatPhoneList(const QString &Phone);
+
+// A moment as the listing table's TIME shows it: the short date, a blank, the long
+// time without its time zone; the date alone at exact midnight.
+QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale);
+
+class TListingIntake
+{
+public:
+    explicit TListingIntake(TMainModule &Module);
+
+    // Appends the listing unless a filter or the duplicate rule drops it, or the
+    // module is not collecting. True when a row was appended.
+    bool Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
+             const QString &ADDRESS, const QString &URL, const QString &EMAIL,
+             const QString &ACLASS, const QString &KEYWORD);
+
+    // Brings the duplicate index in step with the table if the table changed
+    // behind intake's back. Add does this itself.
+    void Sync();
+    // For code that rewrites NAME, ADDRESS or URL cells in place: forces a rebuild.
+    void Invalidate() { FValid = false; }
+
+    // The clock used for TIME; tests set their own.
+    std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
+
+    int RebuildCount() const { return FRebuilds; }
+
+private:
+    using TNameAddressKey = std::pair<QString, QString>; // trimmed ADDRESS, trimmed NAME
+
+    // What the index was built from; any difference means an outside change.
+    struct TSnapshot {
+        const void *table = nullptr;
+        TMField *name = nullptr, *address = nullptr, *url = nullptr;
+        int rows = -1;
+        int nameCells = -1, addressCells = -1, urlCells = -1;
+        bool quotes = false;
+        QString lastName, lastAddress, lastUrl;
+        bool operator==(const TSnapshot &) const = default;
+    };
+
+    TSnapshot TakeSnapshot() const;
+    void Rebuild();
+    void IndexRow(int Row);
+    bool IsDuplicate(const TListingOptions &Options, const QString &NAME,
+                     const QString &ADDRESS, const QString &URL) const;
+
+    TMainModule &FModule;
+    bool FValid = false;
+    TSnapshot FSnapshot;
+    // The trimmed keys of every row, as the linear scan would read them.
+    QSet<TNameAddressKey> FByNameAddress;
+    QSet<QString> FByUrl;
+    int FRebuilds = 0;
+};

@@ -1,0 +1,92 @@
+#include "main/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "util/PubApp.h"
+#include "util/StringList.h"
+
+QString TSettingsFile::DefaultFolder()
+{
+    return PubApp::Get_Parent_Path(false);
+}
+
+QString TSettingsFile::FileName(const QString &Folder)
+{
+    return Folder + QStringLiteral("ggsetting.ini");
+}
+
+QString TSettingsFile::BreakFileName(const QString &Folder)
+{
+    return Folder + QStringLiteral("break.ini");
+}
+
+namespace {
+// The value of the first line whose name (text before the first "=") equals Key
+// ignoring letter case; null when no line has that name.
+QString valueOf(const TStringList &lines, const QString &key)
+{
+    for (int i = 0; i < lines.Count(); ++i) {
+        const QString &line = lines[i];
+        const qsizetype eq = line.indexOf(u'=');
+        if (eq < 0)
+            continue;
+        if (QStringView(line).left(eq).compare(key, Qt::CaseInsensitive) == 0)
+            return line.mid(eq + 1);
+    }
+    return QString();
+}
+} // namespace
+
+void TSettingsFile::ReadLines(const TStringList &Lines, TListingOptions &Options)
+{
+    const QString one = QStringLiteral("1");
+    Options.NoPhone = valueOf(Lines, QStringLiteral("nophone")) == one;
+    Options.NoWeb = valueOf(Lines, QStringLiteral("noweb")) == one;
+    const QString rep = valueOf(Lines, QStringLiteral("rep"));
+    Options.ByNameAddress = rep.isEmpty() || rep == one;
+}
+
+TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
+{
+    const auto bit = [](bool on) { return on ? QStringLiteral("1") : QStringLiteral("0"); };
+    TStringList lines;
+    lines.Add(QStringLiteral("nophone=") + bit(Options.NoPhone));
+    lines.Add(QStringLiteral("noweb=") + bit(Options.NoWeb));
+    lines.Add(QStringLiteral("rep=") + bit(Options.ByNameAddress));
+    return lines;
+}
+
+bool TSettingsFile::Load(const QString &Folder, TListingOptions &Options)
+{
+    TStringList lines;
+    QFile file(FileName(Folder));
+    if (file.exists()) {
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        // A byte-order mark picks the encoding; without one the system's 8-bit code page (UTF-8).
+        const auto bom = QStringConverter::encodingForData(bytes);
+        QStringDecoder decoder(bom.value_or(QStringConverter::Utf8));
+        lines.SetText(QString(decoder.decode(bytes)));
+    }
+    ReadLines(lines, Options);
+    return true;
+}
+
+bool TSettingsFile::Save(const QString &Folder, const TListingOptions &Options)
+{
+    if (!QDir().mkpath(Folder))
+        return false;
+    QSaveFile file(FileName(Folder));
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = WriteLines(Options).Text().toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
