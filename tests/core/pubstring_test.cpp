@@ -4,6 +4,9 @@
 #include <QTime>
 #include <gtest/gtest.h>
 
+// Readable failure output: the text as UTF-8.
+void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
