@@ -1,5 +1,34 @@
 #include "main/gui/GoogleMainFrm.h"
 
+#include "collect/gui/GoogleSubFrm.h"
+#include "main/MainModule.h"
+#include "util/Pub.h"
+
+#include <exception>
+
 void TGoogleMainFrm::btnStartClick()
 {
+    if (FMapWindow) {
+        delete FMapWindow.data();
+        FMapWindow = nullptr;
+    }
+
+    TGoogleSubFrm *map = nullptr;
+    try {
+        map = new TGoogleSubFrm(this);
+        map->FAddOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
+                                   const QString &URL, const QString &EMAIL, const QString &ACLASS,
+                                   const QString &KEYWORD) {
+            AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
+        };
+        map->FSaveData = [this] { SaveData(); };
+    } catch (const std::exception &) {
+        delete map;
+        Pub().MsgBox(QStringLiteral("要先安装当前程序文件夹下的“工具\\MicrosoftEdgeWebview2Setup.exe”。"));
+        return;
+    }
+    FMapWindow = map;
+    map->show();
+    Module().IsCollecting = true;
+    map->FIsStarting = true;
 }

@@ -1,0 +1,447 @@
+#include "collect/gui/GoogleSubFrm.h"
+
+#include "collect/gui/MapDialogs.h"
+#include "main/MakerInfo.h"
+#include "platform/gui/Shell.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <exception>
+
+namespace {
+
+const QColor BandColour(41, 222, 208);
+constexpr int ClientWidth = 965;
+constexpr int ClientHeight = 661;
+constexpr int BandHeight = 101;
+constexpr int PollIntervalMs = 4000;
+
+const QString CaptionIdle = QStringLiteral("谷歌地图");
+const QString CaptionLoading = QStringLiteral("谷歌地图，正在加载，请稍候...");
+
+const QString BlockedByUser = QStringLiteral(
+    "<h1>Domain Blocked</h1><p>You've attempted to navigate to a domain in the blocked sites list. "
+    "Press back to return to the previous page.</p>");
+const QString BlockedOther = QStringLiteral(
+    "<h1>Domain Blocked</h1><p>That domain is in the blocked sites list. Press back to return to the "
+    "previous page.</p>");
+
+void StyleBandPanel(TClickPanel *panel)
+{
+    QFont font = panel->font();
+    font.setPixelSize(14);
+    font.setBold(true);
+    panel->setFont(font);
+    panel->setAlignment(Qt::AlignCenter);
+    panel->setCursor(Qt::PointingHandCursor);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, BandColour);
+    palette.setColor(QPalette::WindowText, Qt::white);
+    panel->setPalette(palette);
+}
+
+void SetTextColour(QLabel *label, const QColor &colour)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+QString &NewWindowStartPage()
+{
+    static QString address;
+    return address;
+}
+
+int &NewWindowPollInterval()
+{
+    static int msec = 0;
+    return msec;
+}
+
+} // namespace
+
+TClickPanel::TClickPanel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+
+void TClickPanel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+QString TGoogleSubFrm::StartPage() { return QStringLiteral("https://www.google.com/maps"); }
+
+QString TGoogleSubFrm::ProfileFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/CustomCache");
+}
+
+const QStringList &TGoogleSubFrm::BlockedDomainSuffixes()
+{
+    // Ad and tracking hosts: they only slow the map page down.
+    static const QStringList suffixes = {QStringLiteral("doubleclick.net"),
+                                         QStringLiteral("googlesyndication.com")};
+    return suffixes;
+}
+
+QString TGoogleSubFrm::PermissionKindName(TPermissionKind kind)
+{
+    switch (kind) {
+    case TPermissionKind::Microphone:
+        return QStringLiteral("Microphone");
+    case TPermissionKind::Camera:
+        return QStringLiteral("Camera");
+    case TPermissionKind::Geolocation:
+        return QStringLiteral("Geolocation");
+    case TPermissionKind::Notifications:
+        return QStringLiteral("Notifications");
+    case TPermissionKind::OtherSensors:
+        return QStringLiteral("Generic Sensors");
+    case TPermissionKind::ClipboardRead:
+        return QStringLiteral("Clipboard Read");
+    default:
+        return QStringLiteral("Unknown resources");
+    }
+}
+
+bool TGoogleSubFrm::IsBlockedHost(const QUrl &uri)
+{
+    const QString host = QLocale().toLower(uri.host());
+    if (host.isEmpty())
+        return false;
+    for (const QString &suffix : BlockedDomainSuffixes()) {
+        if (host.endsWith(suffix))
+            return true;
+    }
+    return false;
+}
+
+TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const QString &startPage)
+    : QWidget(AOwner, Qt::Window), FStartPage(startPage)
+{
+    if (FStartPage.isEmpty())
+        FStartPage = NewWindowStartPage().isEmpty() ? StartPage() : NewWindowStartPage();
+    BuildUi();
+
+    FResultHandler.isStarting = [this] { return FIsStarting; };
+    FResultHandler.setTimerEnabled = [this](bool on) {
+        if (!on)
+            Timer1->stop();
+        else if (!Timer1->isActive())
+            Timer1->start();
+    };
+    FResultHandler.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
+    FResultHandler.addOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
+                                        const QString &URL, const QString &EMAIL, const QString &ACLASS,
+                                        const QString &KEYWORD) {
+        if (FAddOneToMds)
+            FAddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
+    };
+    FResultHandler.saveData = [this] {
+        if (FSaveData)
+            FSaveData();
+    };
+
+    connect(Timer1, &QTimer::timeout, this, &TGoogleSubFrm::Timer1Timer);
+    connect(Panel4, &TClickPanel::clicked, this, &TGoogleSubFrm::Panel4Click);
+    connect(Panel5, &TClickPanel::clicked, this, &TGoogleSubFrm::Panel5Click);
+    connect(Panel6, &TClickPanel::clicked, this, &TGoogleSubFrm::Panel6Click);
+    connect(CheckBox1, &QCheckBox::toggled, this, &TGoogleSubFrm::CheckBox1Click);
+
+    connect(EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, this, &TGoogleSubFrm::EdgeBrowserExecuteScript);
+    connect(EdgeBrowser, &TEdgeBrowser::CreateWebViewCompleted, this,
+            &TGoogleSubFrm::EdgeBrowserCreateWebViewCompleted);
+    connect(EdgeBrowser, &TEdgeBrowser::NavigationStarting, this, &TGoogleSubFrm::EdgeBrowserNavigationStarting);
+    connect(EdgeBrowser, &TEdgeBrowser::FrameNavigationStarting, this,
+            &TGoogleSubFrm::EdgeBrowserFrameNavigationStarting);
+    connect(EdgeBrowser, &TEdgeBrowser::NavigationCompleted, this, &TGoogleSubFrm::EdgeBrowserNavigationCompleted);
+    connect(EdgeBrowser, &TEdgeBrowser::DocumentTitleChanged, this,
+            &TGoogleSubFrm::EdgeBrowserDocumentTitleChanged);
+    connect(EdgeBrowser, &TEdgeBrowser::ZoomFactorChanged, this, &TGoogleSubFrm::EdgeBrowserZoomFactorChanged);
+    connect(EdgeBrowser, &TEdgeBrowser::ContainsFullScreenElementChanged, this,
+            &TGoogleSubFrm::EdgeBrowserContainsFullScreenElementChanged);
+    connect(EdgeBrowser, &TEdgeBrowser::NewWindowRequested, this, &TGoogleSubFrm::EdgeBrowserNewWindowRequested);
+    connect(EdgeBrowser, &TEdgeBrowser::PermissionRequested, this,
+            &TGoogleSubFrm::EdgeBrowserPermissionRequested);
+    connect(EdgeBrowser, &TEdgeBrowser::ProcessFailed, this, &TGoogleSubFrm::EdgeBrowserProcessFailed);
+    connect(EdgeBrowser, &TEdgeBrowser::WindowCloseRequested, this,
+            &TGoogleSubFrm::EdgeBrowserWindowCloseRequested);
+
+    FormCreate();
+}
+
+TGoogleSubFrm::~TGoogleSubFrm()
+{
+    // No result may reach the callbacks once the window is going.
+    Timer1->stop();
+    EdgeBrowser->disconnect(this);
+}
+
+void TGoogleSubFrm::BuildUi()
+{
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(13);
+    setFont(font);
+    setWindowTitle(CaptionIdle);
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    resize(ClientWidth, ClientHeight);
+    if (QScreen *screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    Panel3 = new QWidget(this);
+    Panel3->setFixedHeight(BandHeight);
+    Panel3->setAutoFillBackground(true);
+    QPalette band = Panel3->palette();
+    band.setColor(QPalette::Window, BandColour);
+    Panel3->setPalette(band);
+    layout->addWidget(Panel3);
+
+    const QColor highlight = palette().color(QPalette::Light);
+
+    CheckBox2 = new QCheckBox(Panel3);
+    CheckBox2->setGeometry(3, 6, 17, 21);
+    CheckBox2->setChecked(true);
+    Label1 = new QLabel(QStringLiteral("自动采集（要停止采集把钩去掉）"), Panel3);
+    Label1->move(23, 10);
+    SetTextColour(Label1, highlight);
+
+    Panel4 = new TClickPanel(QStringLiteral("手工采集当前结果"), Panel3);
+    Panel4->setGeometry(255, 2, 121, 26);
+    StyleBandPanel(Panel4);
+    Panel5 = new TClickPanel(QStringLiteral("刷新"), Panel3);
+    Panel5->setGeometry(399, 2, 33, 26);
+    StyleBandPanel(Panel5);
+
+    CheckBox1 = new QCheckBox(Panel3);
+    CheckBox1->setGeometry(850, 5, 17, 21);
+    CheckBox1->setChecked(true);
+    Label4 = new QLabel(QStringLiteral("窗口置于最前面"), Panel3);
+    Label4->move(870, 9);
+    SetTextColour(Label4, highlight);
+
+    Label2 = new QLabel(
+        QStringLiteral("1.使用方法：a.待地图打开后，在搜索框中输入“关键词”，按回车即可采集。"
+                       "b.拖动地图到要采集的城市，放大地图到要采集的城市，或点地图上的“在此区域搜索”切换到采集的地区。"
+                       "c.要停止采集，请把“自动采集”前面的钩去掉，要再次自动采集把钩打上即可。"),
+        Panel3);
+    Label2->setGeometry(3, 38, 956, 27);
+    Label2->setWordWrap(true);
+    SetTextColour(Label2, Qt::blue);
+
+    Label3 = new QLabel(QStringLiteral("2.要确保你当前电脑能访问“谷歌地图”") + QStringLiteral("（") + StartPage() +
+                            QStringLiteral("）") + QStringLiteral("才能进行采集。"),
+                        Panel3);
+    Label3->move(3, 66);
+    SetTextColour(Label3, Qt::red);
+
+    Label5 = new QLabel(QStringLiteral("3.首次使用：要先安装程序文件夹下的“工具\\MicrosoftEdgeWebview2Setup.exe”。"),
+                        Panel3);
+    Label5->move(4, 82);
+    SetTextColour(Label5, Qt::blue);
+
+    Panel6 = new TClickPanel(QStringLiteral("更多帮助"), Panel3);
+    Panel6->setGeometry(898, 62, 61, 26);
+    StyleBandPanel(Panel6);
+
+    for (QLabel *label : {Label1, Label3, Label4, Label5})
+        label->adjustSize();
+
+    EdgeBrowser = new TEdgeBrowser(this);
+    layout->addWidget(EdgeBrowser, 1);
+
+    Panel1 = new QWidget(this);
+    Panel1->hide();
+    edtscript = new QPlainTextEdit(Panel1);
+    edtscript->setPlainText(CollectScriptLines().join(QLatin1Char('\n')));
+
+    Timer1 = new QTimer(this);
+    Timer1->setTimerType(Qt::CoarseTimer);
+    Timer1->setInterval(NewWindowPollInterval() > 0 ? NewWindowPollInterval() : PollIntervalMs);
+    Timer1->start();
+}
+
+void TGoogleSubFrm::PlaceAnchored()
+{
+    const int w = width();
+    Label2->setFixedWidth(std::max(0, w - (ClientWidth - 956 - 3) - 3));
+    CheckBox1->move(w - (ClientWidth - 850), 5);
+    Label4->move(w - (ClientWidth - 870), 9);
+}
+
+void TGoogleSubFrm::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    PlaceAnchored();
+}
+
+void TGoogleSubFrm::SetPollInterval(int msec) { Timer1->setInterval(msec); }
+
+void TGoogleSubFrm::SetNewWindowStartPage(const QString &address) { NewWindowStartPage() = address; }
+
+void TGoogleSubFrm::SetNewWindowPollInterval(int msec) { NewWindowPollInterval() = msec; }
+
+void TGoogleSubFrm::FormCreate()
+{
+    EdgeBrowser->SetUserDataFolder(ProfileFolder());
+    EdgeBrowser->Navigate(FStartPage);
+}
+
+void TGoogleSubFrm::Timer1Timer()
+{
+    if (CheckBox2->isChecked() && FIsStarting)
+        Button1Click();
+}
+
+void TGoogleSubFrm::Button1Click()
+{
+    EdgeBrowser->ExecuteScript(edtscript->toPlainText());
+    QCoreApplication::processEvents();
+}
+
+void TGoogleSubFrm::Panel4Click() { Button1Click(); }
+
+void TGoogleSubFrm::Panel5Click() { btnmapsClick(); }
+
+void TGoogleSubFrm::btnmapsClick() { EdgeBrowser->Navigate(FStartPage); }
+
+void TGoogleSubFrm::Panel6Click() { OpenInShell(MakerInfo::HelpUrl()); }
+
+void TGoogleSubFrm::CheckBox1Click()
+{
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, CheckBox1->isChecked());
+    // Changing the flags hides a shown window.
+    if (visible)
+        show();
+}
+
+void TGoogleSubFrm::EdgeBrowserExecuteScript(quint32, const QString &AResultObjectAsJson)
+{
+    // The handler turns the timer back on before any failure leaves it; a
+    // failure of intake or of the settings writer ends this result only.
+    try {
+        FResultHandler.Handle(AResultObjectAsJson);
+    } catch (const std::exception &) {
+    }
+}
+
+void TGoogleSubFrm::EdgeBrowserCreateWebViewCompleted(quint32 AResult)
+{
+    if (AResult == TEdgeResult::Ok) {
+        setWindowTitle(CaptionLoading);
+        return;
+    }
+    TMapDialog dialog;
+    dialog.Title = QStringLiteral("Edge initialisation error");
+    dialog.Icon = TMapDialogIcon::Error;
+    if (AResult == TEdgeResult::FileNotFound)
+        dialog.Text = QStringLiteral("Could not find Edge installation. Do you have a version installed that's "
+                                     "compatible with this WebView2 SDK version?");
+    else if (AResult == TEdgeResult::Fail)
+        dialog.Text = QStringLiteral("Failed to initialise Edge loader");
+    else
+        dialog.Text = QStringLiteral("Failed to initialise Edge: %1").arg(EdgeResultDescription(AResult));
+    ShowMapDialog(dialog);
+}
+
+void TGoogleSubFrm::EdgeBrowserNavigationStarting(TNavigationStartingArgs &Args)
+{
+    if (!IsBlockedHost(Args.Uri))
+        return;
+    Args.Cancel = true;
+    setWindowTitle(CaptionIdle);
+    EdgeBrowser->NavigateToString(Args.IsUserInitiated ? BlockedByUser : BlockedOther);
+}
+
+void TGoogleSubFrm::EdgeBrowserFrameNavigationStarting(TNavigationStartingArgs &Args)
+{
+    if (IsBlockedHost(Args.Uri))
+        Args.Cancel = true;
+}
+
+void TGoogleSubFrm::EdgeBrowserNavigationCompleted(bool) { setWindowTitle(CaptionIdle); }
+
+void TGoogleSubFrm::EdgeBrowserDocumentTitleChanged(const QString &ATitle) { setWindowTitle(ATitle); }
+
+void TGoogleSubFrm::EdgeBrowserZoomFactorChanged(qreal AZoomFactor)
+{
+    // A small nudge keeps factors such as 0.29 (0.29 * 100 = 28.999...) on their whole percent.
+    const int percent = int(std::trunc(AZoomFactor * 100 + 1e-9));
+    setWindowTitle(QStringLiteral("EdgeBrowser (Zoom: ") + QString::number(percent) + QStringLiteral("%)"));
+}
+
+void TGoogleSubFrm::EdgeBrowserContainsFullScreenElementChanged(bool AContainsFullScreenElement)
+{
+    if (AContainsFullScreenElement) {
+        setWindowFlag(Qt::FramelessWindowHint, true);
+        showMaximized();
+    } else {
+        setWindowFlag(Qt::FramelessWindowHint, false);
+        showNormal();
+    }
+}
+
+void TGoogleSubFrm::EdgeBrowserNewWindowRequested(TNewWindowRequestedArgs &Args)
+{
+    TMapDialog dialog;
+    dialog.Title = QStringLiteral("Confirm");
+    dialog.Text = QStringLiteral("Allow new window");
+    dialog.Icon = TMapDialogIcon::Question;
+    dialog.YesNo = true;
+    if (!ShowMapDialog(dialog))
+        Args.Handled = true;
+}
+
+void TGoogleSubFrm::EdgeBrowserPermissionRequested(TPermissionRequestedArgs &Args)
+{
+    if (Args.Uri.isEmpty())
+        return;
+    TMapDialog dialog;
+    dialog.Title = QStringLiteral("Permission Request");
+    dialog.Icon = TMapDialogIcon::Warning;
+    dialog.YesNo = true;
+    dialog.Text = QStringLiteral("Do you want to grant permission for %1 to the website at %2?\n\n")
+                      .arg(PermissionKindName(Args.Kind), Args.Uri.toString()) +
+                  (Args.IsUserInitiated ? QStringLiteral("This request came from a user gesture.")
+                                        : QStringLiteral("This request did not come from a user gesture."));
+    Args.State = ShowMapDialog(dialog) ? TPermissionState::Allow : TPermissionState::Deny;
+}
+
+void TGoogleSubFrm::EdgeBrowserProcessFailed(TProcessFailedKind AFailureType)
+{
+    // The engine runs its browser part inside this program; the page's own
+    // process is the one whose end leaves the window without a working page.
+    if (AFailureType != TProcessFailedKind::BrowserProcessExited &&
+        AFailureType != TProcessFailedKind::RenderProcessExited)
+        return;
+    // Asked outside the engine's own notification, which must return first.
+    QMetaObject::invokeMethod(this, &TGoogleSubFrm::AskRecreate, Qt::QueuedConnection);
+}
+
+void TGoogleSubFrm::AskRecreate()
+{
+    TMapDialog dialog;
+    dialog.Title = QStringLiteral("Browser process exited");
+    dialog.Text = QStringLiteral("Browser process exited unexpectedly. Recreate webview?");
+    dialog.Icon = TMapDialogIcon::Question;
+    dialog.YesNo = true;
+    if (ShowMapDialog(dialog))
+        EdgeBrowser->ReinitializeWebView();
+}
+
+void TGoogleSubFrm::EdgeBrowserWindowCloseRequested() { close(); }

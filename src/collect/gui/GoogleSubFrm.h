@@ -1,0 +1,105 @@
+#pragma once
+// The map browser window: Google Maps in the embedded browser, a band of
+// controls above it, and the poll timer that runs the collection script and
+// hands every listing of the page's result list to the main window.
+#include <QLabel>
+#include <QStringList>
+#include <QWidget>
+
+#include "collect/Callbacks.h"
+#include "collect/FeedExtraction.h"
+#include "platform/gui/EdgeBrowser.h"
+
+class QCheckBox;
+class QPlainTextEdit;
+class QTimer;
+
+// A flat coloured panel with a caption that reports a left click.
+class TClickPanel : public QLabel
+{
+    Q_OBJECT
+public:
+    explicit TClickPanel(const QString &text, QWidget *parent = nullptr);
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+class TGoogleSubFrm : public QWidget
+{
+    Q_OBJECT
+public:
+    // Without a start address the window opens the Google Maps start page.
+    explicit TGoogleSubFrm(QWidget *AOwner, const QString &startPage = QString());
+    ~TGoogleSubFrm() override;
+
+    static QString StartPage();        // the Google Maps start page
+    static QString ProfileFolder();    // CustomCache beside the executable
+    static const QStringList &BlockedDomainSuffixes();
+    static QString PermissionKindName(TPermissionKind kind);
+    static bool IsBlockedHost(const QUrl &uri);
+
+    // Collection is on; set by the main window right after showing the window.
+    bool FIsStarting = false;
+    TAddOneToMds FAddOneToMds;
+    TSaveData FSaveData;
+
+    QString FStartPage;
+    void SetPollInterval(int msec);
+    // What windows made later start with (tests use a local page and shorter polls);
+    // an empty address or 0 restores the Google Maps start page and 4000 ms.
+    static void SetNewWindowStartPage(const QString &address);
+    static void SetNewWindowPollInterval(int msec);
+
+    // Controls, named as the rest of the program refers to them.
+    QWidget *Panel3 = nullptr;
+    QCheckBox *CheckBox2 = nullptr; // auto-collect
+    QLabel *Label1 = nullptr;
+    TClickPanel *Panel4 = nullptr; // collect now
+    TClickPanel *Panel5 = nullptr; // back to the start page
+    QCheckBox *CheckBox1 = nullptr; // stay on top
+    QLabel *Label4 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label5 = nullptr;
+    TClickPanel *Panel6 = nullptr; // help
+    QWidget *Panel1 = nullptr;     // never shown; holds the script
+    QPlainTextEdit *edtscript = nullptr;
+    TEdgeBrowser *EdgeBrowser = nullptr;
+    QTimer *Timer1 = nullptr;
+
+public Q_SLOTS:
+    void FormCreate();
+    void Timer1Timer();
+    void Button1Click();
+    void Panel4Click();
+    void Panel5Click();
+    void btnmapsClick();
+    void Panel6Click();
+    void CheckBox1Click();
+
+    void EdgeBrowserExecuteScript(quint32 AResult, const QString &AResultObjectAsJson);
+    void EdgeBrowserCreateWebViewCompleted(quint32 AResult);
+    void EdgeBrowserNavigationStarting(TNavigationStartingArgs &Args);
+    void EdgeBrowserFrameNavigationStarting(TNavigationStartingArgs &Args);
+    void EdgeBrowserNavigationCompleted(bool IsSuccess);
+    void EdgeBrowserDocumentTitleChanged(const QString &ATitle);
+    void EdgeBrowserZoomFactorChanged(qreal AZoomFactor);
+    void EdgeBrowserContainsFullScreenElementChanged(bool AContainsFullScreenElement);
+    void EdgeBrowserNewWindowRequested(TNewWindowRequestedArgs &Args);
+    void EdgeBrowserPermissionRequested(TPermissionRequestedArgs &Args);
+    void EdgeBrowserProcessFailed(TProcessFailedKind AFailureType);
+    void EdgeBrowserWindowCloseRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void BuildUi();
+    void PlaceAnchored();
+    void AskRecreate();
+
+    TFeedResultHandler FResultHandler;
+};

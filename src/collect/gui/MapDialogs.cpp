@@ -1,0 +1,51 @@
+#include "collect/gui/MapDialogs.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+namespace {
+
+TMapDialogHandler &Handler()
+{
+    static TMapDialogHandler handler;
+    return handler;
+}
+
+bool ShowMessageBox(const TMapDialog &dialog)
+{
+    QMessageBox::Icon icon = QMessageBox::Information;
+    switch (dialog.Icon) {
+    case TMapDialogIcon::Information:
+        icon = QMessageBox::Information;
+        break;
+    case TMapDialogIcon::Warning:
+        icon = QMessageBox::Warning;
+        break;
+    case TMapDialogIcon::Error:
+        icon = QMessageBox::Critical;
+        break;
+    case TMapDialogIcon::Question:
+        icon = QMessageBox::Question;
+        break;
+    }
+    QMessageBox box(icon, dialog.Title, dialog.Text,
+                    dialog.YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+                    QApplication::activeWindow());
+    return box.exec() == QMessageBox::Yes;
+}
+
+} // namespace
+
+TMapDialogHandler SetMapDialogHandler(TMapDialogHandler handler)
+{
+    TMapDialogHandler previous = std::move(Handler());
+    Handler() = std::move(handler);
+    return previous;
+}
+
+bool ShowMapDialog(const TMapDialog &dialog)
+{
+    // Copied, so a handler that replaces itself stays alive while it runs.
+    const TMapDialogHandler handler = Handler();
+    return handler ? handler(dialog) : ShowMessageBox(dialog);
+}
