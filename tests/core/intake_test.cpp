@@ -1,0 +1,314 @@
+// Listing intake: phone normalisation, time stamps, filters, duplicate rules,
+// numbering, and the duplicate index against a plain linear scan.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QLocale>
+#include <random>
+
+#include "main/ListingIntake.h"
+#include "main/MainModule.h"
+#include "store/MemoryDataSet.h"
+#include "util/PubString.h"
+
+namespace {
+
+const QDateTime FixedMoment(QDate(2026, 12, 13), QTime(15, 4, 5));
+
+struct Listing {
+    QString name, phone, address, url, email, aclass, keyword;
+};
+
+// A module that is collecting, with a fixed clock and locale.
+struct Fixture {
+    TMainModule module;
+    Fixture()
+    {
+        module.IsCollecting = true;
+        module.Locale = QLocale(QLocale::English, QLocale::UnitedStates);
+        module.Intake().Clock = [] { return FixedMoment; };
+    }
+    bool add(const TListingOptions &o, const Listing &l)
+    {
+        return module.Intake().Add(o, l.name, l.phone, l.address, l.url, l.email, l.aclass, l.keyword);
+    }
+    TQavMemoryDataSet &table() { return *module.ListingTable; }
+    QString cell(int row, const char *field) { return table().FieldByName(QString::fromLatin1(field))->RawCell(row); }
+};
+
+TListingOptions byName(bool noPhone = false, bool noWeb = false) { return {noPhone, noWeb, true}; }
+TListingOptions byUrl(bool noPhone = false, bool noWeb = false) { return {noPhone, noWeb, false}; }
+
+} // namespace
+
+TEST(FormatPhoneList, JoinsNonBlankEntriesWithOneSemicolon)
+{
+    const struct {
+        const char *in, *out;
+    } cases[] = {
+        {"", ""},
+        {"123", "123"},
+        {"1;;2", "1;2"},
+        {"1\r\n2", "1;2"},
+        {"1\n2\r3", "1;2;3"},
+        {";", ""},
+        {" ; ;\t; ", ""},
+        {" 1 ; 2 ", " 1 ; 2 "},
+        {"1;\r\n;2\r\n", "1;2"},
+        {";1;", "1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatPhoneList(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
+}
+
+TEST(FormatListingTime, ShortDateBlankLongTimeWithoutZone)
+{
+    const QDateTime midnight(QDate(2026, 12, 13), QTime(0, 0));
+    const QDateTime oneMsAfter(QDate(2026, 12, 13), QTime(0, 0, 0, 1));
+    const struct {
+        QLocale locale;
+        QDateTime moment;
+        const char *expected;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), FixedMoment, "12/13/26 3:04:05 PM"},
+        {QLocale(QLocale::German, QLocale::Germany), FixedMoment, "13.12.26 15:04:05"},
+        {QLocale(QLocale::Chinese, QLocale::China), FixedMoment, "2026/12/13 15:04:05"},
+        {QLocale(QLocale::German, QLocale::Germany), midnight, "13.12.26"},
+        {QLocale(QLocale::German, QLocale::Germany), oneMsAfter, "13.12.26 00:00:00"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FormatListingTime(c.moment, c.locale), QString::fromUtf8(c.expected)) << c.expected;
+}
+
+TEST(ListingIntake, StoresFieldsAsPassedWithNumberPhoneListAndTime)
+{
+    Fixture f;
+    ASSERT_TRUE(f.add(byName(), {" Cafe ", "1;;2", " Main St ", " http://a ", " e@x ", " Bar ", " kw "}));
+    ASSERT_EQ(f.table().RecordCount(), 1);
+    EXPECT_EQ(f.cell(0, "NO"), "1");
+    EXPECT_EQ(f.cell(0, "NAME"), " Cafe ");
+    EXPECT_EQ(f.cell(0, "PHONE"), "1;2");
+    EXPECT_EQ(f.cell(0, "ADDRESS"), " Main St ");
+    EXPECT_EQ(f.cell(0, "URL"), " http://a ");
+    EXPECT_EQ(f.cell(0, "EMAIL"), " e@x ");
+    EXPECT_EQ(f.cell(0, "CLASS"), " Bar ");
+    EXPECT_EQ(f.cell(0, "KEYWORD"), " kw ");
+    EXPECT_EQ(f.cell(0, "TIME"), "12/13/26 3:04:05 PM");
+    EXPECT_EQ(f.cell(0, "SOURCE"), "");
+}
+
+TEST(ListingIntake, FiltersAndDuplicateRules)
+{
+    // Each case: listings already taken in (by name-address, no filters), then one
+    // listing offered under the given options, and whether it is appended.
+    const struct {
+        const char *what;
+        std::vector<Listing> before;
+        TListingOptions options;
+        Listing offered;
+        bool appended;
+    } cases[] = {
+        {"empty table", {}, byName(), {"A", "", "X", "", "", "", ""}, true},
+        {"same name and address", {{"A", "", "X", "", "", "", ""}}, byName(), {"A", "", "X", "u", "", "", ""}, false},
+        {"trailing blank on the name", {{"A", "", "X", "", "", "", ""}}, byName(), {"A ", "", "X", "", "", "", ""}, false},
+        {"blanks around the address", {{"A", "", "X", "", "", "", ""}}, byName(), {"A", "", "\t X \n", "", "", "", ""}, false},
+        {"letter case differs", {{"A", "", "X", "", "", "", ""}}, byName(), {"a", "", "X", "", "", "", ""}, true},
+        {"other address", {{"A", "", "X", "", "", "", ""}}, byName(), {"A", "", "Y", "", "", "", ""}, true},
+        {"empty name and address twice", {{"", "", "", "", "", "", ""}}, byName(), {"", "1", "", "u", "", "", ""}, false},
+        {"inner blanks count", {{"A B", "", "X", "", "", "", ""}}, byName(), {"A  B", "", "X", "", "", "", ""}, true},
+        {"same url under the url rule", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"B", "", "Y", " u ", "", "", ""}, false},
+        {"same name under the url rule", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"A", "", "X", "v", "", "", ""}, true},
+        {"second blank url under the url rule", {{"A", "", "X", " ", "", "", ""}}, byUrl(), {"B", "", "Y", "", "", "", ""}, false},
+        {"phone filter drops blank phone", {}, byName(true), {"A", " \t", "X", "", "", "", ""}, false},
+        {"phone filter passes ';'", {}, byName(true), {"A", ";", "X", "", "", "", ""}, true},
+        {"web filter drops blank url", {}, byName(false, true), {"A", "1", "X", "  ", "", "", ""}, false},
+        {"web filter passes a url", {}, byName(false, true), {"A", "", "X", "u", "", "", ""}, true},
+    };
+    for (const auto &c : cases) {
+        Fixture f;
+        for (const Listing &l : c.before)
+            ASSERT_TRUE(f.add(byName(), l)) << c.what;
+        const int rows = f.table().RecordCount();
+        EXPECT_EQ(f.add(c.options, c.offered), c.appended) << c.what;
+        EXPECT_EQ(f.table().RecordCount(), rows + (c.appended ? 1 : 0)) << c.what;
+    }
+}
+
+TEST(ListingIntake, PhoneOfOnlySemicolonIsStoredEmpty)
+{
+    Fixture f;
+    ASSERT_TRUE(f.add(byName(true), {"A", ";", "X", "", "", "", ""}));
+    EXPECT_EQ(f.cell(0, "PHONE"), "");
+}
+
+TEST(ListingIntake, NotCollectingAppendsNothing)
+{
+    Fixture f;
+    f.module.IsCollecting = false;
+    EXPECT_FALSE(f.add(byName(), {"A", "1", "X", "u", "", "", ""}));
+    EXPECT_EQ(f.table().RecordCount(), 0);
+}
+
+TEST(ListingIntake, NumberingRestartsAndDuplicatesComeBackAfterClearing)
+{
+    Fixture f;
+    for (const char *name : {"A", "B", "C"})
+        ASSERT_TRUE(f.add(byName(), {name, "", "X", "", "", "", ""}));
+    EXPECT_EQ(f.cell(2, "NO"), "3");
+    EXPECT_FALSE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
+
+    f.table().ClearData();
+    ASSERT_TRUE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
+    EXPECT_EQ(f.table().RecordCount(), 1);
+    EXPECT_EQ(f.cell(0, "NO"), "1");
+}
+
+TEST(ListingIntake, IndexFollowsTableWithoutRebuildingOnIntake)
+{
+    Fixture f;
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(f.add(byName(), {QString::number(i), "", "X", QString::number(i), "", "", ""}));
+    EXPECT_EQ(f.module.Intake().RebuildCount(), 1);
+    // A row removed behind intake's back is noticed: its listing is new again.
+    f.table().Delete(7);
+    EXPECT_TRUE(f.add(byName(), {"7", "", "X", "7", "", "", ""}));
+    EXPECT_EQ(f.module.Intake().RebuildCount(), 2);
+}
+
+TEST(ListingIntake, InvalidateCatchesInPlaceKeyEdits)
+{
+    Fixture f;
+    ASSERT_TRUE(f.add(byName(), {"A", "", "X", "", "", "", ""}));
+    ASSERT_TRUE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
+    f.table().Go(0);
+    f.table().S(u"NAME", QStringLiteral("Z"));
+    f.module.Intake().Invalidate();
+    EXPECT_FALSE(f.add(byName(), {"Z", "", "X", "", "", "", ""}));
+    EXPECT_TRUE(f.add(byName(), {"A", "", "X", "", "", "", ""}));
+}
+
+// ---------------------------------------------------------------------------
+// Differential test: the same random operations on two tables, one fed through
+// the intake under test, the other through the plain scan below.
+
+namespace {
+
+// Intake as a straight scan of the table, row by row, with the table's own reads.
+void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, const Listing &l,
+               const QDateTime &now, const QLocale &locale)
+{
+    if (o.NoPhone && PubString::Trim(l.phone).isEmpty())
+        return;
+    if (o.NoWeb && PubString::Trim(l.url).isEmpty())
+        return;
+    t.First();
+    while (!t.Eof()) {
+        if (o.ByNameAddress) {
+            if (PubString::Trim(t.V(u"ADDRESS")) == PubString::Trim(l.address)
+                && PubString::Trim(t.V(u"NAME")) == PubString::Trim(l.name))
+                return;
+        } else if (PubString::Trim(t.V(u"URL")) == PubString::Trim(l.url)) {
+            return;
+        }
+        t.Next();
+    }
+    if (!collecting)
+        return;
+    t.Append();
+    t.S(u"NO", QString::number(t.RecordCount()));
+    t.S(u"NAME", l.name);
+    t.S(u"PHONE", FormatPhoneList(l.phone));
+    t.S(u"ADDRESS", l.address);
+    t.S(u"URL", l.url);
+    t.S(u"EMAIL", l.email);
+    t.S(u"CLASS", l.aclass);
+    t.S(u"KEYWORD", l.keyword);
+    t.S(u"TIME", FormatListingTime(now, locale));
+}
+
+void clearEmails(TQavMemoryDataSet &t)
+{
+    t.First();
+    while (!t.Eof()) {
+        t.S(u"EMAIL", QString());
+        t.Next();
+    }
+}
+
+QString dump(TQavMemoryDataSet &t)
+{
+    QString out;
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        for (int c = 0; c < t.Fields()->Count(); ++c)
+            out += t.Fields()->Items(c)->RawCell(r) + u'|';
+        out += u'\n';
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
+{
+    // Small pools so that duplicates, blanks and case variants meet often.
+    const QStringList names = {"A", "A ", " A", "a", "B", "", "\tB", "C"};
+    const QStringList addresses = {"X", "X ", "x", "", "Y", " Y\r\n"};
+    const QStringList urls = {"u1", " u1", "U1", "", " ", "u2", "http://z"};
+    const QStringList phones = {"", " ", ";", "1", "1;;2", " 3 "};
+    const QStringList emails = {"", "a@b", " c@d "};
+
+    for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](const QStringList &pool) {
+            return pool[std::uniform_int_distribution<int>(0, int(pool.size()) - 1)(rng)];
+        };
+        Fixture f;
+        TMainModule reference;
+        TListingOptions options;
+        bool collecting = true;
+        for (int step = 0; step < 6000; ++step) {
+            const int op = std::uniform_int_distribution<int>(0, 99)(rng);
+            if (op < 80) {
+                const Listing l{pick(names), pick(phones), pick(addresses), pick(urls), pick(emails), "k", "w"};
+                f.module.IsCollecting = collecting;
+                f.add(options, l);
+                linearAdd(*reference.ListingTable, collecting, options, l, FixedMoment, f.module.Locale);
+            } else if (op < 84) {
+                options.ByNameAddress = !options.ByNameAddress;
+            } else if (op < 87) {
+                options.NoPhone = !options.NoPhone;
+            } else if (op < 90) {
+                options.NoWeb = !options.NoWeb;
+            } else if (op < 92) {
+                f.table().ClearData();
+                reference.ListingTable->ClearData();
+            } else if (op < 95) {
+                clearEmails(f.table());
+                clearEmails(*reference.ListingTable);
+            } else if (op < 97 && f.table().RecordCount() > 0) {
+                // A row taken out behind intake's back.
+                const int row = std::uniform_int_distribution<int>(0, f.table().RecordCount() - 1)(rng);
+                f.table().Delete(row);
+                reference.ListingTable->Delete(row);
+            } else if (op < 98) {
+                collecting = !collecting;
+            } else {
+                // A row added behind intake's back.
+                const Listing l{pick(names), "", pick(addresses), pick(urls), "", "", ""};
+                for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
+                    t->Append();
+                    t->S(u"NAME", l.name);
+                    t->S(u"ADDRESS", l.address);
+                    t->S(u"URL", l.url);
+                }
+            }
+            ASSERT_EQ(f.table().RecordCount(), reference.ListingTable->RecordCount())
+                << "seed " << seed << " step " << step;
+            if (step % 250 == 0) {
+                ASSERT_EQ(dump(f.table()), dump(*reference.ListingTable)) << "seed " << seed << " step " << step;
+            }
+        }
+        EXPECT_EQ(dump(f.table()), dump(*reference.ListingTable)) << "seed " << seed;
+        EXPECT_GT(f.table().RecordCount(), 0) << "seed " << seed;
+    }
+}

@@ -1,0 +1,135 @@
+// The settings file: reading rules, the written form, folder creation and the
+// replace-in-one-step write, on real files.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <sys/stat.h>
+
+#include "main/Settings.h"
+
+namespace {
+QString folderIn(const QTemporaryDir &dir, const char *sub = "setting")
+{
+    return dir.path() + u'/' + QLatin1String(sub) + u'/';
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(SettingsFile, ReadingRules)
+{
+    // Start each read from the opposite of the defaults, so a missed key shows.
+    const struct {
+        const char *content;
+        TListingOptions expected;
+    } cases[] = {
+        {"nophone=1\r\nnoweb=1\r\nrep=0\r\n", {true, true, false}},
+        {"nophone=0\r\nnoweb=0\r\nrep=1\r\n", {false, false, true}},
+        {"", {false, false, true}},
+        {"nophone=true\nnoweb= 1\n", {false, false, true}},
+        {"NOPHONE=1\nNoWeb=1\n", {true, true, true}},
+        {"rep=\n", {false, false, true}},
+        {"rep=yes\n", {false, false, false}},
+        {"rep=1 \n", {false, false, false}},
+        {"nophone =1\n nophone=1\n", {false, false, true}},
+        {"nophone\nnophone=1\n", {true, false, true}},
+        {"nophone=0\nnophone=1\n", {false, false, true}},
+        {"nophone=1=2\n", {false, false, true}},
+        {"other=1\r\nnoweb=1", {false, true, true}},
+        {"\xEF\xBB\xBFnophone=1\r\n", {true, false, true}},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString folder = folderIn(dir);
+        writeBytes(TSettingsFile::FileName(folder), QByteArray(c.content));
+        TListingOptions options{true, true, false};
+        EXPECT_TRUE(TSettingsFile::Load(folder, options)) << c.content;
+        EXPECT_EQ(options, c.expected) << c.content;
+    }
+}
+
+TEST(SettingsFile, Utf16WithByteOrderMark)
+{
+    QTemporaryDir dir;
+    const QString folder = folderIn(dir);
+    const QString text = QStringLiteral("nophone=1\r\nrep=0\r\n");
+    QByteArray le("\xFF\xFE", 2);
+    le.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+    writeBytes(TSettingsFile::FileName(folder), le);
+    TListingOptions options;
+    ASSERT_TRUE(TSettingsFile::Load(folder, options));
+    EXPECT_EQ(options, (TListingOptions{true, false, false}));
+}
+
+TEST(SettingsFile, MissingFileReadsAsDefaults)
+{
+    QTemporaryDir dir;
+    TListingOptions options{true, true, false};
+    EXPECT_TRUE(TSettingsFile::Load(folderIn(dir), options));
+    EXPECT_EQ(options, TListingOptions{});
+}
+
+TEST(SettingsFile, WriteCreatesFoldersAndRewritesExactlyThreeLines)
+{
+    QTemporaryDir dir;
+    const QString folder = folderIn(dir, "a/b/setting");
+    ASSERT_TRUE(TSettingsFile::Save(folder, {true, false, false}));
+    EXPECT_EQ(readBytes(TSettingsFile::FileName(folder)), QByteArray("nophone=1\r\nnoweb=0\r\nrep=0\r\n"));
+
+    writeBytes(TSettingsFile::FileName(folder), "extra=5\r\nnophone=1\r\n");
+    ASSERT_TRUE(TSettingsFile::Save(folder, {false, true, true}));
+    EXPECT_EQ(readBytes(TSettingsFile::FileName(folder)), QByteArray("nophone=0\r\nnoweb=1\r\nrep=1\r\n"));
+
+    TListingOptions back;
+    ASSERT_TRUE(TSettingsFile::Load(folder, back));
+    EXPECT_EQ(back, (TListingOptions{false, true, true}));
+    // Nothing but the file itself is left behind in the folder.
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"ggsetting.ini"});
+}
+
+TEST(SettingsFile, WriteReplacesTheFileInOneStep)
+{
+    QTemporaryDir dir;
+    const QString folder = folderIn(dir);
+    const QString path = TSettingsFile::FileName(folder);
+    ASSERT_TRUE(TSettingsFile::Save(folder, {true, true, true}));
+    const QByteArray old = readBytes(path);
+    struct stat before {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
+
+    // A reader that holds the old file keeps seeing it whole: the new content
+    // arrives as a new file put in its place, never by rewriting the old one.
+    QFile reader(path);
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(TSettingsFile::Save(folder, {false, false, false}));
+    EXPECT_EQ(reader.readAll(), old);
+    struct stat after {};
+    ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino);
+    EXPECT_EQ(readBytes(path), QByteArray("nophone=0\r\nnoweb=0\r\nrep=0\r\n"));
+}
+
+TEST(SettingsFile, FailedWriteReportsAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    // The folder's parent is a plain file, so the folder cannot be made.
+    writeBytes(dir.path() + QStringLiteral("/blocker"), "x");
+    const QString folder = dir.path() + QStringLiteral("/blocker/setting/");
+    EXPECT_FALSE(TSettingsFile::Save(folder, {true, true, true}));
+    EXPECT_FALSE(QFile::exists(TSettingsFile::FileName(folder)));
+}
