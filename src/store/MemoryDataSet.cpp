@@ -110,11 +110,38 @@ QString widenYear(const QString &format)
     return out;
 }
 
-QLocale numberLocale()
+// Numbers are written as plain decimal texts (ASCII digits, '-', 'e') whose only
+// locale part is the decimal separator, so every locale reads back what it wrote.
+QString decimalSeparator()
 {
-    QLocale locale;
-    locale.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
-    return locale;
+    const QString point = QLocale().decimalPoint();
+    return point.isEmpty() ? QStringLiteral(".") : point;
+}
+
+QString formatFloat(double value)
+{
+    QString text = QString::number(value, 'g', 15);
+    const QString point = decimalSeparator();
+    if (point != u".")
+        text.replace(u'.', point);
+    return text;
+}
+
+bool parseFloat(const QString &text, double &value)
+{
+    QString plain = text;
+    const QString point = decimalSeparator();
+    if (point != u".") {
+        if (plain.contains(u'.'))
+            return false;
+        plain.replace(point, QStringLiteral("."));
+    }
+    for (const QChar c : plain)
+        if (c.unicode() > 127)
+            return false;
+    bool ok = false;
+    value = QLocale::c().toDouble(plain, &ok);
+    return ok;
 }
 
 QString shortDateFormat(const QLocale &locale)
@@ -385,9 +412,8 @@ void TMField::SetAsInteger(int Value)
 double TMField::AsFloat() const
 {
     const QString s = commonRead(m_curPos);
-    bool ok = false;
-    const double v = numberLocale().toDouble(s, &ok);
-    if (!ok)
+    double v = 0;
+    if (!parseFloat(s, v))
         convertError(s, "floating point value");
     return v;
 }
@@ -395,7 +421,7 @@ double TMField::AsFloat() const
 void TMField::SetAsFloat(double Value)
 {
     refuseBlob();
-    writeCurrent(numberLocale().toString(Value, 'g', 15));
+    writeCurrent(formatFloat(Value));
 }
 
 qint64 TMField::AsCurrency() const
@@ -410,7 +436,7 @@ qint64 TMField::AsCurrency() const
 void TMField::SetAsCurrency(qint64 Amount)
 {
     refuseBlob();
-    writeCurrent(numberLocale().toString(double(Amount) / 10000.0, 'g', 15));
+    writeCurrent(formatFloat(double(Amount) / 10000.0));
 }
 
 QDateTime TMField::AsDateTime() const
