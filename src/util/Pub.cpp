@@ -114,14 +114,26 @@ bool copyTree(const QString &from, const QString &to)
     return ok;
 }
 
+// The path with links resolved as far as it exists; the rest appended as written.
+QString resolvedPath(const QString &path)
+{
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/") && !existing.isEmpty()) {
+        const qsizetype cut = existing.lastIndexOf(u'/');
+        rest = existing.mid(cut) + rest;
+        existing = cut > 0 ? existing.left(cut) : QStringLiteral("/");
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    return QDir::cleanPath((canonical.isEmpty() ? existing : canonical) + rest);
+}
+
 // Same folder, or one inside the other: deleting or filling the target would
 // then destroy the source.
 bool foldersOverlap(const QString &a, const QString &b)
 {
-    const QString ca = QFileInfo(a).absoluteFilePath();
-    const QString cb = QFileInfo(b).absoluteFilePath();
-    const QString ra = QFileInfo(a).canonicalFilePath().isEmpty() ? QDir::cleanPath(ca) : QFileInfo(a).canonicalFilePath();
-    const QString rb = QFileInfo(b).canonicalFilePath().isEmpty() ? QDir::cleanPath(cb) : QFileInfo(b).canonicalFilePath();
+    const QString ra = resolvedPath(a);
+    const QString rb = resolvedPath(b);
     auto inside = [](const QString &inner, const QString &outer) {
         return inner == outer || inner.startsWith(outer.endsWith(u'/') ? outer : outer + u'/');
     };
@@ -382,7 +394,12 @@ QString TPub::FileGetUniqueFileName(const QString &Path, const QString &Filename
 
 QString TPub::FileGetTemporaryFileName() const
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tmpXXXXXX"));
+    // Qt gives an empty path for a temporary folder that does not exist;
+    // the template would then land in the root folder.
+    const QString folder = QDir::tempPath();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        throw EInOutError(QStringLiteral("The temporary folder does not exist"));
+    QTemporaryFile file(folder + QStringLiteral("/tmpXXXXXX"));
     file.setAutoRemove(false);
     if (!file.open())
         throw EInOutError(file.errorString());

@@ -25,6 +25,8 @@ QString PubApp::Get_Home_Path()
 
 TTextFormat PubApp::ReadTextFile(const QString &FileName)
 {
+    if (FileName.isEmpty())
+        return tfUtf8;
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         return tfUtf8;
