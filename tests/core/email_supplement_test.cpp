@@ -1,0 +1,458 @@
+// The e-mail lookup against a real HTTP server on 127.0.0.1 that the test runs itself.
+#include <QEventLoop>
+#include <QFile>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <gtest/gtest.h>
+#include <map>
+
+#include "TestPaths.h"
+#include "main/EmailSupplement.h"
+#include "store/MemoryDataSet.h"
+
+namespace {
+
+struct TResponse
+{
+    int status = 200;
+    QByteArray contentType = "text/html; charset=utf-8";
+    QByteArray body;
+    QByteArray location;
+    bool never = false; // keep the connection open without answering
+};
+
+// A small HTTP/1.1 server: one response per connection, routes by path.
+class TSiteServer : public QObject
+{
+public:
+    TSiteServer()
+    {
+        QObject::connect(&FServer, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *s = FServer.nextPendingConnection()) {
+                s->setParent(this);
+                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s]() { OnRead(s); });
+            }
+        });
+        EXPECT_TRUE(FServer.listen(QHostAddress::LocalHost));
+    }
+    quint16 Port() const { return FServer.serverPort(); }
+    QString Url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path); }
+    void Route(const QString &path, const TResponse &r) { FRoutes[path] = r; }
+    void Page(const QString &path, const QString &fixture)
+    {
+        QFile f(TestPaths::data(QStringLiteral("sites/") + fixture));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << fixture.toStdString();
+        TResponse r;
+        r.body = f.readAll();
+        Route(path, r);
+    }
+    void Redirect(const QString &path, const QString &to, int status = 302)
+    {
+        TResponse r;
+        r.status = status;
+        r.location = to.toUtf8();
+        Route(path, r);
+    }
+    QStringList Requests() const { return FLog; }
+    QStringList Hosts() const { return FHosts; }
+
+private:
+    void OnRead(QTcpSocket *s)
+    {
+        QByteArray &buf = FBuffers[s];
+        buf += s->readAll();
+        const qsizetype end = buf.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QList<QByteArray> lines = buf.left(end).split('\n');
+        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
+        const QString path = QString::fromUtf8(first.value(1));
+        for (const QByteArray &l : lines)
+            if (l.toLower().startsWith("host:"))
+                FHosts << QString::fromUtf8(l.mid(5).trimmed());
+        FLog << path;
+        buf.clear();
+        QObject::disconnect(s, &QTcpSocket::readyRead, this, nullptr);
+        const auto it = FRoutes.find(path);
+        TResponse r;
+        if (it == FRoutes.end()) {
+            r.status = 404;
+            r.body = "not here";
+        } else {
+            r = it->second;
+        }
+        if (r.never)
+            return;
+        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\n";
+        out += "Content-Type: " + r.contentType + "\r\n";
+        if (!r.location.isEmpty())
+            out += "Location: " + r.location + "\r\n";
+        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
+        out += r.body;
+        s->write(out);
+        s->disconnectFromHost();
+    }
+
+    QTcpServer FServer;
+    std::map<QString, TResponse> FRoutes;
+    QHash<QTcpSocket *, QByteArray> FBuffers;
+    QStringList FLog, FHosts;
+};
+
+struct TRun
+{
+    QHash<QString, QStringList> Found; // key -> addresses
+    QList<std::tuple<int, int, int>> Progress;
+    int Finished = 0;
+    bool Stopped = false;
+};
+
+TEmailSupplementOptions TestOptions()
+{
+    TEmailSupplementOptions o;
+    o.AllowLoopback = true;
+    o.TimeoutMs = 700; // the slow site must not hold the test up
+    return o;
+}
+
+// Runs until Finished; the guard only keeps a broken build from hanging the test.
+void RunToEnd(TEmailSupplement &sup, const QList<TEmailSite> &sites, TRun &run,
+              const std::function<void(const QString &, const QString &, const QStringList &)> &onSite = {})
+{
+    QEventLoop loop;
+    QObject ctx;
+    QObject::connect(&sup, &TEmailSupplement::SiteDone, &ctx,
+                     [&](const QString &key, const QString &url, const QStringList &emails) {
+                         EXPECT_FALSE(run.Found.contains(key)) << "site reported twice: " << key.toStdString();
+                         run.Found[key] = emails;
+                         if (onSite)
+                             onSite(key, url, emails);
+                     });
+    QObject::connect(&sup, &TEmailSupplement::Progress, &ctx,
+                     [&](int d, int t, int f) { run.Progress.push_back({d, t, f}); });
+    QObject::connect(&sup, &TEmailSupplement::Finished, &ctx, [&](bool stopped) {
+        ++run.Finished;
+        run.Stopped = stopped;
+        loop.quit();
+    });
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, &loop, [&]() {
+        ADD_FAILURE() << "no end after 60 s";
+        loop.quit();
+    });
+    guard.start(60000);
+    sup.Start(sites);
+    if (sup.IsRunning())
+        loop.exec();
+}
+
+quint16 ClosedPort()
+{
+    QTcpServer s;
+    EXPECT_TRUE(s.listen(QHostAddress::LocalHost));
+    const quint16 p = s.serverPort();
+    s.close();
+    return p;
+}
+
+} // namespace
+
+TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
+{
+    const struct {
+        const char *html;
+        QStringList expected;
+    } cases[] = {
+        {"<a href=\"mailto:Info@Shop.COM?subject=x\">x</a>", {"Info@shop.com"}},
+        {"<a href='mailto:a1%40b.com'>", {"a1@b.com"}},
+        {"mail sales@shop.com. Thanks", {"sales@shop.com"}},
+        {"shop [at] host [dot] com", {"shop@host.com"}},
+        {"office (at) host (dot) co (dot) uk", {"office@host.co.uk"}},
+        {"kontakt(at)firma.de", {"kontakt@firma.de"}},
+        {"info{at}firma.de", {"info@firma.de"}},
+        {"&#105;&#110;&#102;&#111;&#64;host.org", {"info@host.org"}},
+        {"press&#x40;host&period;net", {"press@host.net"}},
+        {"abc&commat;host.io", {"abc@host.io"}},
+        {"{\"m\":\"\\u003csupport@shop.com\\u003e\"}", {"support@shop.com"}},
+        {"sales\xEF\xBC\xA0shop.cn", {"sales@shop.cn"}},
+        // Repeats, in any letter case, count once; order of appearance is kept.
+        {"b1@x.com a1@y.com B1@X.COM", {"b1@x.com", "a1@y.com"}},
+        // Not addresses: image names, placeholders, what CheckMailAddress refuses.
+        {"logo@2x.png icon@3x.webp", {}},
+        {"you@example.com someone@example.org x1@sentry.io abc@sentry-next.wixpress.com", {}},
+        {"first.last@firm.com", {}},
+        {"a@b.c", {}},
+        {"verylongname123456789012345678901234567890@firm.com", {}},
+        {"page@site.html", {}},
+        {"müller@firm.de", {"ller@firm.de"}},
+        {"no address here", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.html);
+        EXPECT_EQ(EmailScan::ExtractEmails(QString::fromUtf8(c.html)), c.expected);
+    }
+}
+
+TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
+{
+    QFile f(TestPaths::data(QStringLiteral("sites/contact-home.html")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(f.readAll());
+    const QUrl base(QStringLiteral("https://www.shop.test/index.html"));
+    EXPECT_EQ(EmailScan::ContactLinks(html, base, 3),
+              (QList<QUrl>{QUrl(QStringLiteral("https://www.shop.test/contact/")), QUrl(QStringLiteral("https://www.shop.test/kontakt")),
+                           QUrl(QStringLiteral("https://www.shop.test/impressum"))}));
+    EXPECT_EQ(EmailScan::ContactLinks(html, base, 5).size(), 4) << "the about page comes last";
+    EXPECT_EQ(EmailScan::ContactLinks(html, base, 5).last(), QUrl(QStringLiteral("https://www.shop.test/about.html")));
+    // The bare domain counts as the same site; scripts and other schemes never do.
+    EXPECT_EQ(EmailScan::ContactLinks(QStringLiteral("<a href=\"https://shop.test/contact\">c</a>"
+                                                     "<a href=\"javascript:contact()\">contact</a>"
+                                                     "<a href=\"ftp://www.shop.test/contact\">contact</a>"),
+                                      base, 3),
+              QList<QUrl>{QUrl(QStringLiteral("https://shop.test/contact"))});
+}
+
+TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
+{
+    const struct {
+        const char *text;
+        const char *expected; // empty: refused
+    } urls[] = {
+        {"www.shop.com", "http://www.shop.com"},
+        {" https://shop.com/a#top ", "https://shop.com/a"},
+        {"//shop.com/x", "http://shop.com/x"},
+        {"https://www.google.com/url?q=https://shop.com/&sa=U", "https://shop.com/"},
+        {"ftp://shop.com", ""},
+        {"file:///etc/passwd", ""},
+        {"javascript:alert(1)", ""},
+        {"http://user:pw@shop.com/", ""},
+        {"", ""},
+    };
+    for (const auto &u : urls)
+        EXPECT_EQ(EmailScan::SiteUrl(QString::fromUtf8(u.text)).toString(), QString::fromUtf8(u.expected)) << u.text;
+
+    EXPECT_EQ(EmailScan::OwnDomainFirst({QStringLiteral("a1@gmail.com"), QStringLiteral("info@shop.com"),
+                                         QStringLiteral("b1@mail.shop.com"), QStringLiteral("c1@other.com")},
+                                        QStringLiteral("www.shop.com")),
+              (QStringList{QStringLiteral("info@shop.com"), QStringLiteral("b1@mail.shop.com"), QStringLiteral("a1@gmail.com"),
+                           QStringLiteral("c1@other.com")}));
+
+    const struct {
+        const char *address;
+        bool publicOnly;
+        bool withLoopback;
+    } hosts[] = {
+        {"93.184.216.34", true, true},   {"127.0.0.1", false, true},   {"127.8.9.1", false, true},
+        {"::1", false, true},            {"10.1.2.3", false, false},   {"172.16.0.1", false, false},
+        {"172.32.0.1", true, true},      {"192.168.1.1", false, false}, {"169.254.169.254", false, false},
+        {"100.64.0.1", false, false},    {"0.0.0.0", false, false},    {"224.0.0.1", false, false},
+        {"fe80::1", false, false},       {"fd00::1", false, false},    {"::ffff:192.168.0.1", false, false},
+        {"::ffff:127.0.0.1", false, true}, {"2606:2800:220:1::1", true, true},
+    };
+    for (const auto &h : hosts) {
+        const QHostAddress a{QString::fromLatin1(h.address)};
+        EXPECT_EQ(EmailScan::IsPublicAddress(a, false), h.publicOnly) << h.address;
+        EXPECT_EQ(EmailScan::IsPublicAddress(a, true), h.withLoopback) << h.address;
+    }
+}
+
+TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
+{
+    TSiteServer srv;
+    srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
+    srv.Page(QStringLiteral("/b/"), QStringLiteral("text.html"));
+    srv.Page(QStringLiteral("/c/"), QStringLiteral("obfuscated.html"));
+    srv.Page(QStringLiteral("/d/"), QStringLiteral("contact-home.html"));
+    srv.Page(QStringLiteral("/contact/"), QStringLiteral("contact.html"));
+    srv.Page(QStringLiteral("/kontakt"), QStringLiteral("kontakt.html"));
+    srv.Page(QStringLiteral("/impressum"), QStringLiteral("impressum.html"));
+    srv.Page(QStringLiteral("/about.html"), QStringLiteral("about.html"));
+    srv.Redirect(QStringLiteral("/r1"), QStringLiteral("/r2"), 301);
+    srv.Redirect(QStringLiteral("/r2"), srv.Url(QStringLiteral("/a/")), 302);
+    srv.Redirect(QStringLiteral("/loop1"), QStringLiteral("/loop2"));
+    srv.Redirect(QStringLiteral("/loop2"), QStringLiteral("/loop1"));
+    for (int i = 0; i < 6; ++i)
+        srv.Redirect(QStringLiteral("/chain%1").arg(i), QStringLiteral("/chain%1").arg(i + 1));
+    srv.Page(QStringLiteral("/chain6"), QStringLiteral("mailto.html"));
+    srv.Redirect(QStringLiteral("/private"), QStringLiteral("http://10.0.0.1/"));
+    srv.Redirect(QStringLiteral("/file"), QStringLiteral("file:///etc/passwd"));
+    TResponse slow;
+    slow.never = true;
+    srv.Route(QStringLiteral("/slow"), slow);
+    TResponse huge;
+    huge.body = "<p>first@huge-site.com</p>" + QByteArray(3 * 1024 * 1024, 'x') + "<p>last@huge-site.com</p>";
+    srv.Route(QStringLiteral("/huge"), huge);
+    TResponse image;
+    image.contentType = "image/png";
+    image.body = "\x89PNG\r\n pixel@image-site.com";
+    srv.Route(QStringLiteral("/img"), image);
+
+    const QList<TEmailSite> sites{
+        {QStringLiteral("mailto"), srv.Url(QStringLiteral("/a/"))},
+        {QStringLiteral("text"), srv.Url(QStringLiteral("/b/"))},
+        {QStringLiteral("obfuscated"), srv.Url(QStringLiteral("/c/"))},
+        {QStringLiteral("contact"), srv.Url(QStringLiteral("/d/"))},
+        {QStringLiteral("redirect"), srv.Url(QStringLiteral("/r1"))},
+        {QStringLiteral("loop"), srv.Url(QStringLiteral("/loop1"))},
+        {QStringLiteral("chain"), srv.Url(QStringLiteral("/chain0"))},
+        {QStringLiteral("private"), srv.Url(QStringLiteral("/private"))},
+        {QStringLiteral("file"), srv.Url(QStringLiteral("/file"))},
+        {QStringLiteral("slow"), srv.Url(QStringLiteral("/slow"))},
+        {QStringLiteral("huge"), srv.Url(QStringLiteral("/huge"))},
+        {QStringLiteral("image"), srv.Url(QStringLiteral("/img"))},
+        {QStringLiteral("closed"), QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort())},
+        {QStringLiteral("missing"), srv.Url(QStringLiteral("/nothing-here"))},
+        {QStringLiteral("garbage"), QStringLiteral("ftp://127.0.0.1/")},
+        {QStringLiteral("byname"), QStringLiteral("localhost:%1/a/").arg(srv.Port())},
+    };
+    TEmailSupplement sup;
+    TEmailSupplementOptions opt = TestOptions();
+    opt.MaxParallel = 3;
+    sup.SetOptions(opt);
+    TRun run;
+    RunToEnd(sup, sites, run);
+
+    EXPECT_EQ(run.Finished, 1);
+    EXPECT_FALSE(run.Stopped);
+    EXPECT_EQ(run.Found.value(QStringLiteral("mailto")), (QStringList{QStringLiteral("Info@shop-a.com"), QStringLiteral("orders@shop-a.com")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("text")), (QStringList{QStringLiteral("sales@shop-b.com"), QStringLiteral("support@shop-b.com")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("obfuscated")),
+              (QStringList{QStringLiteral("office@shop-c.com"), QStringLiteral("kontakt@shop-c.de"), QStringLiteral("info@shop-c.org"),
+                           QStringLiteral("press@shop-c.net"), QStringLiteral("sales@shop-c.cn")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("contact")),
+              (QStringList{QStringLiteral("hello@shop-d.com"), QStringLiteral("buero@shop-d.de"), QStringLiteral("recht@shop-d.de")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("redirect")), run.Found.value(QStringLiteral("mailto"))) << srv.Requests().join(u' ').toStdString();
+    EXPECT_EQ(run.Found.value(QStringLiteral("huge")), QStringList{QStringLiteral("first@huge-site.com")}) << "only the first 2 MB are read";
+    EXPECT_EQ(run.Found.value(QStringLiteral("byname")), run.Found.value(QStringLiteral("mailto")));
+    for (const char *none : {"loop", "chain", "private", "file", "slow", "image", "closed", "missing", "garbage"})
+        EXPECT_FALSE(run.Found.contains(QString::fromLatin1(none))) << none;
+
+    // Three contact pages at most, the about page is left; a name is sent as the Host.
+    EXPECT_FALSE(srv.Requests().contains(QStringLiteral("/about.html")));
+    EXPECT_TRUE(srv.Hosts().contains(QStringLiteral("localhost:%1").arg(srv.Port())));
+    EXPECT_EQ(srv.Requests().count(QStringLiteral("/chain5")), 1);
+    EXPECT_FALSE(srv.Requests().contains(QStringLiteral("/chain6"))) << "a sixth redirect is not followed";
+    EXPECT_LE(srv.Requests().count(QStringLiteral("/loop1")), 1);
+
+    ASSERT_FALSE(run.Progress.isEmpty());
+    EXPECT_EQ(run.Progress.last(), std::make_tuple(int(sites.size()), int(sites.size()), 2 + 2 + 5 + 3 + 2 + 1 + 2));
+    for (qsizetype i = 1; i < run.Progress.size(); ++i)
+        EXPECT_LE(std::get<0>(run.Progress[i - 1]), std::get<0>(run.Progress[i]));
+}
+
+TEST(EmailSupplementTest, LoopbackIsSkippedWithoutTheTestSwitch)
+{
+    TSiteServer srv;
+    srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
+    TEmailSupplement sup; // default options: no loopback
+    TRun run;
+    RunToEnd(sup, {{QStringLiteral("1"), srv.Url(QStringLiteral("/a/"))}, {QStringLiteral("2"), QStringLiteral("localhost:%1/a/").arg(srv.Port())}}, run);
+    EXPECT_EQ(run.Finished, 1);
+    EXPECT_TRUE(run.Found.isEmpty());
+    EXPECT_TRUE(srv.Requests().isEmpty());
+    EXPECT_EQ(run.Progress.last(), std::make_tuple(2, 2, 0));
+}
+
+TEST(EmailSupplementTest, StopDropsEverythingInFlight)
+{
+    TSiteServer srv;
+    TResponse slow;
+    slow.never = true;
+    srv.Route(QStringLiteral("/slow"), slow);
+    srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
+    QList<TEmailSite> sites{{QStringLiteral("fast"), srv.Url(QStringLiteral("/a/"))}};
+    for (int i = 0; i < 20; ++i)
+        sites.push_back({QString::number(i), srv.Url(QStringLiteral("/slow"))});
+    TEmailSupplement sup;
+    TEmailSupplementOptions opt = TestOptions();
+    opt.TimeoutMs = 60000;
+    opt.MaxParallel = 4;
+    sup.SetOptions(opt);
+    TRun run;
+    // Stop as soon as the fast site has answered; the slow ones are still waiting.
+    RunToEnd(sup, sites, run, [&](const QString &, const QString &, const QStringList &) { sup.Stop(); });
+    EXPECT_EQ(run.Finished, 1);
+    EXPECT_TRUE(run.Stopped);
+    EXPECT_FALSE(sup.IsRunning());
+    EXPECT_EQ(run.Found.keys(), QStringList{QStringLiteral("fast")});
+    EXPECT_LE(srv.Requests().count(QStringLiteral("/slow")), 3) << "queued sites are never started";
+    // Nothing fires after the stop.
+    QEventLoop idle;
+    QTimer::singleShot(200, &idle, &QEventLoop::quit);
+    idle.exec();
+    EXPECT_EQ(run.Finished, 1);
+    EXPECT_EQ(run.Found.size(), 1);
+    // A new run can start afterwards.
+    TRun again;
+    RunToEnd(sup, {{QStringLiteral("x"), srv.Url(QStringLiteral("/a/"))}}, again);
+    EXPECT_EQ(again.Found.value(QStringLiteral("x")).size(), 2);
+}
+
+TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
+{
+    TSiteServer srv;
+    srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
+    srv.Page(QStringLiteral("/b/"), QStringLiteral("text.html"));
+    TQavMemoryDataSet mds;
+    mds.SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    auto add = [&](const QString &no, const QString &url, const QString &email) {
+        mds.Append();
+        mds.S(u"NO", no);
+        mds.S(u"URL", url);
+        mds.S(u"EMAIL", email);
+    };
+    add(QStringLiteral("1"), srv.Url(QStringLiteral("/a/")), QString());
+    add(QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), QString());
+    add(QStringLiteral("3"), QString(), QString());
+    add(QStringLiteral("4"), srv.Url(QStringLiteral("/b/")), QStringLiteral("kept@own.com"));
+    const QList<TEmailSite> sites = EmailSitesOf(&mds);
+    ASSERT_EQ(sites.size(), 2) << "only rows with a web address and no e-mail";
+    EXPECT_EQ(sites[0].Key, QStringLiteral("1"));
+
+    // The list is cleared and refilled while the lookup runs: row 1 now is another
+    // business, row 2 the same one as before.
+    mds.ClearData();
+    add(QStringLiteral("1"), QStringLiteral("http://elsewhere.test/"), QString());
+    add(QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), QString());
+
+    TEmailSupplement sup;
+    sup.SetOptions(TestOptions());
+    TRun run;
+    int stored = 0;
+    RunToEnd(sup, sites, run, [&](const QString &key, const QString &url, const QStringList &emails) {
+        stored += StoreSiteEmails(&mds, key, url, emails);
+    });
+    EXPECT_EQ(run.Found.size(), 2);
+    EXPECT_EQ(stored, 1);
+    EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(0), QString());
+    EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(1), QStringLiteral("sales@shop-b.com;support@shop-b.com"));
+
+    // Emptied completely: nothing to write, nothing breaks.
+    mds.ClearData();
+    EXPECT_FALSE(StoreSiteEmails(&mds, QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), {QStringLiteral("a1@b.com")}));
+    EXPECT_EQ(mds.RecordCount(), 0);
+}
+
+TEST(EmailSupplementTest, DestroyedWhileRunningIsSafe)
+{
+    TSiteServer srv;
+    TResponse slow;
+    slow.never = true;
+    srv.Route(QStringLiteral("/slow"), slow);
+    {
+        TEmailSupplement sup;
+        sup.SetOptions(TestOptions());
+        sup.Start({{QStringLiteral("1"), srv.Url(QStringLiteral("/slow"))}, {QStringLiteral("2"), QStringLiteral("localhost:1/")}});
+        QEventLoop loop;
+        QTimer::singleShot(150, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(sup.IsRunning());
+    }
+    // Late answers and lookups for the destroyed object must not reach it.
+    QEventLoop loop;
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+}
