@@ -1,0 +1,408 @@
+// The main window driven as a user drives it: page bar, go-to edit, drawer and
+// its commands, filter controls feeding intake, settings across a restart.
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+
+#include "main/MainModule.h"
+#include "main/Settings.h"
+#include "main/gui/GoogleMainFrm.h"
+#include "store/MemoryDataSet.h"
+#include "util/Pub.h"
+
+// Collects the addresses Qt would hand to the default browser.
+class UrlSink : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public Q_SLOTS:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> dir;
+    std::unique_ptr<TMainModule> module;
+    std::unique_ptr<TGoogleMainFrm> window;
+
+    void makeWindow()
+    {
+        window = std::make_unique<TGoogleMainFrm>(module.get());
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    void feed(int count, const QString &prefix = QStringLiteral("N"))
+    {
+        for (int i = 1; i <= count; ++i)
+            window->AddOneToMds(prefix + QString::number(i), QStringLiteral("555-%1").arg(i),
+                                QStringLiteral("Street %1").arg(i), QStringLiteral("https://x%1.test/").arg(i),
+                                QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
+    }
+    QString cell(int row, int col) const
+    {
+        const QTableWidgetItem *it = window->StringGrid1->item(row, col);
+        return it ? it->text() : QString();
+    }
+    void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    void typeGo(const QString &text)
+    {
+        window->edtGo->clear();
+        QTest::keyClicks(window->edtGo, text);
+    }
+    void waitDrawerAt(int y) { QTRY_COMPARE_WITH_TIMEOUT(window->Rectangle2->y(), y, 2000); }
+    void openDrawer()
+    {
+        click(window->btn_AllMenu);
+        waitDrawerAt(window->DrawerOpenY());
+    }
+    void openDrawerIfClosed()
+    {
+        if (window->Rectangle2->y() == window->DrawerClosedY())
+            openDrawer();
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        dir = std::make_unique<QTemporaryDir>();
+        module = std::make_unique<TMainModule>();
+        module->SettingsFolder = dir->path() + QStringLiteral("/setting/");
+        makeWindow();
+    }
+    void cleanup()
+    {
+        window.reset();
+        module.reset();
+        dir.reset();
+    }
+
+    void startsEmpty()
+    {
+        QCOMPARE(window->windowTitle(), QStringLiteral("Larkspire"));
+        QCOMPARE(window->StringGrid1->rowCount(), 0);
+        QCOMPARE(window->StringGrid1->columnCount(), 9);
+        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
+        QCOMPARE(window->Rectangle2->y(), window->DrawerClosedY());
+        QVERIFY(!window->cknophone->isChecked());
+        QVERIFY(!window->cknoweb->isChecked());
+        QVERIFY(window->radionameaddress->isChecked());
+        // Before the map window has been opened nothing is taken in.
+        feed(1);
+        QCOMPARE(module->ListingTable->RecordCount(), 0);
+        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
+    }
+
+    void paging_data()
+    {
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<int>("pages");
+        QTest::newRow("0") << 0 << 0;
+        QTest::newRow("20") << 20 << 1;
+        QTest::newRow("21") << 21 << 2;
+        QTest::newRow("41") << 41 << 3;
+    }
+    void paging()
+    {
+        QFETCH(int, rows);
+        QFETCH(int, pages);
+        module->IsCollecting = true;
+        feed(rows);
+        const QString total = QStringLiteral("共%1条").arg(rows);
+        const auto pageInfo = [&](int page) { return QStringLiteral("%1/%2").arg(page).arg(pages); };
+        QCOMPARE(window->lblAllCount->text(), total);
+        QCOMPARE(window->PageCount(), pages);
+        if (rows == 0) {
+            for (TClickLabel *link : {window->Label4, window->Label7, window->Label6, window->Label5})
+                click(link);
+            typeGo(QStringLiteral("1"));
+            QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
+            QCOMPARE(window->StringGrid1->rowCount(), 0);
+            return;
+        }
+        // Intake brought page 1 up.
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(1));
+        QCOMPARE(window->StringGrid1->rowCount(), 20);
+        QCOMPARE(cell(0, 0), QStringLiteral("1"));
+        QCOMPARE(cell(0, 1), QStringLiteral("N1"));
+        QCOMPARE(cell(0, 4), QStringLiteral("https://x1.test/"));
+        QCOMPARE(cell(0, 6), QStringLiteral("Cafe"));
+
+        click(window->Label5); // previous, already on the first page
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(1));
+        click(window->Label7); // next
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(std::min(2, pages)));
+        click(window->Label6); // last
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
+        const int onLast = rows - (pages - 1) * 20;
+        QCOMPARE(cell(0, 0), QString::number((pages - 1) * 20 + 1));
+        QCOMPARE(cell(onLast - 1, 1), QStringLiteral("N%1").arg(rows));
+        for (int r = onLast; r < 20; ++r)
+            QVERIFY2(cell(r, 1).isEmpty() && cell(r, 0).isEmpty(), qPrintable(QString::number(r)));
+        QCOMPARE(window->StringGrid1->rowCount(), 20);
+        click(window->Label7); // next on the last page
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
+        click(window->Label5); // previous
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(std::max(1, pages - 1)));
+        click(window->Label4); // first
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(1));
+
+        // The go-to edit: valid pages are shown, anything else changes nothing.
+        typeGo(QString::number(pages));
+        QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
+        for (const QString &bad : {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("x2"),
+                                   QString::number(pages + 1)}) {
+            typeGo(bad);
+            QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
+        }
+        QCOMPARE(window->edtGo->text(), QString::number(pages + 1));
+    }
+
+    void intakeRefreshesFirstPageWhileFilling()
+    {
+        module->IsCollecting = true;
+        feed(25);
+        click(window->Label7);
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/2"));
+        // Fewer than 41 rows: the next listing takes the user back to page 1.
+        window->AddOneToMds("New", "1", "Elsewhere", "", "", "", "");
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("1/2"));
+        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共26条"));
+        // From 41 rows on, page 2 stays.
+        feed(20, QStringLiteral("M"));
+        click(window->Label7);
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/3"));
+        window->AddOneToMds("Later", "1", "Elsewhere", "", "", "", "");
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/3"));
+        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共47条"));
+    }
+
+    void filterControlsFeedIntake()
+    {
+        module->IsCollecting = true;
+        click(window->cknophone);
+        QVERIFY(window->cknophone->isChecked());
+        window->AddOneToMds("A", " ", "X", "u", "", "", "");
+        QCOMPARE(module->ListingTable->RecordCount(), 0);
+        click(window->cknophone);
+        click(window->cknoweb);
+        window->AddOneToMds("A", "1", "X", "", "", "", "");
+        QCOMPARE(module->ListingTable->RecordCount(), 0);
+        window->AddOneToMds("A", "1", "X", "u", "", "", "");
+        QCOMPARE(module->ListingTable->RecordCount(), 1);
+        click(window->cknoweb);
+
+        // Name and address rule: same name and address is a duplicate, same web address is not.
+        window->AddOneToMds("A ", "2", "X", "v", "", "", "");
+        window->AddOneToMds("B", "2", "Y", "u", "", "", "");
+        QCOMPARE(module->ListingTable->RecordCount(), 2);
+        // Web address rule, switched mid-collection.
+        click(window->radiourl);
+        QVERIFY(window->radiourl->isChecked() && !window->radionameaddress->isChecked());
+        window->AddOneToMds("C", "3", "Z", " u ", "", "", "");
+        QCOMPARE(module->ListingTable->RecordCount(), 2);
+        window->AddOneToMds("A", "3", "X", "w", "", "", "");
+        QCOMPARE(module->ListingTable->RecordCount(), 3);
+        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共3条"));
+    }
+
+    void drawerOpensOnceWhileSlidingAndClosesOnClicks()
+    {
+        const int closedY = window->DrawerClosedY();
+        QCOMPARE(closedY, -(window->Rectangle2->height() + 38 + 20));
+        click(window->btn_AllMenu);
+        click(window->btn_AllMenu); // second press while it slides: no effect
+        QCOMPARE(window->FloatAnimation2->state(), QAbstractAnimation::Running);
+        waitDrawerAt(window->DrawerOpenY());
+        QTest::qWait(300);
+        QCOMPARE(window->Rectangle2->y(), window->DrawerOpenY());
+        QCOMPARE(window->Rectangle2->width(), window->centralWidget()->width());
+        QVERIFY(window->Rectangle2->isVisible());
+
+        // A click inside the drawer (not on an item) keeps it open.
+        QTest::mouseClick(window->Rectangle2, Qt::LeftButton, {}, QPoint(5, 42));
+        QCOMPARE(window->FloatAnimation2->state(), QAbstractAnimation::Stopped);
+
+        // Clicks elsewhere close it: the grid, the toolbar, the status strip, the count box.
+        for (QWidget *target : {window->StringGrid1->viewport(), window->LayoutMain, window->StatusBar,
+                                static_cast<QWidget *>(window->lblAllCount)}) {
+            openDrawerIfClosed();
+            QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
+            waitDrawerAt(closedY);
+        }
+        // The same click while closed does nothing.
+        QTest::mouseClick(window->LayoutMain, Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(window->FloatAnimation2->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(window->Rectangle2->y(), closedY);
+        // The menu button closes an open drawer.
+        openDrawer();
+        click(window->btn_AllMenu);
+        waitDrawerAt(closedY);
+    }
+
+    void clearListCommand()
+    {
+        module->IsCollecting = true;
+        feed(25);
+        const QString breakFile = TSettingsFile::BreakFileName(module->SettingsFolder);
+        QDir().mkpath(module->SettingsFolder);
+        {
+            QFile f(breakFile);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        openDrawer();
+        click(window->mnuClearList);
+        QVERIFY(!QFile::exists(breakFile));
+        QCOMPARE(module->ListingTable->RecordCount(), 0);
+        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
+        QCOMPARE(window->StringGrid1->rowCount(), 20);
+        for (int r = 0; r < 20; ++r)
+            for (int c = 0; c < 9; ++c)
+                QVERIFY(cell(r, c).isEmpty());
+        waitDrawerAt(window->DrawerClosedY());
+
+        // Numbering starts again and an earlier listing is new again.
+        feed(1);
+        QCOMPARE(cell(0, 0), QStringLiteral("1"));
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("1/1"));
+
+        // On an empty list (no break.ini either) it leaves the labels at zero.
+        openDrawer();
+        click(window->mnuClearList);
+        openDrawer();
+        click(window->mnuClearList);
+        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
+    }
+
+    void clearEmailCommand()
+    {
+        module->IsCollecting = true;
+        for (int i = 1; i <= 22; ++i)
+            window->AddOneToMds(QStringLiteral("N%1").arg(i), "1", "X", "", QStringLiteral("m%1@x.test").arg(i), "", "");
+        click(window->Label7);
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/2"));
+
+        TScriptedPresenter presenter({mrNo, mrCancel, mrYes});
+        TPresenterScope scope(&presenter);
+        const QString question = QStringLiteral("确认要清空所有的邮件地址吗？");
+        for (int answer = 0; answer < 2; ++answer) { // No, then Cancel: nothing changes
+            openDrawer();
+            click(window->mnuClearEmail);
+            QCOMPARE(module->ListingTable->FieldByName("EMAIL")->RawCell(21), QStringLiteral("m22@x.test"));
+            QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/2"));
+        }
+        openDrawer();
+        click(window->mnuClearEmail);
+        QCOMPARE(presenter.Questions(), QStringList({question, question, question}));
+        for (int r = 0; r < 22; ++r)
+            QVERIFY(module->ListingTable->FieldByName("EMAIL")->RawCell(r).isEmpty());
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("1/2"));
+        QVERIFY(cell(0, 5).isEmpty());
+        QCOMPARE(module->ListingTable->RecordCount(), 22);
+        // The lock is free again.
+        QVERIFY(module->ListingLock.try_lock());
+        module->ListingLock.unlock();
+    }
+
+    void clearEmailOnEmptyListShowsNoPage()
+    {
+        TScriptedPresenter presenter({mrYes});
+        TPresenterScope scope(&presenter);
+        openDrawer();
+        click(window->mnuClearEmail);
+        QCOMPARE(presenter.Questions().size(), 1);
+        QCOMPARE(window->StringGrid1->rowCount(), 0);
+        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
+    }
+
+    void headerClickWidensColumnAndHeaderIsPainted()
+    {
+        QHeaderView *header = window->StringGrid1->horizontalHeader();
+        QCOMPARE(header->height(), 40);
+        const int widths[9] = {50, 180, 150, 220, -1, 150, -1, -1, 150};
+        for (int c = 0; c < 9; ++c)
+            if (widths[c] > 0)
+                QCOMPARE(header->sectionSize(c), widths[c]);
+        const int before = header->sectionSize(6);
+        const QPoint at(header->sectionViewportPosition(6) + 10, 20);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+        QCOMPARE(header->sectionSize(6), before + 8);
+
+        const QImage img = header->viewport()->grab().toImage();
+        QCOMPARE(QColor(img.pixel(header->sectionViewportPosition(0) + 2, 2)), QColor(0x00, 0x80, 0x00));
+        QCOMPARE(QColor(img.pixel(header->sectionViewportPosition(1) + 2, 2)), QColor(0x9A, 0xCD, 0x32));
+    }
+
+    void doubleClickOpensOnlyWebAddresses()
+    {
+        UrlSink sink;
+        for (const char *scheme : {"http", "https", "file", "ftp", "javascript"})
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
+        module->IsCollecting = true;
+        window->AddOneToMds("A", "1", "X", " https://shop.test/a ", "", "", "");
+        window->AddOneToMds("B", "1", "X", "file:///etc/passwd", "", "", "");
+        window->AddOneToMds("C", "1", "X", "   ", "", "", "");
+        window->AddOneToMds("D", "1", "X", "/home/user/x.html", "", "", "");
+        window->AddOneToMds("E", "1", "X", "javascript:alert(1)", "", "", "");
+        QTableWidget *grid = window->StringGrid1;
+        for (int row = 0; row < 5; ++row) {
+            const QRect r = grid->visualRect(grid->model()->index(row, 1));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        }
+        for (const char *scheme : {"http", "https", "file", "ftp", "javascript"})
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://shop.test/a")}));
+    }
+
+    void settingsSurviveRestart()
+    {
+        QVERIFY(!QFile::exists(TSettingsFile::FileName(module->SettingsFolder)));
+        click(window->cknophone);
+        click(window->radiourl);
+        window->close();
+        QCOMPARE(QFile::exists(TSettingsFile::FileName(module->SettingsFolder)), true);
+        click(window->cknoweb); // after the close: written again when the window goes
+        window.reset();
+
+        makeWindow();
+        QVERIFY(window->cknophone->isChecked());
+        QVERIFY(window->cknoweb->isChecked());
+        QVERIFY(window->radiourl->isChecked());
+        QVERIFY(!window->radionameaddress->isChecked());
+        // The restored rule is the one intake uses.
+        module->IsCollecting = true;
+        window->AddOneToMds("A", "1", "X", "u", "", "", "");
+        window->AddOneToMds("B", "1", "Y", "u", "", "", "");
+        QCOMPARE(module->ListingTable->RecordCount(), 1);
+    }
+
+    void exitWritesSettings()
+    {
+        click(window->cknoweb);
+        openDrawer();
+        click(window->mnuExit);
+        window.reset();
+        TListingOptions options;
+        QVERIFY(TSettingsFile::Load(module->SettingsFolder, options));
+        QCOMPARE(options, (TListingOptions{false, true, true}));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
