@@ -9,7 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <vector>
+
+// Readable failure output for texts.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toUtf8().replace("\r", "\\r").replace("\n", "\\n").constData() << '"';
+}
 
 namespace {
 
