@@ -239,6 +239,9 @@ void TEdgeBrowser::ReinitializeWebView()
         }
         delete FView;
         FView = nullptr;
+        // The address given last may be the one that brought the page down.
+        if (FLastGoodUrl.isValid())
+            FLastUri = FLastGoodUrl.toString();
         CreateWebView();
     });
 }
@@ -287,7 +290,11 @@ void TEdgeBrowser::FinishCreation(quint32 result, int generation)
 void TEdgeBrowser::AttachPage()
 {
     QWebEnginePage *page = FPage;
-    connect(page, &QWebEnginePage::loadFinished, this, &TEdgeBrowser::NavigationCompleted);
+    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (ok && FPage && FPage->url().scheme() != QLatin1String("data"))
+            FLastGoodUrl = FPage->url();
+        Q_EMIT NavigationCompleted(ok);
+    });
     connect(page, &QWebEnginePage::titleChanged, this, &TEdgeBrowser::DocumentTitleChanged);
     connect(page, &QWebEnginePage::windowCloseRequested, this, &TEdgeBrowser::WindowCloseRequested);
     connect(page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {

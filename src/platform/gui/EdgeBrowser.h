@@ -82,7 +82,7 @@ public:
     // Nothing happens while the engine is not ready.
     void ExecuteScript(const QString &script);
     void NavigateToString(const QString &html);
-    // Drops the engine and creates it anew; then the last address given to Navigate loads again.
+    // Drops the engine and creates it anew; then the page that last loaded fine loads again.
     void ReinitializeWebView();
 
     bool WebViewCreated() const { return FReady; }
@@ -130,6 +130,7 @@ private:
     QWebEngineProfile *FProfile = nullptr;
     QString FUserDataFolder;
     QString FLastUri;
+    QUrl FLastGoodUrl; // last page that loaded fine, for recreation
     QString FPendingHtml;
     bool FHasPendingHtml = false;
     bool FCreating = false;
