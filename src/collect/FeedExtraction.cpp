@@ -2,6 +2,11 @@
 
 #include <QChar>
 
+#include <cstring>
+#if defined(__x86_64__) || defined(__SSE2__)
+#include <immintrin.h>
+#endif
+
 namespace {
 
 // Literals of the early list markup.
@@ -23,21 +28,129 @@ constexpr QStringView kInfoRowClass = u"W4Efsd";
 constexpr QStringView kPhoneClass = u"UsdlK";
 constexpr QStringView kEndOfListClass = u"HlvSq";
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LARKSPIRE_FEED_AVX2 1
+bool HasAvx2()
+{
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+// Candidates are positions whose first and last units match, sixteen at a time.
+__attribute__((target("avx2"))) qsizetype FindAvx2(const char16_t *h, qsizetype &i, qsizetype lastStart,
+                                                   const char16_t *nd, qsizetype m)
+{
+    const size_t middle = size_t(m - 2) * sizeof(char16_t);
+    const __m256i vFirst = _mm256_set1_epi16(short(nd[0]));
+    const __m256i vLast = _mm256_set1_epi16(short(nd[m - 1]));
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
+        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(a, vFirst), _mm256_cmpeq_epi16(b, vLast))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype pos = i + bit / 2;
+            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
+                return pos;
+            mask &= ~(3u << bit);
+        }
+    }
+    return -1;
+}
+
+// Copies up to the next backslash sixteen units at a time; returns how many
+// units were copied (the unit at the returned offset is a backslash or lies
+// within the last sixteen).
+__attribute__((target("avx2"))) qsizetype CopyPlainAvx2(const char16_t *s, const char16_t *end, char16_t *d)
+{
+    const __m256i vSlash = _mm256_set1_epi16(short(u'\\'));
+    const char16_t *const from = s;
+    while (end - s >= 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, vSlash)));
+        if (mask) {
+            const qsizetype k = __builtin_ctz(mask) / 2;
+            return (s - from) + k;
+        }
+        s += 16;
+        d += 16;
+    }
+    return s - from;
+}
+#endif
+
+// First occurrence of `needle` in `hay` from `from`, or -1: an exact
+// code-unit match, filtered with vector compares where the processor has them,
+// which keeps the scans over a whole result cheap.
+qsizetype Find(QStringView hay, QStringView needle, qsizetype from = 0)
+{
+    const qsizetype m = needle.size();
+    const qsizetype n = hay.size();
+    if (from < 0)
+        from = 0;
+    if (m == 0 || from > n - m)
+        return -1;
+    if (m == 1)
+        return hay.indexOf(needle.front(), from);
+    const char16_t *h = hay.utf16();
+    const char16_t *nd = needle.utf16();
+    const char16_t first = nd[0], last = nd[m - 1];
+    const size_t middle = size_t(m - 2) * sizeof(char16_t);
+    const qsizetype lastStart = n - m;
+    qsizetype i = from;
+#if defined(LARKSPIRE_FEED_AVX2)
+    if (HasAvx2()) {
+        const qsizetype found = FindAvx2(h, i, lastStart, nd, m);
+        if (found >= 0)
+            return found;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i vFirst = _mm_set1_epi16(short(first));
+    const __m128i vLast = _mm_set1_epi16(short(last));
+    for (; i + 7 <= lastStart; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, vFirst), _mm_cmpeq_epi16(b, vLast))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype pos = i + bit / 2;
+            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
+                return pos;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (h[i] == first && h[i + m - 1] == last && std::memcmp(h + i + 1, nd + 1, middle) == 0)
+            return i;
+    return -1;
+}
+
+bool Contains(QStringView hay, QStringView needle) { return Find(hay, needle) >= 0; }
+
 // The part after the first `delim`, or the whole text when it does not occur.
 QStringView After(QStringView text, QStringView delim)
 {
-    const qsizetype i = text.indexOf(delim);
+    const qsizetype i = Find(text, delim);
     return i < 0 ? text : text.mid(i + delim.size());
 }
 
 // The part before the first `delim`, or the whole text when it does not occur.
 QStringView Before(QStringView text, QStringView delim)
 {
-    const qsizetype i = text.indexOf(delim);
+    const qsizetype i = Find(text, delim);
     return i < 0 ? text : text.left(i);
 }
 
 bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+// Inline equality; the attribute and class checks run for every tag scanned.
+bool Same(QStringView a, QStringView b)
+{
+    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+}
 
 QStringView TrimView(QStringView s)
 {
@@ -59,7 +172,7 @@ bool HasClassToken(QStringView classes, QStringView token)
         const qsizetype start = i;
         while (i < n && !IsBlank(classes[i]))
             ++i;
-        if (i > start && classes.mid(start, i - start) == token)
+        if (i > start && Same(classes.mid(start, i - start), token))
             return true;
     }
     return false;
@@ -165,15 +278,15 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
     tag = TTagInfo();
     tag.name = s.mid(pos + 1, p - pos - 1);
     tag.end = ScanAttributes(s, p, [&](QStringView name, QStringView value) {
-        if (name == u"class")
+        if (Same(name, u"class"))
             tag.classes = value;
-        else if (name == u"href")
+        else if (Same(name, u"href"))
             tag.href = value;
-        else if (name == u"aria-label") {
+        else if (Same(name, u"aria-label")) {
             tag.ariaLabel = value;
             tag.hasAriaLabel = true;
-        } else if (name == u"aria-hidden")
-            tag.ariaHidden = value == u"true";
+        } else if (Same(name, u"aria-hidden"))
+            tag.ariaHidden = Same(value, u"true");
     }, &tag.selfClosing);
     return true;
 }
@@ -199,7 +312,7 @@ qsizetype FindPlaceLink(QStringView s, qsizetype from, TTagInfo *found = nullptr
 {
     const qsizetype n = s.size();
     while (from < n) {
-        const qsizetype i = s.indexOf(u"<a", from);
+        const qsizetype i = Find(s, u"<a", from);
         if (i < 0)
             return -1;
         TTagInfo tag;
@@ -222,7 +335,7 @@ bool IsEndOfListElement(QStringView s)
 {
     qsizetype from = 0;
     while (true) {
-        const qsizetype i = s.indexOf(kEndOfListClass, from);
+        const qsizetype i = Find(s, kEndOfListClass, from);
         if (i < 0)
             return false;
         from = i + kEndOfListClass.size();
@@ -349,7 +462,7 @@ TCardFields ReadCardFields(QStringView block)
     qsizetype from = 0;
     const qsizetype n = block.size();
     while (from < n) {
-        const qsizetype hit = block.indexOf(kInfoRowClass, from);
+        const qsizetype hit = Find(block, kInfoRowClass, from);
         if (hit < 0)
             break;
         from = hit + kInfoRowClass.size();
@@ -412,7 +525,7 @@ QString CardName(QStringView block, bool startsInCardTag)
         QStringView label;
         bool has = false;
         ScanAttributes(block, 0, [&](QStringView name, QStringView value) {
-            if (name == u"aria-label" && !has) {
+            if (Same(name, u"aria-label") && !has) {
                 label = value;
                 has = true;
             }
@@ -428,21 +541,22 @@ QString CardName(QStringView block, bool startsInCardTag)
 
 QString EarlyUrl(QStringView block)
 {
-    if (!block.contains(kHref))
+    const qsizetype first = Find(block, kHref);
+    if (first < 0)
         return QString();
-    const QStringView afterFirst = After(block, kHref);
-    if (!afterFirst.contains(kHref))
+    const qsizetype second = Find(block, kHref, first + kHref.size());
+    if (second < 0)
         return QString();
-    return Before(After(afterFirst, kHref), kQuote).toString();
+    return Before(block.mid(second + kHref.size()), kQuote).toString();
 }
 
 // The second link target, kept only when it is the card's own website link.
 QString CardWebsite(QStringView block)
 {
-    const qsizetype first = block.indexOf(kHref);
+    const qsizetype first = Find(block, kHref);
     if (first < 0)
         return QString();
-    const qsizetype second = block.indexOf(kHref, first + kHref.size());
+    const qsizetype second = Find(block, kHref, first + kHref.size());
     if (second < 0)
         return QString();
     const qsizetype valueStart = second + kHref.size();
@@ -463,7 +577,7 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &
 {
     TFeedListing l;
     l.KEYWORD = keyword;
-    const bool earlyLinks = block.contains(kNameLink);
+    const bool earlyLinks = Contains(block, kNameLink);
     if (earlyLinks) {
         l.NAME = Before(After(block, kNameLink), kQuote).toString();
         l.URL = EarlyUrl(block);
@@ -472,12 +586,14 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &
         l.URL = CardWebsite(block);
     }
 
-    if (block.contains(kSeparator)) {
+    if (Contains(block, kSeparator)) {
         QStringView detail = block;
         for (int i = 0; i < 3; ++i)
             detail = After(detail, kDetailClass);
         const QStringView piece = Before(After(After(detail, kSeparator), kSeparator), u">");
-        const QString tag = kSeparator.toString() + piece + u'>';
+        QString tag = kSeparator.toString();
+        tag.append(piece);
+        tag.append(u'>');
         QStringView field[3];
         for (QStringView &f : field) {
             detail = After(detail, tag);
@@ -503,34 +619,44 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &
     return l;
 }
 
-// Undoes the two escapes of the result text in one pass ("\u003C" and "\"").
+// Undoes the two escapes of the result text ("\u003C" and "\"") in one pass;
+// they can't overlap, so this equals replacing the first everywhere, then the second.
 QString CleanResult(QStringView raw)
 {
-    constexpr QStringView kLt = u"\\u003C";
-    constexpr QStringView kEscQuote = u"\\\"";
-    QString out;
-    out.reserve(raw.size());
-    qsizetype pos = 0;
-    const qsizetype n = raw.size();
-    while (pos < n) {
-        const qsizetype bs = raw.indexOf(u'\\', pos);
-        if (bs < 0) {
-            out += raw.mid(pos);
-            break;
+    QString out(raw.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const start = d;
+    const char16_t *s = raw.utf16();
+    const char16_t *const end = s + raw.size();
+    while (s < end) {
+#if defined(LARKSPIRE_FEED_AVX2)
+        if (HasAvx2() && end - s >= 16) {
+            const qsizetype k = CopyPlainAvx2(s, end, d);
+            s += k;
+            d += k;
+            if (s >= end)
+                break;
         }
-        out += raw.mid(pos, bs - pos);
-        const QStringView rest = raw.mid(bs);
-        if (rest.startsWith(kLt)) {
-            out += u'<';
-            pos = bs + kLt.size();
-        } else if (rest.startsWith(kEscQuote)) {
-            out += u'"';
-            pos = bs + kEscQuote.size();
+#endif
+        const char16_t c = *s;
+        if (c != u'\\') {
+            *d++ = c;
+            ++s;
+            continue;
+        }
+        const qsizetype left = end - s;
+        if (left >= 2 && s[1] == u'"') {
+            *d++ = u'"';
+            s += 2;
+        } else if (left >= 6 && s[1] == u'u' && s[2] == u'0' && s[3] == u'0' && s[4] == u'3' && s[5] == u'C') {
+            *d++ = u'<';
+            s += 6;
         } else {
-            out += u'\\';
-            pos = bs + 1;
+            *d++ = c;
+            ++s;
         }
     }
+    out.truncate(d - start);
     return out;
 }
 
@@ -560,20 +686,20 @@ TFeedReader::TFeedReader(QStringView resultJson)
     m_keyword = After(Before(resultJson, kAt), kQuote).toString();
     m_clean = CleanResult(resultJson);
     const QStringView clean = m_clean;
-    m_atEnd = clean.contains(kEndZh) || clean.contains(kEndEn) || IsEndOfListElement(clean);
-    m_byArticle = clean.contains(kArticle);
+    m_atEnd = Contains(clean, kEndZh) || Contains(clean, kEndEn) || IsEndOfListElement(clean);
+    m_byArticle = Contains(clean, kArticle);
 }
 
 bool TFeedReader::NextArticleBlock(QStringView &block)
 {
     const QStringView clean = m_clean;
-    const qsizetype i = clean.indexOf(kArticle, m_pos);
+    const qsizetype i = Find(clean, kArticle, m_pos);
     if (i < 0) {
         m_pos = clean.size();
         return false;
     }
     const qsizetype start = i + kArticle.size();
-    const qsizetype next = clean.indexOf(kArticle, start);
+    const qsizetype next = Find(clean, kArticle, start);
     const qsizetype end = next < 0 ? clean.size() : next;
     block = clean.mid(start, end - start);
     m_pos = end;
