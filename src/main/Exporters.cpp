@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStringEncoder>
 #include <QTemporaryFile>
 
 #include <xlsxwriter.h>
+
+#include "util/Pub.h"
 
 #include <algorithm>
 #include <memory>
@@ -20,20 +23,6 @@ namespace {
 constexpr int kExcelMaxDataRows = 1048575; // one sheet holds 1048576 rows, the header included
 constexpr int kExcelMaxCellChars = 32767;
 constexpr qint64 kProgressStep = 512;
-
-QString UniqueFileName(const QString &folder, const QString &name)
-{
-    QDir d(folder);
-    if (!d.exists(name))
-        return d.filePath(name);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString stem = dot < 0 ? name : name.left(dot), ext = dot < 0 ? QString() : name.mid(dot);
-    for (int i = 1;; ++i) {
-        const QString n = stem + QString::number(i) + ext;
-        if (!d.exists(n))
-            return d.filePath(n);
-    }
-}
 
 QString TrimLow(const QString &s)
 {
@@ -120,7 +109,7 @@ public:
     QString Commit()
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString target = UniqueFileName(FFolder, FName);
+            const QString target = Pub().FileGetUniqueFileName(FFolder, FName);
             if (QFile::rename(FTmp, target)) {
                 FCommitted = true;
                 return target;
@@ -149,25 +138,62 @@ private:
     bool FCommitted = false;
 };
 
-// Characters that XML 1.0 cannot carry become blanks; overlong texts are cut to what a cell holds.
-QByteArray ExcelText(const QString &s)
+// Fields in the order of the workbook's columns; the name gets its prefix separately.
+constexpr QString TListingRow::*kColumnFields[] = {&TListingRow::NO,      &TListingRow::NAME,  &TListingRow::PHONE,
+                                                   &TListingRow::ADDRESS, &TListingRow::URL,   &TListingRow::EMAIL,
+                                                   &TListingRow::CLASS,   &TListingRow::KEYWORD, &TListingRow::TIME};
+
+// A cell's text as UTF-8 in a reused buffer: characters that XML 1.0 cannot carry become
+// blanks, CR LF becomes LF (Excel's line break in a cell), overlong texts are cut to what a
+// cell holds.
+class TCellText
 {
-    QString t = s.size() > kExcelMaxCellChars ? s.left(kExcelMaxCellChars) : s;
-    if (t.contains(QLatin1Char('\r'))) {
-        // Excel breaks lines in a cell at LF; a CR would show as "_x000D_".
+public:
+    const char *Of(QStringView prefix, QStringView text)
+    {
+        QStringView t = text;
+        if (prefix.size() + t.size() > kExcelMaxCellChars)
+            return Slow(prefix, text);
+        for (QChar c : prefix)
+            if (c.unicode() < 32 || c.unicode() >= 0xFFFE)
+                return Slow(prefix, text);
+        for (QChar c : t)
+            if (c.unicode() < 32 || c.unicode() >= 0xFFFE)
+                return Slow(prefix, text);
+        const qsizetype need = FEnc.requiredSpace(prefix.size() + t.size()) + 1;
+        if (FBuf.size() < need)
+            FBuf.resize(need);
+        char *end = FEnc.appendToBuffer(FBuf.data(), prefix);
+        end = FEnc.appendToBuffer(end, t);
+        *end = 0;
+        return FBuf.constData();
+    }
+
+private:
+    const char *Slow(QStringView prefix, QStringView text)
+    {
+        QString t = prefix.toString() + text.toString();
+        if (t.size() > kExcelMaxCellChars)
+            t.truncate(kExcelMaxCellChars);
+        if (!t.isEmpty() && t.back().isHighSurrogate())
+            t.chop(1);
         t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        for (QChar &c : t) {
+            const ushort u = c.unicode();
+            if ((u < 32 && u != 9 && u != 10) || u == 0xFFFE || u == 0xFFFF)
+                c = QLatin1Char(' ');
+        }
+        FSlow = t.toUtf8();
+        return FSlow.constData();
     }
-    for (QChar &c : t) {
-        const ushort u = c.unicode();
-        if ((u < 32 && u != 9 && u != 10 && u != 13) || u == 0xFFFE || u == 0xFFFF)
-            c = QLatin1Char(' ');
-    }
-    return t.toUtf8();
-}
+
+    QStringEncoder FEnc{QStringConverter::Utf8};
+    QByteArray FBuf, FSlow;
+};
 
 // Rough on-screen width: East Asian characters take two columns.
-int DisplayWidth(const QString &s)
+int DisplayWidth(QStringView s)
 {
     int w = 0;
     for (QChar c : s) {
@@ -182,21 +208,14 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
                 TTicker &tick)
 {
     const QStringList &titles = ColumnTitles();
-    const int cols = titles.size();
-    std::vector<int> widths(cols);
+    constexpr int cols = int(std::size(kColumnFields));
+    int widths[cols];
     for (int c = 0; c < cols; ++c)
         widths[c] = DisplayWidth(titles[c]);
-    std::vector<QStringList> cells;
-    cells.reserve(to - from);
-    for (size_t r = from; r < to; ++r) {
-        cells.push_back(RowCells(rows[r], prefix));
-        const QStringList &rc = cells.back();
-        for (int c = 0; c < cols; ++c)
-            widths[c] = std::max(widths[c], std::min(DisplayWidth(rc[c]), 60));
-    }
 
     const QByteArray pathUtf8 = QFile::encodeName(path);
     lxw_workbook_options opts{};
+    // Rows go straight to disk: memory stays flat however many listings a file holds.
     opts.constant_memory = LXW_TRUE;
     lxw_workbook *wb = workbook_new_opt(pathUtf8.constData(), &opts);
     if (!wb)
@@ -208,20 +227,28 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
     format_set_num_format(head, "@");
     format_set_bold(head);
 
-    for (int c = 0; c < cols; ++c)
-        worksheet_set_column(ws, c, c, std::clamp(widths[c] + 2, 6, 62), text);
+    TCellText cell;
     worksheet_freeze_panes(ws, 1, 0);
     for (int c = 0; c < cols; ++c)
-        worksheet_write_string(ws, 0, c, ExcelText(titles[c]).constData(), head);
+        worksheet_write_string(ws, 0, lxw_col_t(c), cell.Of({}, titles[c]), head);
 
+    const int prefixWidth = DisplayWidth(prefix);
     bool cancelled = false;
     lxw_row_t row = 1;
-    for (const QStringList &rc : cells) {
+    for (size_t r = from; r < to; ++r, ++row) {
+        const TListingRow &listing = rows[r];
         for (int c = 0; c < cols; ++c) {
-            if (!rc[c].isEmpty())
-                worksheet_write_string(ws, row, c, ExcelText(rc[c]).constData(), text);
+            const QString &v = listing.*kColumnFields[c];
+            const QStringView pre = c == 1 ? QStringView(prefix) : QStringView();
+            if (v.isEmpty() && pre.isEmpty())
+                continue;
+            // Cells are strings (t="inlineStr"), so numbers keep leading zeros and plus signs;
+            // the columns carry the text format for anything typed in later.
+            worksheet_write_string(ws, row, lxw_col_t(c), cell.Of(pre, v), nullptr);
+            const int w = DisplayWidth(v) + (c == 1 ? prefixWidth : 0);
+            if (w > widths[c])
+                widths[c] = std::min(w, 60);
         }
-        ++row;
         try {
             tick.Row();
         } catch (const EExportCancelled &) {
@@ -229,6 +256,9 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
             break;
         }
     }
+    // Column settings are kept apart from the rows and written when the workbook closes.
+    for (int c = 0; c < cols; ++c)
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 6, 62), text);
     // Closing also frees the workbook, so it runs even when the file is going to be discarded.
     const lxw_error err = workbook_close(wb);
     if (cancelled)
