@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -727,6 +728,73 @@ private Q_SLOTS:
         map->resize(1200, 700);
         QCOMPARE(map->width() - map->CheckBox1->x(), right);
         QCOMPARE(map->Label2->width(), 1200 - 9);
+    }
+
+    void unreachablePageShowsTheEnginesErrorPage()
+    {
+        // A machine without network: the window stays and polls find no list.
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
+        const QString address = QStringLiteral("http://127.0.0.1:%1/maps").arg(closed.serverPort());
+        closed.close();
+
+        TGoogleSubFrm map(nullptr, address);
+        QList<bool> completed;
+        QList<QString> results;
+        connect(map.EdgeBrowser, &TEdgeBrowser::NavigationCompleted, &map, [&](bool ok) { completed.append(ok); });
+        connect(map.EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, &map,
+                [&](quint32, const QString &json) { results.append(json); });
+        map.show();
+        map.FIsStarting = true;
+        QTRY_VERIFY_WITH_TIMEOUT(completed.contains(false), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 10000);
+        QCOMPARE(results.first(), QStringLiteral("null"));
+        QVERIFY(map.EdgeBrowser->WebViewCreated());
+    }
+
+    // Cookies outlive the program: one process sets a lasting cookie, a second
+    // one on the same profile folder reads it back.
+    void cookiesSurviveARestart()
+    {
+        const QByteArray step = qgetenv("LARKSPIRE_COOKIE_STEP");
+        const QString folder = qEnvironmentVariable("LARKSPIRE_COOKIE_FOLDER");
+        if (step.isEmpty()) {
+            QTemporaryDir dir;
+            auto run = [&](const char *which) {
+                QProcess child;
+                QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+                env.insert(QStringLiteral("LARKSPIRE_COOKIE_STEP"), QString::fromLatin1(which));
+                env.insert(QStringLiteral("LARKSPIRE_COOKIE_FOLDER"), dir.path() + QStringLiteral("/CustomCache"));
+                child.setProcessEnvironment(env);
+                child.setProcessChannelMode(QProcess::MergedChannels);
+                child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("cookiesSurviveARestart")});
+                const bool finished = child.waitForFinished(120000);
+                const QByteArray output = child.readAll();
+                return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
+                           ? QByteArray()
+                           : output.right(3000);
+            };
+            const QByteArray wrote = run("write");
+            QVERIFY2(wrote.isEmpty(), wrote.constData());
+            QVERIFY(QDir(dir.path() + QStringLiteral("/CustomCache")).exists());
+            const QByteArray read = run("read");
+            QVERIFY2(read.isEmpty(), read.constData());
+            return;
+        }
+
+        TEdgeBrowser browser;
+        browser.SetUserDataFolder(folder);
+        const QString page = FServer.Url(QStringLiteral("start.html"));
+        browser.Navigate(page);
+        QVERIFY(WaitLoaded(&browser, page));
+        if (step == "write") {
+            RunJs(&browser, QStringLiteral("document.cookie = 'signin=kept-across-runs; max-age=86400; path=/'"));
+            QCOMPARE(RunJs(&browser, QStringLiteral("document.cookie")).toString(),
+                     QStringLiteral("signin=kept-across-runs"));
+        } else {
+            QCOMPARE(RunJs(&browser, QStringLiteral("document.cookie")).toString(),
+                     QStringLiteral("signin=kept-across-runs"));
+        }
     }
 
     void engineCreationFailures()
