@@ -1,0 +1,254 @@
+#include "main/gui/ExportFrm.h"
+
+#include <QButtonGroup>
+#include <QDir>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "main/ExportRunner.h"
+#include "main/Exporters.h"
+#include "main/ListingSnapshot.h"
+#include "util/Pub.h"
+#include "util/PubApp.h"
+
+TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("数据导出"));
+    resize(603, 546);
+
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+
+    auto *toolbar = new QWidget(this);
+    toolbar->setObjectName(QStringLiteral("ToolBar1"));
+    toolbar->setFixedHeight(60);
+    auto *tl = new QHBoxLayout(toolbar);
+    lblCaption = new QLabel(QStringLiteral("数据导出"), toolbar);
+    QFont capFont(QStringLiteral("黑体"));
+    capFont.setPointSize(15);
+    lblCaption->setFont(capFont);
+    btnStart = new QPushButton(QStringLiteral("开始导出"), toolbar);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    Button1 = new QPushButton(QStringLiteral("返回"), toolbar);
+    Button1->setObjectName(QStringLiteral("Button1"));
+    tl->addWidget(lblCaption);
+    tl->addStretch(1);
+    tl->addWidget(btnStart);
+    tl->addWidget(Button1);
+    root->addWidget(toolbar);
+
+    auto *area = new QWidget(this);
+    area->setObjectName(QStringLiteral("OptionArea"));
+    area->setAttribute(Qt::WA_StyledBackground);
+    area->setStyleSheet(QStringLiteral("#OptionArea { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                       "stop:0 #E7BCBC, stop:1 white); }"));
+    auto *al = new QVBoxLayout(area);
+    al->setContentsMargins(40, 20, 40, 20);
+    Label1 = new QLabel(QStringLiteral("导出文件格式"), area);
+    al->addWidget(Label1);
+    auto *group = new QButtonGroup(this);
+    auto option = [&](QRadioButton *&rb, const char *name, const QString &text) {
+        rb = new QRadioButton(text, area);
+        rb->setObjectName(QLatin1String(name));
+        group->addButton(rb);
+        al->addWidget(rb);
+    };
+    option(RadioButton1, "RadioButton1", QStringLiteral("导出到Excel"));
+    option(RadioButton2, "RadioButton2", QStringLiteral("导出电话到Txt文件"));
+    option(RadioButton3, "RadioButton3", QStringLiteral("导出到VCF(VCard)"));
+    option(RadioButton5, "RadioButton5", QStringLiteral("导出邮件地址到Txt文件"));
+    option(RadioButton6, "RadioButton6", QStringLiteral("导出网址到Txt文件"));
+    option(RadioButton7, "RadioButton7", QStringLiteral("导出到CSV(Excel兼容)"));
+    group->setExclusive(true);
+
+    auto *countRow = new QHBoxLayout();
+    Label2 = new QLabel(QStringLiteral("每"), area);
+    edtCount = new QLineEdit(area);
+    edtCount->setObjectName(QStringLiteral("edtCount"));
+    edtCount->setFixedWidth(100);
+    Label4 = new QLabel(QStringLiteral("条一个文件"), area);
+    countRow->addWidget(Label2);
+    countRow->addWidget(edtCount);
+    countRow->addWidget(Label4);
+    countRow->addStretch(1);
+    al->addSpacing(12);
+    al->addLayout(countRow);
+
+    auto *prefixRow = new QHBoxLayout();
+    Label3 = new QLabel(QStringLiteral("每条的名称前加"), area);
+    edtAddCon = new QLineEdit(area);
+    edtAddCon->setObjectName(QStringLiteral("edtAddCon"));
+    edtAddCon->setFixedWidth(200);
+    prefixRow->addWidget(Label3);
+    prefixRow->addWidget(edtAddCon);
+    prefixRow->addStretch(1);
+    al->addLayout(prefixRow);
+
+    // Busy indicator: an endless bar, centred.
+    AniIndicator1 = new QProgressBar(area);
+    AniIndicator1->setObjectName(QStringLiteral("AniIndicator1"));
+    AniIndicator1->setRange(0, 0);
+    AniIndicator1->setTextVisible(false);
+    AniIndicator1->setFixedWidth(160);
+    AniIndicator1->hide();
+    al->addStretch(1);
+    al->addWidget(AniIndicator1, 0, Qt::AlignHCenter);
+    al->addStretch(1);
+    root->addWidget(area, 1);
+
+    auto *status = new QWidget(this);
+    status->setObjectName(QStringLiteral("StatusBar1"));
+    status->setAttribute(Qt::WA_StyledBackground);
+    status->setFixedHeight(25);
+    status->setStyleSheet(QStringLiteral("#StatusBar1 { background: qlineargradient(x1:0, y1:0, x2:0, y2:1, "
+                                         "stop:0 #F2BFF2, stop:1 white); }"));
+    auto *sl = new QHBoxLayout(status);
+    sl->setContentsMargins(8, 0, 8, 0);
+    lblHint = new QLabel(status);
+    lblHint->setObjectName(QStringLiteral("lblHint"));
+    QFont hintFont = lblHint->font();
+    hintFont.setPointSize(13);
+    lblHint->setFont(hintFont);
+    lblHint->setStyleSheet(QStringLiteral("color: crimson;"));
+    ProgressBar1 = new QProgressBar(status);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setFixedWidth(200);
+    ProgressBar1->setMaximumHeight(18);
+    sl->addWidget(lblHint, 1);
+    sl->addWidget(ProgressBar1);
+    root->addWidget(status);
+
+    FRunner = new TExportRunner(this);
+    connect(FRunner, &TExportRunner::Progress, this, &TExportFrm::OnProgress);
+    connect(FRunner, &TExportRunner::Finished, this, &TExportFrm::OnFinished);
+    connect(btnStart, &QPushButton::clicked, this, &TExportFrm::btnStartClick);
+    connect(Button1, &QPushButton::clicked, this, &TExportFrm::Button1Click);
+
+    ChooseFolder = [this](const QString &start) {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("选择导出文件夹"), start);
+    };
+    FormCreate();
+}
+
+// The runner, a child, stops and waits for a running export: the part being written is dropped.
+TExportFrm::~TExportFrm() = default;
+
+void TExportFrm::FormCreate()
+{
+    edtCount->setText(QStringLiteral("10000"));
+    RadioButton1->setChecked(true);
+    ProgressBar1->hide();
+    Mds = nullptr;
+}
+
+QObject *TExportFrm::StringGrid1Object() const { return StringGrid1.data(); }
+
+void TExportFrm::SetStringGrid1Object(QObject *Grid) { StringGrid1 = qobject_cast<QTableWidget *>(Grid); }
+
+bool TExportFrm::IsExporting() const { return FRunner->IsRunning(); }
+
+TExportFormat TExportFrm::SelectedFormat() const
+{
+    if (RadioButton2->isChecked())
+        return TExportFormat::PhoneTxt;
+    if (RadioButton3->isChecked())
+        return TExportFormat::VCard;
+    if (RadioButton5->isChecked())
+        return TExportFormat::EmailTxt;
+    if (RadioButton6->isChecked())
+        return TExportFormat::UrlTxt;
+    if (RadioButton7->isChecked())
+        return TExportFormat::Csv;
+    return TExportFormat::Excel;
+}
+
+void TExportFrm::Button1Click() { close(); }
+
+void TExportFrm::btnStartClick()
+{
+    if (FRunner->IsRunning())
+        return;
+    int perFile = 0;
+    try {
+        perFile = Exporters::ParseCount(edtCount->text());
+    } catch (const EExportError &e) {
+        lblHint->setText(e.message());
+        Pub().MsgBox(e.message());
+        edtCount->setFocus();
+        return;
+    }
+    // The table as it is now; collection may go on while the copy is written.
+    TQavMemoryDataSet *table = GetMds ? GetMds() : Mds;
+    if (!table)
+        table = Mds;
+    TListingSnapshot rows = TakeListingSnapshot(table);
+    if (rows.empty()) {
+        const QString msg = QStringLiteral("没有可导出的数据。");
+        lblHint->setText(msg);
+        Pub().MsgBox(msg);
+        return;
+    }
+    const QString start = PubApp::Get_Parent_Path(true);
+    QDir().mkpath(start);
+    const QString folder = ChooseFolder ? ChooseFolder(start) : QString();
+    if (folder.isEmpty())
+        return;
+
+    TExportOptions options;
+    options.Format = SelectedFormat();
+    options.PerFile = perFile;
+    options.NamePrefix = edtAddCon->text();
+    options.Folder = folder;
+    options.When = QDateTime::currentDateTime();
+    FFolder = folder;
+    const int total = int(std::min<size_t>(rows.size(), size_t(INT_MAX)));
+    ProgressBar1->setRange(0, total);
+    ProgressBar1->setValue(0);
+    lblHint->setText(QStringLiteral("正在导出%1条数据…").arg(total));
+    SetBusy(true);
+    FRunner->Start(std::move(rows), options);
+}
+
+void TExportFrm::SetBusy(bool Busy)
+{
+    btnStart->setEnabled(!Busy);
+    edtCount->setEnabled(!Busy);
+    edtAddCon->setEnabled(!Busy);
+    ProgressBar1->setVisible(Busy);
+    AniIndicator1->setVisible(Busy);
+}
+
+void TExportFrm::OnProgress(int FilesWritten, qint64 RowsDone, qint64 RowsTotal)
+{
+    ProgressBar1->setValue(int(std::min<qint64>(RowsDone, ProgressBar1->maximum())));
+    lblHint->setText(QStringLiteral("已写入%1个文件，已处理%2/%3条").arg(FilesWritten).arg(RowsDone).arg(RowsTotal));
+}
+
+void TExportFrm::OnFinished(const QStringList &Files, const QString &Error, bool Cancelled)
+{
+    SetBusy(false);
+    if (Cancelled) {
+        lblHint->setText(QStringLiteral("导出已取消。"));
+        Q_EMIT ExportFinished(Files, lblHint->text());
+        return;
+    }
+    if (!Error.isEmpty()) {
+        lblHint->setText(Error);
+        Q_EMIT ExportFinished(Files, Error);
+        Pub().MsgBox(Error);
+        return;
+    }
+    const QString msg = QStringLiteral("导出完成：共%1个文件，保存在“%2”。").arg(Files.size()).arg(QDir::toNativeSeparators(FFolder));
+    lblHint->setText(msg);
+    Q_EMIT ExportFinished(Files, QString());
+    Pub().MsgBox(msg);
+}
