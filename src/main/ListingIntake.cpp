@@ -17,9 +17,7 @@ QString FormatPhoneList(const QString &Phone)
     return kept.join(u';');
 }
 
-namespace {
-// The locale's long time pattern with its time-zone part taken out.
-QString LongTimeWithoutZone(const QLocale &Locale)
+QString LongTimeFormatWithoutZone(const QLocale &Locale)
 {
     const QString pattern = Locale.timeFormat(QLocale::LongFormat);
     QString out;
@@ -36,14 +34,20 @@ QString LongTimeWithoutZone(const QLocale &Locale)
         out.replace(QStringLiteral("  "), QStringLiteral(" "));
     return out.trimmed();
 }
-} // namespace
 
-QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
+namespace {
+QString formatTime(const QDateTime &Moment, const QLocale &Locale, const QString &TimePattern)
 {
     const QString date = Locale.toString(Moment.date(), QLocale::ShortFormat);
     if (Moment.time() == QTime(0, 0))
         return date;
-    return date + u' ' + Locale.toString(Moment.time(), LongTimeWithoutZone(Locale));
+    return date + u' ' + Locale.toString(Moment.time(), TimePattern);
+}
+} // namespace
+
+QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
+{
+    return formatTime(Moment, Locale, LongTimeFormatWithoutZone(Locale));
 }
 
 TListingIntake::TListingIntake(TMainModule &Module) : FModule(Module) {}
@@ -152,7 +156,11 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
     t->S(u"EMAIL", EMAIL);
     t->S(u"CLASS", ACLASS);
     t->S(u"KEYWORD", KEYWORD);
-    t->S(u"TIME", FormatListingTime(Clock(), FModule.Locale));
+    if (FTimePattern.isNull() || !(FPatternLocale == FModule.Locale)) {
+        FPatternLocale = FModule.Locale;
+        FTimePattern = LongTimeFormatWithoutZone(FPatternLocale);
+    }
+    t->S(u"TIME", formatTime(Clock(), FModule.Locale, FTimePattern));
 
     const TSnapshot before = FSnapshot;
     FSnapshot = TakeSnapshot();

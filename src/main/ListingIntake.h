@@ -19,6 +19,8 @@ QString FormatPhoneList(const QString &Phone);
 // A moment as the listing table's TIME shows it: the short date, a blank, the long
 // time without its time zone; the date alone at exact midnight.
 QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale);
+// The locale's long time pattern without its time-zone part.
+QString LongTimeFormatWithoutZone(const QLocale &Locale);
 
 class TListingIntake
 {
@@ -69,4 +71,7 @@ private:
     QSet<TNameAddressKey> FByNameAddress;
     QSet<QString> FByUrl;
     int FRebuilds = 0;
+    // The time pattern of the locale it was made for; working it out costs more than the append.
+    QLocale FPatternLocale = QLocale::c();
+    QString FTimePattern;
 };

@@ -1,0 +1,218 @@
+// Listing intake through the main window (grid refresh and counters included)
+// against tables of 100, 10,000 and 100,000 rows, beside a plain linear scan.
+// Targets: the cost at 100,000 rows at most twice the cost at 100 rows, and one
+// poll's worth (120 listings) against 100,000 rows under 5 ms.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+
+#include "main/ListingIntake.h"
+#include "main/MainModule.h"
+#include "main/gui/GoogleMainFrm.h"
+#include "store/MemoryDataSet.h"
+#include "util/PubString.h"
+
+namespace {
+
+struct Env {
+    TMainModule module;
+    std::unique_ptr<TGoogleMainFrm> window;
+    int base = 0;
+    int serial = 0; // for listings never seen before
+};
+
+QString nameOf(int i) { return QStringLiteral("Business %1").arg(i); }
+QString addressOf(int i) { return QStringLiteral("%1 Market Street, Springfield").arg(i); }
+QString urlOf(int i) { return QStringLiteral("https://site%1.test/").arg(i); }
+
+void addIndexed(Env &e, int i)
+{
+    e.window->AddOneToMds(nameOf(i), QStringLiteral("+1 555 %1").arg(i), addressOf(i), urlOf(i), QString(),
+                          QStringLiteral("Cafe"), QStringLiteral("coffee springfield"));
+}
+
+// The same intake as a straight scan over the table, as a reference.
+void addLinear(Env &e, int i)
+{
+    TQavMemoryDataSet &t = *e.module.ListingTable;
+    const QString name = nameOf(i), address = addressOf(i), url = urlOf(i);
+    t.First();
+    while (!t.Eof()) {
+        if (PubString::Trim(t.V(u"ADDRESS")) == PubString::Trim(address)
+            && PubString::Trim(t.V(u"NAME")) == PubString::Trim(name))
+            return;
+        t.Next();
+    }
+    t.Append();
+    t.S(u"NO", QString::number(t.RecordCount()));
+    t.S(u"NAME", name);
+    t.S(u"PHONE", FormatPhoneList(QStringLiteral("+1 555 %1").arg(i)));
+    t.S(u"ADDRESS", address);
+    t.S(u"URL", url);
+    t.S(u"EMAIL", QString());
+    t.S(u"CLASS", QStringLiteral("Cafe"));
+    t.S(u"KEYWORD", QStringLiteral("coffee springfield"));
+    t.S(u"TIME", FormatListingTime(QDateTime::currentDateTime(), e.module.Locale));
+    e.window->RefreshAfterIntake();
+    e.window->UpdateCounters();
+}
+
+// Made on first use; dropped before the application goes.
+std::map<int, std::unique_ptr<Env>> g_envs;
+std::unique_ptr<QTemporaryDir> g_settingsDir;
+
+Env &envFor(int rows)
+{
+    auto &slot = g_envs[rows];
+    if (!slot) {
+        slot = std::make_unique<Env>();
+        slot->module.SettingsFolder = g_settingsDir->path() + u'/';
+        slot->window = std::make_unique<TGoogleMainFrm>(&slot->module);
+        slot->window->resize(1114, 695);
+        slot->window->show();
+        slot->module.IsCollecting = true;
+        for (int i = 0; i < rows; ++i)
+            addIndexed(*slot, i);
+        slot->base = rows;
+        slot->serial = 10'000'000;
+    }
+    return *slot;
+}
+
+// Takes the rows a benchmark added off the table again, outside the timing.
+void trimTo(Env &e, int rows)
+{
+    TQavMemoryDataSet &t = *e.module.ListingTable;
+    while (t.RecordCount() > rows)
+        t.Delete(t.RecordCount() - 1);
+    e.module.Intake().Sync();
+}
+
+template <void (*Add)(Env &, int)>
+void AddDuplicate(benchmark::State &state)
+{
+    Env &e = envFor(int(state.range(0)));
+    const int existing = e.base / 2;
+    for (auto _ : state)
+        Add(e, existing);
+    if (e.module.ListingTable->RecordCount() != e.base)
+        state.SkipWithError("a duplicate was taken in");
+}
+
+template <void (*Add)(Env &, int)>
+void AddNew(benchmark::State &state)
+{
+    Env &e = envFor(int(state.range(0)));
+    const int batch = std::max(16, e.base / 10);
+    int added = 0;
+    for (auto _ : state) {
+        Add(e, e.serial++);
+        if (++added == batch) {
+            state.PauseTiming();
+            trimTo(e, e.base);
+            added = 0;
+            state.ResumeTiming();
+        }
+    }
+    // The timed loop is over here: no pausing needed.
+    const bool grew = e.module.ListingTable->RecordCount() == e.base + added;
+    trimTo(e, e.base);
+    if (!grew)
+        state.SkipWithError("a new listing was dropped");
+}
+
+// One poll hands over a whole result page again: 120 listings.
+template <void (*Add)(Env &, int)>
+void Poll120(benchmark::State &state)
+{
+    Env &e = envFor(int(state.range(0)));
+    const bool fresh = state.range(1) != 0;
+    int polls = 0;
+    for (auto _ : state) {
+        const int first = fresh ? e.serial : e.base - 120;
+        for (int k = 0; k < 120; ++k)
+            Add(e, first + k);
+        if (fresh) {
+            e.serial += 120;
+            // Trimming rebuilds the index, so let the table grow a little first.
+            if (++polls % 40 == 0) {
+                state.PauseTiming();
+                trimTo(e, e.base);
+                state.ResumeTiming();
+            }
+        }
+    }
+    trimTo(e, e.base);
+}
+
+} // namespace
+
+BENCHMARK(AddDuplicate<addIndexed>)->Name("Indexed/AddDuplicate")->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(AddNew<addIndexed>)->Name("Indexed/AddNew")->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(Poll120<addIndexed>)->Name("Indexed/Poll120")->ArgNames({"rows", "new"})
+    ->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(AddDuplicate<addLinear>)->Name("Linear/AddDuplicate")->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(AddNew<addLinear>)->Name("Linear/AddNew")->Arg(100)->Arg(10000)->Arg(100000);
+BENCHMARK(Poll120<addLinear>)->Name("Linear/Poll120")->ArgNames({"rows", "new"})
+    ->Args({100000, 0})->Unit(benchmark::kMillisecond);
+
+namespace {
+// Keeps each run's CPU time per iteration (in ns) for the summary; CPU time
+// because the machine is shared and wall time carries other programs' load.
+class SummaryReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> ns;
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &r : runs)
+            if (!r.error_occurred)
+                ns[r.benchmark_name()] = r.GetAdjustedCPUTime()
+                                         * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+    }
+};
+
+void printSummary(const SummaryReporter &rep)
+{
+    const auto get = [&rep](const std::string &name) {
+        const auto it = rep.ns.find(name);
+        return it == rep.ns.end() ? -1.0 : it->second;
+    };
+    std::printf("\nsummary (CPU time per call)\n");
+    for (const char *what : {"AddDuplicate", "AddNew"}) {
+        const std::string s(what);
+        const double small = get("Indexed/" + s + "/100"), big = get("Indexed/" + s + "/100000");
+        std::printf("  %-13s indexed: 100 rows %8.0f ns, 10k %8.0f ns, 100k %8.0f ns; 100k/100 = %.2f (target <= 2)%s\n",
+                    what, small, get("Indexed/" + s + "/10000"), big, big / small,
+                    big / small <= 2.0 ? "" : "  MISSED");
+        std::printf("  %-13s linear:  100 rows %8.0f ns, 10k %8.0f ns, 100k %8.0f ns; 100k/100 = %.0f\n", what,
+                    get("Linear/" + s + "/100"), get("Linear/" + s + "/10000"), get("Linear/" + s + "/100000"),
+                    get("Linear/" + s + "/100000") / get("Linear/" + s + "/100"));
+    }
+    const double dup = get("Indexed/Poll120/rows:100000/new:0"), fresh = get("Indexed/Poll120/rows:100000/new:1");
+    std::printf("  Poll120 at 100k rows, indexed: repeats %.3f ms, new %.3f ms (target < 5 ms)%s; linear repeats %.1f ms\n",
+                dup / 1e6, fresh / 1e6, (dup < 5e6 && fresh < 5e6) ? "" : "  MISSED",
+                get("Linear/Poll120/rows:100000/new:0") / 1e6);
+}
+} // namespace
+
+int main(int argc, char **argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    g_settingsDir = std::make_unique<QTemporaryDir>();
+    benchmark::Initialize(&argc, argv);
+    SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    printSummary(reporter);
+    g_envs.clear();
+    g_settingsDir.reset();
+    benchmark::Shutdown();
+    return 0;
+}
