@@ -684,7 +684,7 @@ private Q_SLOTS:
         QCOMPARE(browser->ZoomFactor(), 1.0);
     }
 
-    void stayOnTopAndFullScreen()
+    void stayOnTopSwitch()
     {
         auto map = OpenMap(QStringLiteral("start.html"));
         QVERIFY(map->CheckBox1->isChecked());
@@ -696,10 +696,27 @@ private Q_SLOTS:
         QVERIFY(map->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(map->isVisible());
 
-        map->EdgeBrowserContainsFullScreenElementChanged(true);
+    }
+
+    void pageFullScreenDropsTheBorder()
+    {
+        const QString page = FServer.Url(QStringLiteral("fullscreen.html"));
+        auto map = OpenMap(QStringLiteral("fullscreen.html"));
+        TEdgeBrowser *browser = map->EdgeBrowser;
+        QVERIFY(WaitLoaded(browser, page));
+        QList<bool> changes;
+        connect(browser, &TEdgeBrowser::ContainsFullScreenElementChanged, map.get(),
+                [&](bool on) { changes.append(on); });
+
+        // A real click: pages may ask for full screen only from a user gesture.
+        QWidget *target = browser->View()->focusProxy();
+        QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 100));
+        QTRY_COMPARE_WITH_TIMEOUT(changes, QList<bool>{true}, 10000);
         QVERIFY(map->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(map->isMaximized());
-        map->EdgeBrowserContainsFullScreenElementChanged(false);
+
+        RunJs(browser, QStringLiteral("document.exitFullscreen()"));
+        QTRY_COMPARE_WITH_TIMEOUT(changes, (QList<bool>{true, false}), 10000);
         QVERIFY(!(map->windowFlags() & Qt::FramelessWindowHint));
         QVERIFY(!map->isMaximized());
         QVERIFY(map->isVisible());
