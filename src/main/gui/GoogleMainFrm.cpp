@@ -34,6 +34,16 @@ constexpr int TopBandHeight = 90;
 constexpr int DrawerItemHeight = 41;
 constexpr int DrawerSeparatorHeight = 4;
 
+// Runs a user action; its failures end it quietly, as paging and the commands report none.
+template <typename F>
+void quietly(F &&action)
+{
+    try {
+        action();
+    } catch (const std::exception &) {
+    }
+}
+
 const char16_t *const GridFields[9] = {u"NO",    u"NAME",    u"PHONE", u"ADDRESS", u"URL",
                                        u"EMAIL", u"CLASS",   u"KEYWORD", u"TIME"};
 
@@ -303,16 +313,20 @@ QWidget *TGoogleMainFrm::BuildPageBar()
     links->addWidget(lblPageInfo, 1);
     row->addWidget(PageArea);
 
-    connect(Label4, &TClickLabel::clicked, this, [this] { ShowPage(1, false); });
+    connect(Label4, &TClickLabel::clicked, this, [this] { quietly([this] { ShowPage(1, false); }); });
     connect(Label5, &TClickLabel::clicked, this, [this] {
-        if (FModule->CurrentPage > 1)
-            ShowPage(FModule->CurrentPage - 1, false);
+        quietly([this] {
+            if (FModule->CurrentPage > 1)
+                ShowPage(FModule->CurrentPage - 1, false);
+        });
     });
     connect(Label7, &TClickLabel::clicked, this, [this] {
-        if (FModule->CurrentPage < PageCount())
-            ShowPage(FModule->CurrentPage + 1, false);
+        quietly([this] {
+            if (FModule->CurrentPage < PageCount())
+                ShowPage(FModule->CurrentPage + 1, false);
+        });
     });
-    connect(Label6, &TClickLabel::clicked, this, [this] { ShowPage(PageCount(), false); });
+    connect(Label6, &TClickLabel::clicked, this, [this] { quietly([this] { ShowPage(PageCount(), false); }); });
     connect(edtGo, &QLineEdit::textChanged, this, &TGoogleMainFrm::GoChanged);
     return PageBar;
 }
@@ -471,12 +485,11 @@ void TGoogleMainFrm::AddOneToMds(const QString &NAME, const QString &PHONE, cons
     options.ByNameAddress = radionameaddress->isChecked();
     if (!FModule->Intake().Add(options, NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD))
         return;
-    try {
+    // A failure here leaves the row in place; the grid catches up on the next page shown.
+    quietly([this] {
         RefreshAfterIntake();
         UpdateCounters();
-    } catch (const std::exception &) {
-        // The row stays; the grid catches up on the next page shown.
-    }
+    });
 }
 
 // ---------------------------------------------------------------- paging
@@ -559,10 +572,7 @@ void TGoogleMainFrm::GoChanged(const QString &text)
     const int page = text.toInt(&ok, 10);
     if (!ok)
         return;
-    try {
-        ShowPage(page, false);
-    } catch (const std::exception &) {
-    }
+    quietly([this, page] { ShowPage(page, false); });
 }
 
 void TGoogleMainFrm::GridDoubleClick()
@@ -648,15 +658,14 @@ void TGoogleMainFrm::ClearListClick()
 {
     CloseDrawer();
     QFile::remove(TSettingsFile::BreakFileName(FModule->SettingsFolder));
-    FModule->ListingTable->ClearData();
-    try {
+    quietly([this] {
+        FModule->ListingTable->ClearData();
+        quietly([this] { ClearGridCells(); });
+        RefreshAfterIntake();
+        FModule->CurrentPage = 0;
         ClearGridCells();
-    } catch (const std::exception &) {
-    }
-    RefreshAfterIntake();
-    FModule->CurrentPage = 0;
-    ClearGridCells();
-    UpdateCounters();
+        UpdateCounters();
+    });
 }
 
 void TGoogleMainFrm::ClearEmailClick()
@@ -666,13 +675,12 @@ void TGoogleMainFrm::ClearEmailClick()
         return;
     std::lock_guard<std::mutex> guard(FModule->ListingLock);
     TQavMemoryDataSet *t = FModule->ListingTable;
-    try {
+    quietly([this, t] {
         t->First();
         while (!t->Eof()) {
             t->S(u"EMAIL", QString());
             t->Next();
         }
         ShowPage(1, false);
-    } catch (const std::exception &) {
-    }
+    });
 }
