@@ -142,7 +142,8 @@ protected:
     qint64 readData(char *out, qint64 max) override
     {
         const qint64 n = qMin<qint64>(max, m_data.size() - m_pos);
-        memcpy(out, m_data.constData() + m_pos, size_t(n));
+        if (n > 0)
+            memcpy(out, m_data.constData() + m_pos, size_t(n));
         m_pos += n;
         return n;
     }
@@ -429,6 +430,25 @@ TEST(RecordTableCommaText, ColumnAndRowCommaTexts)
     EXPECT_EQ(snapshot(rows), QStringLiteral("0:ftString\na|b")); // the failing row stays
     rows.SetCommaTextEx(QString());
     EXPECT_EQ(rows.Fields()->Count(), 0);
+}
+
+// Row lines are split by the table's own reader; it must agree with the string list.
+TEST(RecordTableCommaText, RowItemsSplitLikeTheStringList)
+{
+    const QString texts[] = {
+        "", " ", "a", "a,", "a, ", ",", ",,", " ,a", "a b,,x", "\"a\"\"b\",c", "\"open", "\"x\"y,z",
+        "\"\"", "\"\"\"\"", "a\tb", "\"a,\"\"\",", "x\"y", "北京,\"é ü\"", "a\"\"", "\"a\"\"", " , , ",
+        QStringLiteral("a,b") + QChar(0) + QStringLiteral(",c"), QChar(0) + QStringLiteral("a"),
+    };
+    for (const QString &text : texts) {
+        const QStringList items = TStringList::ParseCommaText(text);
+        TQavMemoryDataSet t;
+        t.SetCommaTextEx(TStringList::CommaTextOf({text}));
+        const QString where = QStringLiteral("[") + text + u']';
+        ASSERT_EQ(t.Fields()->Count(), items.size()) << qPrintable(where);
+        for (int j = 0; j < items.size(); ++j)
+            EXPECT_EQ(t.Fields()->Items(j)->RawCell(0), items.at(j)) << qPrintable(where) << " item " << j;
+    }
 }
 
 TEST(RecordTableData, ByteArrayForm)
