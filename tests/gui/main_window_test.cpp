@@ -14,8 +14,10 @@
 #include <memory>
 
 #include "main/MainModule.h"
+#include "main/MakerInfo.h"
 #include "main/Settings.h"
 #include "main/gui/GoogleMainFrm.h"
+#include "platform/gui/Shell.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
@@ -368,6 +370,47 @@ private Q_SLOTS:
         for (const char *scheme : {"http", "https", "file", "ftp", "javascript"})
             QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://shop.test/a")}));
+    }
+
+    void shellOpensOnlyWebAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("https") << "https://shop.test/a?b=1" << "https://shop.test/a?b=1";
+        QTest::newRow("http trimmed") << " \thttp://shop.test/ \r\n" << "http://shop.test/";
+        QTest::newRow("scheme in capitals") << "HTTPS://Shop.test/" << "https://shop.test/";
+        QTest::newRow("blank") << "   " << "";
+        QTest::newRow("file url") << "file:///etc/passwd" << "";
+        QTest::newRow("plain path") << "/home/user/page.html" << "";
+        QTest::newRow("no scheme") << "shop.test/a" << "";
+        QTest::newRow("no host") << "http:///a" << "";
+        QTest::newRow("javascript") << "javascript:alert(1)" << "";
+        QTest::newRow("mailto") << "mailto:a@shop.test" << "";
+        QTest::newRow("blank inside") << "http://sh op.test/" << "";
+    }
+    void shellOpensOnlyWebAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, opened);
+        QCOMPARE(ShellOpenableUrl(address), opened);
+    }
+
+    void helpAndContactOpenMakerPages()
+    {
+        UrlSink sink;
+        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "open");
+        openDrawer();
+        click(window->mnuHelp);
+        waitDrawerAt(window->DrawerClosedY());
+        openDrawer();
+        click(window->mnuContact);
+        waitDrawerAt(window->DrawerClosedY());
+        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(sink.opened, QList<QUrl>({QUrl(MakerInfo::HelpUrl()), QUrl(MakerInfo::ContactUrl())}));
+        QVERIFY(window->mnuContact->text().contains(MakerInfo::ContactNumber()));
+        QVERIFY(window->lblContact->text().endsWith(MakerInfo::ContactNumber()));
     }
 
     void settingsSurviveRestart()
