@@ -416,6 +416,27 @@ private Q_SLOTS:
         QVERIFY(map->Timer1->isActive());
     }
 
+    void failingIntakeEndsTheResultAndPollsGoOn()
+    {
+        auto map = OpenMap(QStringLiteral("gen-c.html"));
+        QVERIFY(WaitLoaded(map->EdgeBrowser, FServer.Url(QStringLiteral("gen-c.html"))));
+        int calls = 0;
+        int saves = 0;
+        map->FAddOneToMds = [&](auto &&...) {
+            ++calls;
+            throw ELarkspireError(QStringLiteral("intake failed"));
+        };
+        map->FSaveData = [&] { ++saves; };
+        map->FIsStarting = true;
+        QTRY_VERIFY_WITH_TIMEOUT(calls >= 2, 10000);
+        // One listing per result: the rest of that result is dropped, the timer runs on.
+        QTRY_VERIFY_WITH_TIMEOUT(FPresenter.Messages().size() >= 2, 10000);
+        QCOMPARE(FPresenter.Messages().first(), QStringLiteral("intake failed"));
+        QVERIFY(calls <= FPresenter.Messages().size() + 1);
+        QCOMPARE(saves, 0);
+        QVERIFY(map->Timer1->isActive());
+    }
+
     void scriptResultsAsJsonText()
     {
         TEdgeBrowser browser;

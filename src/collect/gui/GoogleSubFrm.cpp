@@ -3,6 +3,8 @@
 #include "collect/gui/MapDialogs.h"
 #include "main/MakerInfo.h"
 #include "platform/gui/Shell.h"
+#include "util/Errors.h"
+#include "util/Pub.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -332,11 +334,15 @@ void TGoogleSubFrm::CheckBox1Click()
 
 void TGoogleSubFrm::EdgeBrowserExecuteScript(quint32, const QString &AResultObjectAsJson)
 {
-    // The handler turns the timer back on before any failure leaves it; a
-    // failure of intake or of the settings writer ends this result only.
+    // The handler turns the timer back on before a failure of intake or of the
+    // settings writer leaves it; such a failure ends this result and is shown,
+    // as an unhandled error of an event would be, since it cannot cross the event loop.
     try {
         FResultHandler.Handle(AResultObjectAsJson);
-    } catch (const std::exception &) {
+    } catch (const ELarkspireError &e) {
+        Pub().MsgBox(e.message());
+    } catch (const std::exception &e) {
+        Pub().MsgBox(QString::fromLocal8Bit(e.what()));
     }
 }
 
