@@ -1,0 +1,340 @@
+// The export dialog's controls and wiring, exports driven through it, and the main window's
+// export and e-mail buttons against a local HTTP server.
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include "TestPaths.h"
+#include "main/EmailSupplement.h"
+#include "main/Exporters.h"
+#include "main/MainModule.h"
+#include "main/gui/ExportFrm.h"
+#include "main/gui/GoogleMainFrm.h"
+#include "store/MemoryDataSet.h"
+#include "util/Pub.h"
+
+namespace {
+
+void AddListing(TQavMemoryDataSet *t, const QString &name, const QString &phone, const QString &url,
+                const QString &email = {})
+{
+    t->Append();
+    t->S(u"NO", QString::number(t->RecordCount()));
+    t->S(u"NAME", name);
+    t->S(u"PHONE", phone);
+    t->S(u"ADDRESS", QStringLiteral("地址"));
+    t->S(u"URL", url);
+    t->S(u"EMAIL", email);
+    t->S(u"CLASS", QStringLiteral("餐馆"));
+    t->S(u"KEYWORD", QStringLiteral("面馆"));
+    t->S(u"TIME", QStringLiteral("2026/3/4 5:06:07"));
+}
+
+std::unique_ptr<TQavMemoryDataSet> MakeTable(int rows)
+{
+    auto t = std::make_unique<TQavMemoryDataSet>();
+    t->SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    for (int i = 0; i < rows; ++i)
+        AddListing(t.get(), QStringLiteral("名称%1").arg(i + 1), QStringLiteral("010-%1").arg(i), {});
+    return t;
+}
+
+void FlushDeletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+// Serves the fixture sites, one response per connection.
+class TFixtureServer : public QTcpServer
+{
+public:
+    TFixtureServer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this]() {
+            while (QTcpSocket *s = nextPendingConnection()) {
+                connect(s, &QTcpSocket::readyRead, s, [s]() {
+                    const QByteArray req = s->peek(8192);
+                    if (!req.contains("\r\n\r\n"))
+                        return;
+                    s->readAll();
+                    const QByteArray path = req.split(' ').value(1);
+                    QFile f(TestPaths::data(QStringLiteral("sites") + QString::fromUtf8(path)));
+                    const bool ok = path.endsWith(".html") && !path.contains("..") && f.open(QIODevice::ReadOnly);
+                    const QByteArray body = ok ? f.readAll() : QByteArray("missing");
+                    s->write((ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 X\r\n") + QByteArray("Content-Type: text/html\r\nContent-Length: ")
+                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+                    s->disconnectFromHost();
+                });
+                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
+            }
+        });
+        listen(QHostAddress::LocalHost);
+    }
+    QString Url(const char *page) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(QLatin1String(page)); }
+};
+
+} // namespace
+
+class TExportDialogTest : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultsOnEveryOpening();
+    void dialogsAreIndependentAndDestroyedOnClose();
+    void gridArrivesThroughItsProperty();
+    void exportsTheTableThroughTheDialog();
+    void refusalsWriteNothing();
+    void closingWhileExportingLeavesNoPartialFile();
+    void mainWindowOpensOneMoreDialogPerPress();
+    void mainWindowFillsEmailsFromLocalSites();
+};
+
+void TExportDialogTest::defaultsOnEveryOpening()
+{
+    for (int round = 0; round < 2; ++round) {
+        auto *dlg = new TExportFrm;
+        QCOMPARE(dlg->windowTitle(), QStringLiteral("数据导出"));
+        QCOMPARE(dlg->size(), QSize(603, 546));
+        QCOMPARE(dlg->edtCount->text(), QStringLiteral("10000"));
+        QCOMPARE(dlg->edtAddCon->text(), QString());
+        QVERIFY(dlg->RadioButton1->isChecked());
+        QVERIFY(dlg->ProgressBar1->isHidden());
+        QVERIFY(dlg->AniIndicator1->isHidden());
+        QVERIFY(dlg->Mds == nullptr);
+        QCOMPARE(dlg->lblHint->text(), QString());
+        QCOMPARE(dlg->btnStart->text(), QStringLiteral("开始导出"));
+        QCOMPARE(dlg->Button1->text(), QStringLiteral("返回"));
+        QCOMPARE(dlg->Label1->text(), QStringLiteral("导出文件格式"));
+        const QList<QRadioButton *> options{dlg->RadioButton1, dlg->RadioButton2, dlg->RadioButton3,
+                                            dlg->RadioButton5, dlg->RadioButton6, dlg->RadioButton7};
+        const QStringList texts{QStringLiteral("导出到Excel"),        QStringLiteral("导出电话到Txt文件"),
+                                QStringLiteral("导出到VCF(VCard)"),   QStringLiteral("导出邮件地址到Txt文件"),
+                                QStringLiteral("导出网址到Txt文件"),  QStringLiteral("导出到CSV(Excel兼容)")};
+        const QList<TExportFormat> formats{TExportFormat::Excel,    TExportFormat::PhoneTxt, TExportFormat::VCard,
+                                           TExportFormat::EmailTxt, TExportFormat::UrlTxt,   TExportFormat::Csv};
+        for (int i = 0; i < options.size(); ++i) {
+            QCOMPARE(options[i]->text(), texts[i]);
+            options[i]->click();
+            QVERIFY(options[i]->isChecked());
+            QVERIFY(dlg->SelectedFormat() == formats[i]);
+            for (int j = 0; j < options.size(); ++j)
+                if (j != i)
+                    QVERIFY(!options[j]->isChecked());
+        }
+        // Choices made here must not carry over to the next dialog.
+        dlg->edtCount->setText(QStringLiteral("5"));
+        delete dlg;
+    }
+}
+
+void TExportDialogTest::dialogsAreIndependentAndDestroyedOnClose()
+{
+    QWidget owner;
+    QPointer<TExportFrm> a = new TExportFrm(&owner);
+    QPointer<TExportFrm> b = new TExportFrm(&owner);
+    a->show();
+    b->show();
+    a->edtCount->setText(QStringLiteral("7"));
+    a->RadioButton3->setChecked(true);
+    QCOMPARE(b->edtCount->text(), QStringLiteral("10000"));
+    QVERIFY(b->RadioButton1->isChecked());
+    a->Button1->click();
+    FlushDeletes();
+    QVERIFY(a.isNull());
+    QVERIFY(!b.isNull());
+    QVERIFY(b->isVisible());
+    QCOMPARE(owner.findChildren<TExportFrm *>().size(), 1);
+    b->close();
+    FlushDeletes();
+    QVERIFY(b.isNull());
+}
+
+void TExportDialogTest::gridArrivesThroughItsProperty()
+{
+    TExportFrm dlg;
+    QTableWidget grid;
+    QVERIFY(dlg.setProperty("StringGrid1", QVariant::fromValue<QObject *>(&grid)));
+    QCOMPARE(dlg.StringGrid1.data(), &grid);
+    QCOMPARE(dlg.property("StringGrid1").value<QObject *>(), static_cast<QObject *>(&grid));
+}
+
+void TExportDialogTest::exportsTheTableThroughTheDialog()
+{
+    TScriptedPresenter presenter;
+    TPresenterScope scope(&presenter);
+    QTemporaryDir dir;
+    auto stale = MakeTable(1);
+    auto current = MakeTable(3);
+    TExportFrm dlg;
+    dlg.Mds = stale.get();
+    dlg.GetMds = [&]() { return current.get(); };
+    QString askedStart;
+    dlg.ChooseFolder = [&](const QString &start) {
+        askedStart = start;
+        return dir.path();
+    };
+    dlg.RadioButton7->setChecked(true);
+    dlg.edtAddCon->setText(QStringLiteral("[客户]"));
+    dlg.edtCount->setText(QStringLiteral("2"));
+    QSignalSpy done(&dlg, &TExportFrm::ExportFinished);
+    dlg.btnStart->click();
+    QVERIFY(dlg.IsExporting() || done.count() == 1);
+    QVERIFY(askedStart.endsWith(QStringLiteral("data") + QDir::separator()) || askedStart.endsWith(QStringLiteral("data/")));
+    QVERIFY(done.count() == 1 || done.wait(30000));
+    const QStringList files = done.first().at(0).toStringList();
+    QCOMPARE(done.first().at(1).toString(), QString());
+    QCOMPARE(files.size(), 2);
+    QFile f(files[0]);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(f.readAll());
+    QVERIFY(csv.contains(QStringLiteral("[客户]名称1")));
+    QVERIFY(csv.contains(QStringLiteral("[客户]名称2")));
+    QVERIFY(dlg.btnStart->isEnabled());
+    QVERIFY(dlg.ProgressBar1->isHidden());
+    QVERIFY(dlg.AniIndicator1->isHidden());
+    QVERIFY(dlg.lblHint->text().contains(QStringLiteral("2个文件")));
+    QCOMPARE(presenter.Messages().size(), 1);
+}
+
+void TExportDialogTest::refusalsWriteNothing()
+{
+    TScriptedPresenter presenter;
+    TPresenterScope scope(&presenter);
+    QTemporaryDir dir;
+    auto table = MakeTable(2);
+    auto empty = MakeTable(0);
+    int asked = 0;
+    auto dlg = std::make_unique<TExportFrm>();
+    dlg->ChooseFolder = [&](const QString &) {
+        ++asked;
+        return dir.path();
+    };
+    dlg->Mds = table.get();
+    for (const char *bad : {"0", "-1", "abc", "", "2.5"}) {
+        dlg->edtCount->setText(QString::fromLatin1(bad));
+        dlg->btnStart->click();
+    }
+    QCOMPARE(presenter.Messages().size(), 5);
+    QVERIFY(presenter.Messages().first().contains(QStringLiteral("整数")));
+    dlg->edtCount->setText(QStringLiteral("10"));
+    dlg->Mds = empty.get();
+    dlg->btnStart->click();
+    QCOMPARE(presenter.Messages().last(), QStringLiteral("没有可导出的数据。"));
+    QCOMPARE(asked, 0);
+    QVERIFY(!dlg->IsExporting());
+    // Cancelling the folder choice writes nothing and shows nothing.
+    dlg->Mds = table.get();
+    dlg->ChooseFolder = [&](const QString &) { return QString(); };
+    dlg->btnStart->click();
+    QVERIFY(!dlg->IsExporting());
+    QCOMPARE(presenter.Messages().size(), 6);
+    QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+void TExportDialogTest::closingWhileExportingLeavesNoPartialFile()
+{
+    TScriptedPresenter presenter;
+    TPresenterScope scope(&presenter);
+    QTemporaryDir dir;
+    auto table = MakeTable(60000);
+    QPointer<TExportFrm> dlg = new TExportFrm;
+    dlg->Mds = table.get();
+    dlg->ChooseFolder = [&](const QString &) { return dir.path(); };
+    dlg->edtCount->setText(QStringLiteral("100000"));
+    dlg->show();
+    dlg->btnStart->click();
+    QVERIFY(dlg->IsExporting());
+    QVERIFY(dlg->AniIndicator1->isVisible());
+    QVERIFY(dlg->ProgressBar1->isVisible());
+    QVERIFY(!dlg->btnStart->isEnabled());
+    dlg->close();
+    FlushDeletes();
+    QVERIFY(dlg.isNull());
+    // Either the single file was finished before the close, or nothing is left at all.
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty() || (left.size() == 1 && left[0].endsWith(QStringLiteral("-1.xlsx"))), qPrintable(left.join(u' ')));
+}
+
+void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
+{
+    TGoogleMainFrm w;
+    w.btnExportClick();
+    QPointer<QWidget> first = w.ExportFrm;
+    w.btnExportClick();
+    QPointer<QWidget> second = w.ExportFrm;
+    QVERIFY(first && second && first != second);
+    auto *d1 = qobject_cast<TExportFrm *>(first.data());
+    auto *d2 = qobject_cast<TExportFrm *>(second.data());
+    QVERIFY(d1 && d2);
+    QVERIFY(d1->isVisible() && d2->isVisible());
+    QCOMPARE(d2->Mds, w.Module().ListingTable);
+    QCOMPARE(d2->StringGrid1.data(), w.StringGrid1);
+    QVERIFY(d2->GetMds);
+    QCOMPARE(d2->GetMds(), w.Module().ListingTable);
+    QCOMPARE(d2->parent(), &w);
+    // Closing the dialog held by the window clears the window's reference at once.
+    d2->close();
+    FlushDeletes();
+    QVERIFY(second.isNull());
+    QVERIFY(w.ExportFrm.isNull());
+    QVERIFY(!first.isNull());
+    QCOMPARE(d1->GetMds(), w.Module().ListingTable);
+    d1->close();
+    FlushDeletes();
+    QVERIFY(first.isNull());
+}
+
+void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
+{
+    TEmailSupplementOptions::LoopbackForTests = true;
+    TScriptedPresenter presenter;
+    TPresenterScope scope(&presenter);
+    TFixtureServer server;
+    QVERIFY(server.isListening());
+    TGoogleMainFrm w;
+    TQavMemoryDataSet *t = w.Module().ListingTable;
+    AddListing(t, QStringLiteral("甲"), QStringLiteral("1"), server.Url("mailto.html"));
+    AddListing(t, QStringLiteral("乙"), QStringLiteral("2"), server.Url("obfuscated.html"));
+    AddListing(t, QStringLiteral("丙"), QStringLiteral("3"), server.Url("obfuscated.html"), QStringLiteral("own@kept.com"));
+    AddListing(t, QStringLiteral("丁"), QStringLiteral("4"), QString());
+    AddListing(t, QStringLiteral("戊"), QStringLiteral("5"), server.Url("missing.html"));
+    w.ShowPage(1, false);
+    w.Button14Click();
+    auto *box = w.findChild<QProgressDialog *>();
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT(presenter.Messages().size(), 1, 30000);
+    QVERIFY(presenter.Messages().first().contains(QStringLiteral("3/3")));
+    QVERIFY(box->isHidden());
+    TMField *email = t->FieldByName(QStringLiteral("EMAIL"));
+    QCOMPARE(email->RawCell(0), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+    QVERIFY(email->RawCell(1).startsWith(QStringLiteral("office@shop-c.com;")));
+    QCOMPARE(email->RawCell(2), QStringLiteral("own@kept.com"));
+    QCOMPARE(email->RawCell(3), QString());
+    QCOMPARE(email->RawCell(4), QString());
+    // The page shown was rebuilt with the new addresses.
+    QCOMPARE(w.StringGrid1->item(0, 5)->text(), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+
+    // Nothing left to look up (the site without an address loses its web address): a message, no run.
+    t->Go(4);
+    t->S(u"URL", QString());
+    w.Button14Click();
+    QCOMPARE(presenter.Messages().size(), 2);
+    QVERIFY(box->isHidden());
+    TEmailSupplementOptions::LoopbackForTests = false;
+}
+
+QTEST_MAIN(TExportDialogTest)
+#include "export_dialog_test.moc"
