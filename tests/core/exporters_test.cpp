@@ -1,6 +1,8 @@
 // Export files read back with real readers: openpyxl for .xlsx, vobject for .vcf and
 // Python's csv module for .csv (Debian's python3, which carries those packages).
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -10,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
+#include "main/ExportRunner.h"
 #include "main/Exporters.h"
 #include "main/ListingSnapshot.h"
 #include "store/MemoryDataSet.h"
@@ -424,4 +427,95 @@ TEST(ExportersTest, SnapshotCopiesEveryRowWithoutMovingTheCursor)
     EXPECT_EQ(snap[1].PHONE, QStringLiteral("02"));
     EXPECT_EQ(snap[1].EMAIL, QStringLiteral("a@b.cn"));
     EXPECT_TRUE(TakeListingSnapshot(nullptr).empty());
+}
+
+namespace {
+struct TRunnerResult
+{
+    QStringList files;
+    QString error;
+    bool cancelled = false;
+    int finished = 0;
+    qint64 lastRows = -1;
+    bool rowsNeverShrink = true;
+};
+
+// Waits for Finished; the guard only keeps a broken build from hanging the test.
+TRunnerResult RunToEnd(TExportRunner &runner, TListingSnapshot rows, const TExportOptions &o,
+                       const std::function<void(TExportRunner &)> &onFirstProgress = {})
+{
+    TRunnerResult r;
+    QEventLoop loop;
+    QObject ctx;
+    bool first = true;
+    QObject::connect(&runner, &TExportRunner::Progress, &ctx, [&](int, qint64 rowsDone, qint64) {
+        r.rowsNeverShrink = r.rowsNeverShrink && rowsDone >= r.lastRows;
+        r.lastRows = rowsDone;
+        if (first && onFirstProgress)
+            onFirstProgress(runner);
+        first = false;
+    });
+    QObject::connect(&runner, &TExportRunner::Finished, &ctx, [&](const QStringList &f, const QString &e, bool c) {
+        r.files = f;
+        r.error = e;
+        r.cancelled = c;
+        ++r.finished;
+        loop.quit();
+    });
+    QTimer::singleShot(120000, &loop, [&]() {
+        ADD_FAILURE() << "no end";
+        loop.quit();
+    });
+    EXPECT_TRUE(runner.Start(std::move(rows), o));
+    EXPECT_TRUE(runner.IsRunning());
+    EXPECT_FALSE(runner.Start({}, o)) << "one export at a time";
+    loop.exec();
+    return r;
+}
+
+TListingSnapshot ManyRows(int n)
+{
+    TListingSnapshot rows;
+    for (int i = 0; i < n; ++i)
+        rows.push_back(Row(i + 1, QStringLiteral("n%1").arg(i), QStringLiteral("0%1").arg(i), {}, {}, {}, {}, QStringLiteral("k")));
+    return rows;
+}
+} // namespace
+
+TEST(ExportRunnerTest, ReportsProgressAndFilesFromTheWorker)
+{
+    QTemporaryDir dir;
+    TExportRunner runner;
+    const TRunnerResult r = RunToEnd(runner, ManyRows(5000), Options(TExportFormat::Excel, dir.path(), 2000));
+    EXPECT_EQ(r.finished, 1);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_FALSE(r.cancelled);
+    EXPECT_EQ(r.files.size(), 3);
+    EXPECT_EQ(r.lastRows, 5000);
+    EXPECT_TRUE(r.rowsNeverShrink);
+    EXPECT_FALSE(runner.IsRunning());
+    EXPECT_EQ(ReadWith(QStringLiteral("read_xlsx.py"), r.files[2])[u"rows"].toArray().size(), 1001);
+
+    // A refused export comes back as a message, not as an exception on the worker.
+    const TRunnerResult bad = RunToEnd(runner, {}, Options(TExportFormat::Csv, dir.path()));
+    EXPECT_EQ(bad.error, QStringLiteral("没有可导出的数据。"));
+    EXPECT_TRUE(bad.files.isEmpty());
+}
+
+TEST(ExportRunnerTest, StopAndDestructionLeaveNoPartialFile)
+{
+    QTemporaryDir dir;
+    TExportRunner runner;
+    const TRunnerResult r = RunToEnd(runner, ManyRows(200000), Options(TExportFormat::Csv, dir.path(), 1000000),
+                                     [](TExportRunner &run) { run.Stop(); });
+    EXPECT_TRUE(r.cancelled);
+    EXPECT_TRUE(r.error.isEmpty());
+    EXPECT_TRUE(FilesIn(dir.path()).isEmpty()) << FilesIn(dir.path()).join(u' ').toStdString();
+
+    QTemporaryDir dir2;
+    {
+        TExportRunner dying;
+        ASSERT_TRUE(dying.Start(ManyRows(200000), Options(TExportFormat::VCard, dir2.path(), 1000000)));
+    }
+    EXPECT_TRUE(FilesIn(dir2.path()).isEmpty()) << FilesIn(dir2.path()).join(u' ').toStdString();
 }
