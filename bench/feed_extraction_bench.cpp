@@ -101,27 +101,34 @@ void ExtractC(benchmark::State &s) { Extract(s, false); }
 void GumboA(benchmark::State &s) { Gumbo(s, true); }
 void GumboC(benchmark::State &s) { Gumbo(s, false); }
 
-// Keeps each run's processor time per iteration beside the normal console
-// output; on a shared machine it varies far less than the wall-clock time.
+// Keeps the best processor time per iteration of each benchmark's repetitions
+// beside the normal console output: on a shared machine the other programs
+// only ever add time, so the best run is the fairest figure.
 class TCollector : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        for (const Run &r : runs)
-            if (!r.error_occurred && r.run_type == Run::RT_Iteration && r.iterations > 0)
-                seconds[r.benchmark_name()] = r.cpu_accumulated_time / double(r.iterations);
+        for (const Run &r : runs) {
+            if (r.error_occurred || r.run_type != Run::RT_Iteration || r.iterations <= 0)
+                continue;
+            const std::string name = r.run_name.function_name + "/" + r.run_name.args;
+            const double t = r.cpu_accumulated_time / double(r.iterations);
+            const auto it = seconds.find(name);
+            if (it == seconds.end() || t < it->second)
+                seconds[name] = t;
+        }
         ConsoleReporter::ReportRuns(runs);
     }
 };
 
 } // namespace
 
-BENCHMARK(ExtractA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(ExtractC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(GumboA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(GumboC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ExtractA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(ExtractC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(GumboA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(GumboC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 
 int main(int argc, char **argv)
 {

@@ -28,6 +28,25 @@ constexpr QStringView kInfoRowClass = u"W4Efsd";
 constexpr QStringView kPhoneClass = u"UsdlK";
 constexpr QStringView kEndOfListClass = u"HlvSq";
 
+// One unit (or one escape) of the plain unescaping loop.
+inline void CleanStep(const char16_t *&s, const char16_t *end, char16_t *&d)
+{
+    if (s[0] == u'\\') {
+        const qsizetype left = end - s;
+        if (left >= 2 && s[1] == u'"') {
+            *d++ = u'"';
+            s += 2;
+            return;
+        }
+        if (left >= 6 && s[1] == u'u' && s[2] == u'0' && s[3] == u'0' && s[4] == u'3' && s[5] == u'C') {
+            *d++ = u'<';
+            s += 6;
+            return;
+        }
+    }
+    *d++ = *s++;
+}
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #define LARKSPIRE_FEED_AVX2 1
 bool HasAvx2()
@@ -36,17 +55,21 @@ bool HasAvx2()
     return has;
 }
 
-// Candidates are positions whose first and last units match, sixteen at a time.
+// Candidates are positions whose first two and last units match, sixteen at a time.
 __attribute__((target("avx2"))) qsizetype FindAvx2(const char16_t *h, qsizetype &i, qsizetype lastStart,
                                                    const char16_t *nd, qsizetype m)
 {
     const size_t middle = size_t(m - 2) * sizeof(char16_t);
     const __m256i vFirst = _mm256_set1_epi16(short(nd[0]));
+    const __m256i vSecond = _mm256_set1_epi16(short(nd[1]));
     const __m256i vLast = _mm256_set1_epi16(short(nd[m - 1]));
     for (; i + 15 <= lastStart; i += 16) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
+        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
-        unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi16(a, vFirst), _mm256_cmpeq_epi16(b, vLast))));
+        const __m256i hit = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi16(a, vFirst), _mm256_cmpeq_epi16(a2, vSecond)),
+                                             _mm256_cmpeq_epi16(b, vLast));
+        unsigned mask = unsigned(_mm256_movemask_epi8(hit));
         while (mask) {
             const int bit = __builtin_ctz(mask);
             const qsizetype pos = i + bit / 2;
@@ -58,26 +81,6 @@ __attribute__((target("avx2"))) qsizetype FindAvx2(const char16_t *h, qsizetype 
     return -1;
 }
 
-// Copies up to the next backslash sixteen units at a time; returns how many
-// units were copied (the unit at the returned offset is a backslash or lies
-// within the last sixteen).
-__attribute__((target("avx2"))) qsizetype CopyPlainAvx2(const char16_t *s, const char16_t *end, char16_t *d)
-{
-    const __m256i vSlash = _mm256_set1_epi16(short(u'\\'));
-    const char16_t *const from = s;
-    while (end - s >= 16) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
-        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, vSlash)));
-        if (mask) {
-            const qsizetype k = __builtin_ctz(mask) / 2;
-            return (s - from) + k;
-        }
-        s += 16;
-        d += 16;
-    }
-    return s - from;
-}
 #endif
 
 // First occurrence of `needle` in `hay` from `from`, or -1: an exact
@@ -291,20 +294,37 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
     return true;
 }
 
+// ASCII case-insensitive equality with a lower-case literal (tag names).
+bool SameName(QStringView name, QStringView lower)
+{
+    if (name.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        char16_t c = name[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (c != lower[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 bool IsVoidElement(QStringView name)
 {
     static constexpr QStringView kVoid[] = {u"area", u"base", u"br", u"col", u"embed", u"hr", u"img",
                                             u"input", u"link", u"meta", u"source", u"track", u"wbr"};
+    if (name.size() < 2 || name.size() > 6)
+        return false;
     for (QStringView v : kVoid)
-        if (name.compare(v, Qt::CaseInsensitive) == 0)
+        if (SameName(name, v))
             return true;
     return false;
 }
 
 bool IsPlaceLink(const TTagInfo &tag)
 {
-    return tag.name.compare(u"a", Qt::CaseInsensitive) == 0
-        && (HasClassToken(tag.classes, kPlaceLinkClass) || tag.href.contains(kPlacePath));
+    return SameName(tag.name, u"a")
+        && (HasClassToken(tag.classes, kPlaceLinkClass) || Contains(tag.href, kPlacePath));
 }
 
 // Index of the next "<a" start tag from `from` that is a card's place link, or -1.
@@ -565,7 +585,7 @@ QString CardWebsite(QStringView block)
     TTagInfo tag;
     if (lt < 0 || !ParseStartTag(block, lt, tag) || tag.end <= second)
         return QString();
-    if (tag.name.compare(u"a", Qt::CaseInsensitive) != 0 || IsPlaceLink(tag)
+    if (!SameName(tag.name, u"a") || IsPlaceLink(tag)
         || HasClassToken(tag.classes, kAdLinkClass))
         return QString();
     if (!target.startsWith(u"https://", Qt::CaseInsensitive) && !target.startsWith(u"http://", Qt::CaseInsensitive))
@@ -628,34 +648,8 @@ QString CleanResult(QStringView raw)
     char16_t *const start = d;
     const char16_t *s = raw.utf16();
     const char16_t *const end = s + raw.size();
-    while (s < end) {
-#if defined(LARKSPIRE_FEED_AVX2)
-        if (HasAvx2() && end - s >= 16) {
-            const qsizetype k = CopyPlainAvx2(s, end, d);
-            s += k;
-            d += k;
-            if (s >= end)
-                break;
-        }
-#endif
-        const char16_t c = *s;
-        if (c != u'\\') {
-            *d++ = c;
-            ++s;
-            continue;
-        }
-        const qsizetype left = end - s;
-        if (left >= 2 && s[1] == u'"') {
-            *d++ = u'"';
-            s += 2;
-        } else if (left >= 6 && s[1] == u'u' && s[2] == u'0' && s[3] == u'0' && s[4] == u'3' && s[5] == u'C') {
-            *d++ = u'<';
-            s += 6;
-        } else {
-            *d++ = c;
-            ++s;
-        }
-    }
+    while (s < end)
+        CleanStep(s, end, d);
     out.truncate(d - start);
     return out;
 }
