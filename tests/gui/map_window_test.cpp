@@ -20,6 +20,8 @@
 #include <QWheelEvent>
 #include <QtTest>
 
+#include <unistd.h>
+
 #include "TestPaths.h"
 #include "collect/gui/GoogleSubFrm.h"
 #include "collect/gui/MapDialogs.h"
@@ -215,6 +217,30 @@ private Q_SLOTS:
     {
         FDialogs = TDialogRecorder();
         FPresenter.ClearShown();
+    }
+
+    // Runs first: the refusal applies only before the engine has started.
+    void rootWithSandboxOnIsRefusedNotFatal()
+    {
+        if (::geteuid() != 0)
+            QSKIP("only as root");
+        const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+        {
+            auto map = OpenMap(QStringLiteral("start.html"));
+            QTRY_COMPARE_WITH_TIMEOUT(FDialogs.shown.size(), 1, 10000);
+            QCOMPARE(FDialogs.shown[0].Title, QStringLiteral("Edge initialisation error"));
+            QCOMPARE(FDialogs.shown[0].Text,
+                     QStringLiteral("Failed to initialise Edge: ") + EdgeResultDescription(TEdgeResult::NotSupported));
+            QVERIFY(!map->EdgeBrowser->WebViewCreated());
+        }
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+        // With the sandbox turned off the engine starts.
+        auto map = OpenMap(QStringLiteral("start.html"));
+        QVERIFY(WaitLoaded(map->EdgeBrowser, FServer.Url(QStringLiteral("start.html"))));
     }
 
     void collectsEveryCardOnceInPageOrder_data()

@@ -20,6 +20,8 @@
 #include <QWebEngineView>
 #include <QWheelEvent>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -112,6 +114,20 @@ bool EngineHelperPresent()
     return false;
 }
 
+// Chromium ends the whole program when it starts as root with its sandbox on;
+// refusing here turns that into a failed engine creation the window reports.
+bool SandboxBlockedAsRoot()
+{
+    if (::geteuid() != 0 || !Profiles().isEmpty())
+        return false; // not root, or the engine already runs
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    if (!disable.isEmpty() && disable != "0")
+        return false;
+    if (qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
+        return false;
+    return !QCoreApplication::arguments().contains(QStringLiteral("--no-sandbox"));
+}
+
 // Chromium's zoom steps, so the keys and the wheel feel like any browser.
 constexpr std::array<qreal, 17> ZoomSteps = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
                                              1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
@@ -143,6 +159,9 @@ QString EdgeResultDescription(quint32 code)
         return QStringLiteral("Access is denied.");
     case TEdgeResult::Fail:
         return QStringLiteral("Unspecified error");
+    case TEdgeResult::NotSupported:
+        return QStringLiteral("The engine's sandbox cannot run as root; start the program with "
+                              "QTWEBENGINE_DISABLE_SANDBOX=1 or as another user.");
     default:
         return QStringLiteral("Error 0x") + QString::number(code, 16).rightJustified(8, QLatin1Char('0')).toUpper();
     }
@@ -253,6 +272,8 @@ void TEdgeBrowser::CreateWebView()
     quint32 result = TEdgeResult::Ok;
     if (!EngineHelperPresent())
         result = TEdgeResult::FileNotFound;
+    else if (SandboxBlockedAsRoot())
+        result = TEdgeResult::NotSupported;
     else if (!QDir().mkpath(FUserDataFolder) || !QFileInfo(FUserDataFolder).isWritable())
         result = TEdgeResult::AccessDenied;
 

@@ -19,6 +19,7 @@ inline constexpr quint32 Ok = 0x00000000u;
 inline constexpr quint32 FileNotFound = 0x80070002u; // the engine's helper program is missing
 inline constexpr quint32 AccessDenied = 0x80070005u; // the profile folder cannot be made
 inline constexpr quint32 Fail = 0x80004005u;         // unspecified failure
+inline constexpr quint32 NotSupported = 0x80070032u; // the engine's sandbox cannot run as root
 } // namespace TEdgeResult
 
 // The text a system would give for a result code.
