@@ -248,49 +248,66 @@ bool TMField::blobToBase64() const
     return !(m_parent && m_parent->ParentMds()) || m_parent->ParentMds()->BlobToBase64();
 }
 
+TMField::Cell TMField::storeChars(QStringView value)
+{
+    const size_t len = size_t(value.size());
+    if (len == 0)
+        return Cell{};
+    if (len >= kLongText) {
+        if (len >= kOwnBlock)
+            throw EStoreArgumentError(QStringLiteral("字段内容过大"));
+        auto block = std::make_unique_for_overwrite<char16_t[]>(len);
+        std::memcpy(block.get(), value.utf16(), len * sizeof(char16_t));
+        m_blocks.push_back(std::move(block));
+        return Cell{quint32(m_blocks.size() - 1), quint32(len) | kOwnBlock};
+    }
+    if (m_chunks.empty() || m_chunkUsed + len > kChunkSize) {
+        // offsets are 32-bit: chunk index and position share them
+        if (m_chunks.size() >= (size_t(1) << (32 - kChunkBits)))
+            throw EStoreArgumentError(QStringLiteral("字段内容过大"));
+        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
+        m_chunkUsed = 0;
+    }
+    const quint32 offset = quint32((m_chunks.size() - 1) << kChunkBits) | m_chunkUsed;
+    std::memcpy(m_chunks.back().get() + m_chunkUsed, value.utf16(), len * sizeof(char16_t));
+    m_chunkUsed += quint32(len);
+    return Cell{offset, quint32(len)};
+}
+
+void TMField::releaseChars(const Cell &cell)
+{
+    if (cell.length & kOwnBlock)
+        m_blocks[cell.offset].reset();
+    else
+        m_garbage += cell.length;
+}
+
 void TMField::setCell(int row, QStringView value)
 {
-    // The value may be a slice of this very store; growing it would move that slice.
-    const char16_t *begin = m_chars.data();
-    if (!value.isEmpty() && value.utf16() >= begin && value.utf16() < begin + m_chars.size()) {
-        const QString copy = value.toString();
-        setCell(row, copy);
-        return;
-    }
     Cell &c = m_cells[size_t(row)];
     const size_t len = size_t(value.size());
-    if (len <= c.length) {
+    if (!(c.length & kOwnBlock) && len <= c.length) {
+        // shorter or equal: overwrite in place (memmove: the value may be this cell)
         if (len)
-            std::memcpy(m_chars.data() + c.offset, value.utf16(), len * sizeof(char16_t));
+            std::memmove(const_cast<char16_t *>(cellView(row).utf16()), value.utf16(), len * sizeof(char16_t));
         m_garbage += c.length - len;
         c.length = quint32(len);
         if (len == 0)
             c.offset = 0;
     } else {
-        constexpr size_t kMax = std::numeric_limits<quint32>::max();
-        if (m_chars.size() + len > kMax) {
-            m_garbage += c.length;
-            c = Cell{};
-            compact();
-            if (m_chars.size() + len > kMax)
-                throw EStoreArgumentError(QStringLiteral("字段内容过大"));
-        } else {
-            m_garbage += c.length;
-        }
+        // chunks never move, so a value taken from another cell stays valid here
+        const Cell stored = storeChars(value);
         Cell &cell = m_cells[size_t(row)];
-        cell.offset = quint32(m_chars.size());
-        cell.length = quint32(len);
-        m_chars.insert(m_chars.end(), value.utf16(), value.utf16() + len);
+        releaseChars(cell);
+        cell = stored;
     }
-    if (m_garbage > 4096 && m_garbage > m_chars.size() / 2)
+    if (m_garbage > kChunkSize && m_garbage > m_chunks.size() * size_t(kChunkSize) / 2)
         compact();
 }
 
 void TMField::appendCell(QStringView value)
 {
-    m_cells.push_back(Cell{});
-    if (!value.isEmpty())
-        setCell(int(m_cells.size()) - 1, value);
+    m_cells.push_back(storeChars(value));
 }
 
 void TMField::insertEmptyCell(int row)
@@ -300,35 +317,47 @@ void TMField::insertEmptyCell(int row)
 
 void TMField::removeCell(int row)
 {
-    m_garbage += m_cells[size_t(row)].length;
+    releaseChars(m_cells[size_t(row)]);
     m_cells.erase(m_cells.begin() + row);
-    if (m_cells.empty()) {
-        std::vector<char16_t>().swap(m_chars);
-        m_garbage = 0;
-    } else if (m_garbage > 4096 && m_garbage > m_chars.size() / 2) {
+    if (m_cells.empty())
+        resetStore();
+    else if (m_garbage > kChunkSize && m_garbage > m_chunks.size() * size_t(kChunkSize) / 2)
         compact();
-    }
+}
+
+void TMField::resetStore()
+{
+    std::vector<Cell>().swap(m_cells);
+    std::vector<std::unique_ptr<char16_t[]>>().swap(m_chunks);
+    std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
+    m_chunkUsed = 0;
+    m_garbage = 0;
 }
 
 void TMField::clearCells()
 {
-    std::vector<Cell>().swap(m_cells);
-    std::vector<char16_t>().swap(m_chars);
-    m_garbage = 0;
+    resetStore();
     m_blobs.clear();
 }
 
 void TMField::compact()
 {
-    std::vector<char16_t> packed;
-    packed.reserve(m_chars.size() - m_garbage);
-    for (Cell &c : m_cells) {
-        const quint32 at = quint32(packed.size());
-        packed.insert(packed.end(), m_chars.begin() + c.offset, m_chars.begin() + c.offset + c.length);
-        c.offset = c.length ? at : 0;
-    }
-    m_chars.swap(packed);
+    std::vector<std::unique_ptr<char16_t[]>> oldChunks;
+    std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
+    oldChunks.swap(m_chunks);
+    oldBlocks.swap(m_blocks);
+    m_chunkUsed = 0;
     m_garbage = 0;
+    for (Cell &c : m_cells) {
+        if (c.length & kOwnBlock) {
+            m_blocks.push_back(std::move(oldBlocks[c.offset]));
+            c.offset = quint32(m_blocks.size() - 1);
+        } else if (c.length) {
+            const QStringView text(oldChunks[c.offset >> kChunkBits].get() + (c.offset & (kChunkSize - 1)),
+                                   qsizetype(c.length));
+            c = storeChars(text);
+        }
+    }
 }
 
 QString TMField::commonRead(int row) const
@@ -343,6 +372,20 @@ QString TMField::commonRead(int row) const
         return t.toString();
     const QString r = StoreText::Unquote(t);
     return StoreText::Trim(r).toString();
+}
+
+QStringView TMField::commonReadView(int row, QString &Scratch) const
+{
+    if (needSingleQuotes()) {
+        Scratch = commonRead(row);
+        return Scratch;
+    }
+    const int n = int(m_cells.size());
+    if (n == 0 && row == 0)
+        return QStringView();
+    if (row < 0 || row >= n)
+        throw EIndexOutBands();
+    return StoreText::Trim(cellView(row));
 }
 
 QStringView TMField::checkedCurrentRaw() const
@@ -542,9 +585,7 @@ QString TMField::Text() const
 void TMField::SetText(const QString &Value)
 {
     const QStringList lines = TStringList::ParseLines(Value);
-    std::vector<Cell>().swap(m_cells);
-    std::vector<char16_t>().swap(m_chars);
-    m_garbage = 0;
+    resetStore();
     m_cells.reserve(size_t(lines.size()));
     for (const QString &line : lines)
         appendCell(line);
@@ -577,9 +618,7 @@ QString TMField::CommaText() const
 void TMField::SetCommaText(const QString &Value)
 {
     const QStringList items = TStringList::ParseCommaText(Value);
-    std::vector<Cell>().swap(m_cells);
-    std::vector<char16_t>().swap(m_chars);
-    m_garbage = 0;
+    resetStore();
     m_cells.reserve(size_t(items.size()));
     for (const QString &item : items)
         appendCell(item);

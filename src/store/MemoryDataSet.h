@@ -14,8 +14,10 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -179,7 +181,13 @@ private:
     friend class TMFields;
     friend class TQavMemoryDataSet;
 
-    // A cell is a slice of the field's character store; cells never share characters.
+    // A cell is a slice of one fixed-size character chunk (chunks never move, so
+    // views stay valid while cells are added), or, for long texts, a block of
+    // its own. Cells never share characters.
+    static constexpr int kChunkBits = 15;
+    static constexpr quint32 kChunkSize = 1u << kChunkBits;
+    static constexpr quint32 kLongText = 2048;
+    static constexpr quint32 kOwnBlock = 0x80000000u; // in Cell::length: offset indexes m_blocks
     struct Cell {
         quint32 offset = 0;
         quint32 length = 0;
@@ -188,8 +196,19 @@ private:
     QStringView cellView(int row) const
     {
         const Cell &c = m_cells[size_t(row)];
-        return QStringView(m_chars.data() + c.offset, qsizetype(c.length));
+        if (c.length & kOwnBlock)
+            return QStringView(m_blocks[c.offset].get(), qsizetype(c.length & ~kOwnBlock));
+        if (c.length == 0)
+            return QStringView();
+        return QStringView(m_chunks[c.offset >> kChunkBits].get() + (c.offset & (kChunkSize - 1)),
+                           qsizetype(c.length));
     }
+    // The common read without copying when no unquoting is needed; Scratch holds
+    // the text otherwise.
+    QStringView commonReadView(int row, QString &Scratch) const;
+    Cell storeChars(QStringView value);
+    void releaseChars(const Cell &cell);
+    void resetStore();
     void setCell(int row, QStringView value);
     void appendCell(QStringView value);
     void insertEmptyCell(int row);
@@ -210,9 +229,11 @@ private:
     QString m_lookupName; // trimmed, a-z upper-cased: what name lookups compare
     TFieldType m_dataType = ftString;
     int m_curPos = 0;
-    std::vector<char16_t> m_chars;
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
+    quint32 m_chunkUsed = 0; // characters taken in the last chunk
+    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
     std::vector<Cell> m_cells;
-    size_t m_garbage = 0;
+    size_t m_garbage = 0; // characters in chunks that no cell uses any more
     std::unordered_map<qint64, QByteArray> m_blobs;
     TMFields *m_parent = nullptr;
 };
@@ -365,10 +386,12 @@ public:
 private:
     friend class TMField;
 
-    QString buildLineForm();
+    // Appends the line form to Text, calling LineDone after every line.
+    void buildLineForm(std::u16string &Text, const std::function<void()> &LineDone);
+    // Writes the line form as a text block; gives its byte count.
+    qint64 writeTextBlock(QIODevice *device, QStringConverter::Encoding encoding);
     void readLineForm(QStringView text);
-    QByteArray encodeTextBlock(const QString &text, QStringConverter::Encoding encoding) const;
-    void writePackaged(QIODevice *device, const QByteArray &textBlock);
+    void writePackaged(QIODevice *device, QStringConverter::Encoding encoding);
     void readPackaged(QIODevice *device);
     void readScriptBlock(QIODevice *device);
     void readBlobRecords(QIODevice *device);

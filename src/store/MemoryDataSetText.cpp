@@ -35,19 +35,62 @@ bool needsQuotes(QStringView item)
     return false;
 }
 
+QByteArray byteOrderMark(QStringConverter::Encoding encoding)
+{
+    switch (encoding) {
+    case QStringConverter::Utf8:
+        return QByteArray("\xEF\xBB\xBF", 3);
+    case QStringConverter::Utf16:
+        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE", 2)
+                                                             : QByteArray("\xFE\xFF", 2);
+    case QStringConverter::Utf16LE:
+        return QByteArray("\xFF\xFE", 2);
+    case QStringConverter::Utf16BE:
+        return QByteArray("\xFE\xFF", 2);
+    case QStringConverter::Utf32:
+        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE\0\0", 4)
+                                                             : QByteArray("\0\0\xFE\xFF", 4);
+    case QStringConverter::Utf32LE:
+        return QByteArray("\xFF\xFE\0\0", 4);
+    case QStringConverter::Utf32BE:
+        return QByteArray("\0\0\xFE\xFF", 4);
+    default:
+        return QByteArray();
+    }
+}
+
+using Text16 = std::u16string;
+
+void append(Text16 &out, QStringView text)
+{
+    out.append(text.utf16(), size_t(text.size()));
+}
+
+// Appends Text with every double quote written Times+1 times.
+void appendWithQuotes(Text16 &out, QStringView text, int copies)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype q = text.indexOf(u'"', from);
+        if (q < 0) {
+            append(out, text.mid(from));
+            return;
+        }
+        append(out, text.mid(from, q - from));
+        out.append(size_t(copies), u'"');
+        from = q + 1;
+    }
+}
+
 // One item of a comma text, quoted when it has to be.
-void appendCommaItem(QString &out, QStringView item)
+void appendCommaItem(Text16 &out, QStringView item)
 {
     if (!needsQuotes(item)) {
-        out += item;
+        append(out, item);
         return;
     }
     out += u'"';
-    for (const QChar c : item) {
-        if (c == u'"')
-            out += u'"';
-        out += c;
-    }
+    appendWithQuotes(out, item, 2);
     out += u'"';
 }
 
@@ -60,36 +103,82 @@ bool hasLineBreak(QStringView text)
 }
 
 // A cell as its field's item of a row line: the comma text of its lines.
-void appendRowItem(QString &out, QStringView cell, bool onlyItem, QString &scratch)
+void appendRowItem(Text16 &out, QStringView cell, bool onlyItem)
 {
     if (cell.isEmpty()) {
         // a row of a single empty item is the comma text of one empty item
         if (onlyItem)
-            out += QLatin1String("\"\"");
+            out += u"\"\"";
         return;
     }
     if (!hasLineBreak(cell)) {
         if (!needsQuotes(cell)) {
-            out += cell;
+            append(out, cell);
             return;
         }
         // the inner item is quoted, so the outer one is quoted again
-        out += QLatin1String("\"\"\"");
-        for (const QChar c : cell) {
-            if (c == u'"')
-                out += QLatin1String("\"\"\"\"");
-            else
-                out += c;
-        }
-        out += QLatin1String("\"\"\"");
+        out += u"\"\"\"";
+        appendWithQuotes(out, cell, 4);
+        out += u"\"\"\"";
         return;
     }
-    scratch = TStringList::CommaTextOf(TStringList::ParseLines(cell));
-    if (onlyItem && scratch.isEmpty())
-        out += QLatin1String("\"\"");
+    const QString inner = TStringList::CommaTextOf(TStringList::ParseLines(cell));
+    if (onlyItem && inner.isEmpty())
+        out += u"\"\"";
     else
-        appendCommaItem(out, scratch);
+        appendCommaItem(out, inner);
 }
+
+// Collects the line form in pieces and hands each piece on encoded, so that the
+// whole text never sits in memory twice.
+class TextBlockWriter
+{
+public:
+    TextBlockWriter(QStringConverter::Encoding encoding, std::function<void(QByteArrayView)> sink)
+        : m_encoder(encoding), m_sink(std::move(sink))
+    {
+        put(byteOrderMark(encoding));
+    }
+    Text16 &text() { return m_text; }
+    // Pieces end at line ends, so no character is ever split between two.
+    void lineDone()
+    {
+        m_text += u"\r\n";
+        if (m_text.size() >= kPiece)
+            flush();
+    }
+    qint64 finish()
+    {
+        flush();
+        return m_bytes;
+    }
+
+private:
+    static constexpr size_t kPiece = 1 << 16;
+    void flush()
+    {
+        if (m_text.empty())
+            return;
+        const QStringView view(m_text.data(), qsizetype(m_text.size()));
+        m_out.resize(m_encoder.requiredSpace(view.size()));
+        char *end = m_encoder.appendToBuffer(m_out.data(), view);
+        put(QByteArrayView(m_out.constData(), end - m_out.constData()));
+        m_text.clear();
+    }
+    void put(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        m_sink(bytes);
+        m_bytes += bytes.size();
+    }
+
+    QStringEncoder m_encoder;
+    std::function<void(QByteArrayView)> m_sink;
+    Text16 m_text;
+    QByteArray m_out;
+    qint64 m_bytes = 0;
+};
 
 // Comma-text reading, one item at a time; an item is handed over as a view that
 // stays valid until the next call.
@@ -119,26 +208,33 @@ public:
             bool doubled = false;
             qsizetype end = n;
             while (m_p < n) {
-                if (m_text[m_p] == u'"') {
-                    if (m_p + 1 < n && m_text[m_p + 1] == u'"') {
-                        doubled = true;
-                        m_p += 2;
-                        continue;
-                    }
-                    end = m_p;
-                    ++m_p;
+                const qsizetype q = m_text.indexOf(u'"', m_p);
+                if (q < 0) {
+                    m_p = n;
                     break;
                 }
-                ++m_p;
+                if (q + 1 < n && m_text[q + 1] == u'"') {
+                    doubled = true;
+                    m_p = q + 2;
+                    continue;
+                }
+                end = q;
+                m_p = q + 1;
+                break;
             }
             const QStringView raw = m_text.mid(start, end - start);
             if (doubled) {
+                // every quote inside is one of a doubled pair: keep one of each
                 m_scratch.clear();
-                m_scratch.reserve(raw.size());
-                for (qsizetype i = 0; i < raw.size(); ++i) {
-                    m_scratch += raw[i];
-                    if (raw[i] == u'"' && i + 1 < raw.size() && raw[i + 1] == u'"')
-                        ++i;
+                qsizetype from = 0;
+                while (true) {
+                    const qsizetype q = raw.indexOf(u'"', from);
+                    if (q < 0) {
+                        m_scratch += raw.mid(from);
+                        break;
+                    }
+                    m_scratch += raw.mid(from, q + 1 - from);
+                    from = q + 2;
                 }
                 item = m_scratch;
             } else {
@@ -173,8 +269,9 @@ private:
     QString m_scratch;
 };
 
-// A row line's item back to a cell: its comma-text lines joined as a line list, trimmed.
-QString cellFromRowItem(QStringView item)
+// A row line's item back to a cell: its comma-text lines joined as a line list,
+// trimmed. Scratch holds the text when it is not a slice of the item.
+QStringView cellFromRowItem(QStringView item, QString &scratch)
 {
     bool plain = true;
     for (const QChar c : item) {
@@ -185,15 +282,21 @@ QString cellFromRowItem(QStringView item)
         }
     }
     if (plain)
-        return item.toString();
-    QString joined;
+        return item;
+    // One quoted line without inner quotes: the line itself, trimmed.
+    if (item.size() >= 2 && item.front() == u'"' && item.back() == u'"') {
+        const QStringView inner = item.mid(1, item.size() - 2);
+        if (!inner.contains(u'"') && !inner.contains(QChar(0)))
+            return StoreText::Trim(inner);
+    }
+    scratch.clear();
     CommaReader reader(item);
     QStringView line;
     while (reader.next(line)) {
-        joined += line;
-        joined += QLatin1String("\r\n");
+        scratch += line;
+        scratch += QLatin1String("\r\n");
     }
-    return StoreText::Trim(joined).toString();
+    return StoreText::Trim(scratch);
 }
 
 // Splits a text into lines as a line list does, without building the list.
@@ -222,30 +325,6 @@ private:
     QStringView m_text;
     qsizetype m_p = 0;
 };
-
-QByteArray byteOrderMark(QStringConverter::Encoding encoding)
-{
-    switch (encoding) {
-    case QStringConverter::Utf8:
-        return QByteArray("\xEF\xBB\xBF", 3);
-    case QStringConverter::Utf16:
-        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE", 2)
-                                                             : QByteArray("\xFE\xFF", 2);
-    case QStringConverter::Utf16LE:
-        return QByteArray("\xFF\xFE", 2);
-    case QStringConverter::Utf16BE:
-        return QByteArray("\xFE\xFF", 2);
-    case QStringConverter::Utf32:
-        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE\0\0", 4)
-                                                             : QByteArray("\0\0\xFE\xFF", 4);
-    case QStringConverter::Utf32LE:
-        return QByteArray("\xFF\xFE\0\0", 4);
-    case QStringConverter::Utf32BE:
-        return QByteArray("\0\0\xFE\xFF", 4);
-    default:
-        return QByteArray();
-    }
-}
 
 QByteArray encodeText(QStringView text, QStringConverter::Encoding encoding)
 {
@@ -429,39 +508,37 @@ void TQavMemoryDataSet::SetCommaTextEx(const QString &Value)
 
 // ---------------------------------------------------------------- line form
 
-QString TQavMemoryDataSet::buildLineForm()
+void TQavMemoryDataSet::buildLineForm(std::u16string &out, const std::function<void()> &lineDone)
 {
     const int fieldCount = m_fields->Count();
-    QString out;
     for (int i = 0; i < fieldCount; ++i) {
         const TMField *f = m_fields->Items(i);
         if (i > 0)
-            out += QChar(2);
-        out += f->FieldName();
-        out += QChar(2);
-        out += FieldTypeName(f->DataType());
+            out += u'\x02';
+        append(out, f->FieldName());
+        out += u'\x02';
+        append(out, FieldTypeName(f->DataType()));
     }
-    out += QLatin1String("\r\n");
+    lineDone();
 
     const int rows = RecordCount();
-    qsizetype estimate = out.size();
-    for (int i = 0; i < fieldCount; ++i)
-        estimate += qsizetype(m_fields->Items(i)->m_chars.size()) + 4 * rows;
-    out.reserve(estimate + 2 * qsizetype(std::max(rows, 0)));
-
     QString scratch;
     for (int r = 0; r < rows; ++r) {
         Go(r);
         for (int i = 0; i < fieldCount; ++i) {
             if (i > 0)
                 out += u',';
-            const TMField *f = m_fields->Items(i);
-            const QString cell = f->commonRead(r);
-            appendRowItem(out, cell, fieldCount == 1, scratch);
+            appendRowItem(out, m_fields->Items(i)->commonReadView(r, scratch), fieldCount == 1);
         }
-        out += QLatin1String("\r\n");
+        lineDone();
     }
-    return out;
+}
+
+qint64 TQavMemoryDataSet::writeTextBlock(QIODevice *device, QStringConverter::Encoding encoding)
+{
+    TextBlockWriter writer(encoding, [device](QByteArrayView bytes) { writeAll(device, bytes); });
+    buildLineForm(writer.text(), [&writer] { writer.lineDone(); });
+    return writer.finish();
 }
 
 void TQavMemoryDataSet::readLineForm(QStringView text)
@@ -486,6 +563,7 @@ void TQavMemoryDataSet::readLineForm(QStringView text)
         }
     }
     const int fieldCount = m_fields->Count();
+    QString scratch;
     QStringView line;
     while (lines.next(line)) {
         Append();
@@ -494,7 +572,7 @@ void TQavMemoryDataSet::readLineForm(QStringView text)
         for (int i = 0; i < fieldCount && items.next(item); ++i) {
             TMField *f = m_fields->Items(i);
             try {
-                f->writeCurrent(cellFromRowItem(item));
+                f->writeCurrent(cellFromRowItem(item, scratch));
             } catch (const ELarkspireError &) {
                 // a cell that cannot be filled stays empty; the row goes on
             }
@@ -504,12 +582,32 @@ void TQavMemoryDataSet::readLineForm(QStringView text)
 
 // ---------------------------------------------------------------- files and streams
 
-void TQavMemoryDataSet::writePackaged(QIODevice *device, const QByteArray &textBlock)
+void TQavMemoryDataSet::writePackaged(QIODevice *device, QStringConverter::Encoding encoding)
 {
-    QByteArray head;
-    appendInt32(head, checkedLength(textBlock.size()));
-    writeAll(device, head);
-    writeAll(device, textBlock);
+    // The text length goes first: write a stand-in and come back for it where the
+    // device allows, otherwise hold the block until its length is known.
+    if (!device->isSequential() && !(device->openMode() & QIODevice::Append)) {
+        const qint64 start = device->pos();
+        writeAll(device, QByteArray(4, '\0'));
+        const qint64 length = writeTextBlock(device, encoding);
+        const qint64 end = device->pos();
+        QByteArray head;
+        appendInt32(head, checkedLength(length));
+        if (!device->seek(start))
+            throw EStoreFileError(QStringLiteral("Stream seek error: ") + device->errorString());
+        writeAll(device, head);
+        if (!device->seek(end))
+            throw EStoreFileError(QStringLiteral("Stream seek error: ") + device->errorString());
+    } else {
+        QByteArray block;
+        TextBlockWriter writer(encoding, [&block](QByteArrayView bytes) { block.append(bytes); });
+        buildLineForm(writer.text(), [&writer] { writer.lineDone(); });
+        writer.finish();
+        QByteArray head;
+        appendInt32(head, checkedLength(block.size()));
+        writeAll(device, head);
+        writeAll(device, block);
+    }
 
     QByteArray script;
     QByteArray block;
@@ -600,15 +698,15 @@ void TQavMemoryDataSet::readPackaged(QIODevice *device)
 
 void TQavMemoryDataSet::SaveToFile(const QString &FileName, std::optional<QStringConverter::Encoding> Encoding)
 {
-    const QByteArray textBlock = encodeText(buildLineForm(), Encoding.value_or(QStringConverter::Utf8));
+    const QStringConverter::Encoding encoding = Encoding.value_or(QStringConverter::Utf8);
     // Written aside and put in place at the end: a failed save keeps the old file.
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EStoreFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
     if (m_needProcessBlob)
-        writePackaged(&file, textBlock);
+        writePackaged(&file, encoding);
     else
-        writeAll(&file, textBlock);
+        writeTextBlock(&file, encoding);
     if (!file.commit())
         throw EStoreFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
 }
@@ -634,11 +732,10 @@ void TQavMemoryDataSet::LoadFromFile(const QString &FileName, std::optional<QStr
 
 void TQavMemoryDataSet::SaveToStream(QIODevice *Stream)
 {
-    const QByteArray textBlock = encodeText(buildLineForm(), m_textEncoding);
     if (m_needProcessBlob)
-        writePackaged(Stream, textBlock);
+        writePackaged(Stream, m_textEncoding);
     else
-        writeAll(Stream, textBlock);
+        writeTextBlock(Stream, m_textEncoding);
 }
 
 void TQavMemoryDataSet::LoadFromStream(QIODevice *Stream)
