@@ -197,9 +197,10 @@ QStringList ExtractEmails(const QString &Html)
     text = DecodeEntities(text);
     text.replace(QChar(0xFF20), QLatin1Char('@'));
     text.replace(QChar(0xFF0E), QLatin1Char('.'));
-    static const QRegularExpression atRe(QStringLiteral("\\s*[\\[\\(\\{]\\s*(?:at|@)\\s*[\\]\\)\\}]\\s*"),
+    // Bounded blanks: an open-ended run would make long stretches of white space quadratic.
+    static const QRegularExpression atRe(QStringLiteral("[ \\t]{0,3}[\\[\\(\\{][ \\t]{0,3}(?:at|@)[ \\t]{0,3}[\\]\\)\\}][ \\t]{0,3}"),
                                          QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dotRe(QStringLiteral("\\s*[\\[\\(\\{]\\s*(?:dot|\\.)\\s*[\\]\\)\\}]\\s*"),
+    static const QRegularExpression dotRe(QStringLiteral("[ \\t]{0,3}[\\[\\(\\{][ \\t]{0,3}(?:dot|\\.)[ \\t]{0,3}[\\]\\)\\}][ \\t]{0,3}"),
                                           QRegularExpression::CaseInsensitiveOption);
     text.replace(atRe, QStringLiteral("@"));
     text.replace(dotRe, QStringLiteral("."));
@@ -237,9 +238,6 @@ QStringList ExtractEmails(const QString &Html)
 
 QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
 {
-    static const QRegularExpression anchorRe(QStringLiteral("<a\\b([^>]*)>(.*?)</a\\s*>"),
-                                             QRegularExpression::CaseInsensitiveOption
-                                                 | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression hrefRe(QStringLiteral("\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
                                            QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
@@ -255,9 +253,38 @@ QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
     };
     QList<Hit> hits;
     QSet<QUrl> seen{WithoutFragment(Base).adjusted(QUrl::StripTrailingSlash)};
-    for (auto it = anchorRe.globalMatch(Html); it.hasNext();) {
-        const QRegularExpressionMatch m = it.next();
-        const QRegularExpressionMatch h = hrefRe.match(m.captured(1));
+    // One forward pass: every search starts where the last one ended, so pages full of
+    // unclosed tags stay linear.
+    const QStringView html(Html);
+    auto findOpen = [&html](qsizetype from) {
+        for (;;) {
+            const qsizetype at = html.indexOf(u"<a", from, Qt::CaseInsensitive);
+            if (at < 0 || at + 2 >= html.size())
+                return qsizetype(-1);
+            const QChar after = html.at(at + 2);
+            if (after.isSpace() || after == QLatin1Char('>'))
+                return at;
+            from = at + 2;
+        }
+    };
+    qsizetype open = findOpen(0), nextClose = -1;
+    while (open >= 0) {
+        const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open + 2);
+        if (tagEnd < 0)
+            break;
+        if (nextClose != -2 && nextClose < tagEnd) {
+            nextClose = html.indexOf(u"</a", tagEnd, Qt::CaseInsensitive);
+            if (nextClose < 0)
+                nextClose = -2; // none further on
+        }
+        const qsizetype thisOpen = open;
+        open = findOpen(tagEnd + 1);
+        // The link text ends at its closing tag, or at the next link when that is missing.
+        qsizetype labelEnd = nextClose >= 0 ? nextClose : html.size();
+        if (open >= 0)
+            labelEnd = std::min(labelEnd, open);
+        labelEnd = std::min(labelEnd, tagEnd + 1 + 4000);
+        const QRegularExpressionMatch h = hrefRe.match(html.mid(thisOpen + 2, tagEnd - thisOpen - 2));
         if (!h.hasMatch())
             continue;
         QString href = h.captured(1) + h.captured(2) + h.captured(3);
@@ -270,7 +297,7 @@ QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
         const QUrl key = url.adjusted(QUrl::StripTrailingSlash);
         if (seen.contains(key))
             continue;
-        QString label = m.captured(2);
+        QString label = html.mid(tagEnd + 1, std::max<qsizetype>(0, labelEnd - tagEnd - 1)).toString();
         label.remove(tagRe);
         const QString hay = (url.path(QUrl::FullyDecoded) + QLatin1Char(' ') + DecodeEntities(label)).toLower();
         int score = 0;

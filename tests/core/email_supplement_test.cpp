@@ -215,6 +215,26 @@ TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
               QList<QUrl>{QUrl(QStringLiteral("https://shop.test/contact"))});
 }
 
+TEST(EmailScanTest, LargeHostilePagesStayLinear)
+{
+    // Pages of 2 MB built to make naive patterns quadratic; each must still come back
+    // with the one real address or link at its end.
+    const QString tail = QStringLiteral("<a href=\"/contact\">contact</a> real@shop.com");
+    const QString pages[] = {
+        QString(2'000'000, QLatin1Char(' ')) + tail,
+        QString(QStringLiteral("<a ")).repeated(600'000) + QStringLiteral(">") + tail,
+        QString(QStringLiteral("<a href=x>")).repeated(200'000) + tail,
+        QString(QStringLiteral("a-")).repeated(1'000'000) + QLatin1Char(' ') + tail,
+        QString(QStringLiteral("x@a")).repeated(600'000) + QLatin1Char(' ') + tail,
+        QString(QStringLiteral(" [ ")).repeated(600'000) + tail,
+    };
+    const QUrl base(QStringLiteral("http://shop.com/"));
+    for (const QString &page : pages) {
+        EXPECT_TRUE(EmailScan::ExtractEmails(page).contains(QStringLiteral("real@shop.com")));
+        EXPECT_EQ(EmailScan::ContactLinks(page, base, 3), QList<QUrl>{QUrl(QStringLiteral("http://shop.com/contact"))});
+    }
+}
+
 TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
 {
     const struct {
