@@ -125,10 +125,10 @@ public:
 
 } // namespace
 
-BENCHMARK(ExtractA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(ExtractC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(GumboA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
-BENCHMARK(GumboC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+BENCHMARK(ExtractA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(ExtractC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(GumboA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+BENCHMARK(GumboC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
 
 int main(int argc, char **argv)
 {

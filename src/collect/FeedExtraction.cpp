@@ -133,6 +133,57 @@ qsizetype Find(QStringView hay, QStringView needle, qsizetype from = 0)
 
 bool Contains(QStringView hay, QStringView needle) { return Find(hay, needle) >= 0; }
 
+#if defined(LARKSPIRE_FEED_AVX2)
+// Both needles' candidates in one pass over the text, sixteen at a time.
+__attribute__((target("avx2"))) void FindBothAvx2(const char16_t *h, qsizetype n, qsizetype &i, const char16_t *n1,
+                                                  qsizetype m1, qsizetype &p1, const char16_t *n2, qsizetype m2, qsizetype &p2)
+{
+    const qsizetype longest = m1 > m2 ? m1 : m2;
+    const __m256i f1 = _mm256_set1_epi16(short(n1[0])), s1 = _mm256_set1_epi16(short(n1[1])), l1 = _mm256_set1_epi16(short(n1[m1 - 1]));
+    const __m256i f2 = _mm256_set1_epi16(short(n2[0])), s2 = _mm256_set1_epi16(short(n2[1])), l2 = _mm256_set1_epi16(short(n2[m2 - 1]));
+    for (; i + 15 <= n - longest && (p1 < 0 || p2 < 0); i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
+        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
+        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m1 - 1));
+        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m2 - 1));
+        unsigned mask1 = p1 >= 0 ? 0u : unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+                             _mm256_and_si256(_mm256_cmpeq_epi16(a, f1), _mm256_cmpeq_epi16(a2, s1)), _mm256_cmpeq_epi16(b1, l1))));
+        unsigned mask2 = p2 >= 0 ? 0u : unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+                             _mm256_and_si256(_mm256_cmpeq_epi16(a, f2), _mm256_cmpeq_epi16(a2, s2)), _mm256_cmpeq_epi16(b2, l2))));
+        while (mask1) {
+            const int bit = __builtin_ctz(mask1);
+            const qsizetype pos = i + bit / 2;
+            if (std::memcmp(h + pos, n1, size_t(m1) * sizeof(char16_t)) == 0) {
+                p1 = pos;
+                break;
+            }
+            mask1 &= ~(3u << bit);
+        }
+        while (mask2) {
+            const int bit = __builtin_ctz(mask2);
+            const qsizetype pos = i + bit / 2;
+            if (std::memcmp(h + pos, n2, size_t(m2) * sizeof(char16_t)) == 0) {
+                p2 = pos;
+                break;
+            }
+            mask2 &= ~(3u << bit);
+        }
+    }
+}
+#endif
+
+// Whether each of two needles (two units or longer) occurs, in one pass.
+void ContainsBoth(QStringView hay, QStringView n1, QStringView n2, bool &has1, bool &has2)
+{
+    qsizetype p1 = -1, p2 = -1, i = 0;
+#if defined(LARKSPIRE_FEED_AVX2)
+    if (HasAvx2() && n1.size() >= 2 && n2.size() >= 2)
+        FindBothAvx2(hay.utf16(), hay.size(), i, n1.utf16(), n1.size(), p1, n2.utf16(), n2.size(), p2);
+#endif
+    has1 = p1 >= 0 || Find(hay, n1, i) >= 0;
+    has2 = p2 >= 0 || Find(hay, n2, i) >= 0;
+}
+
 // The part after the first `delim`, or the whole text when it does not occur.
 QStringView After(QStringView text, QStringView delim)
 {
@@ -179,6 +230,16 @@ bool HasClassToken(QStringView classes, QStringView token)
             return true;
     }
     return false;
+}
+
+// Start of the tag holding position `at`: the last "<" before it, or -1.
+qsizetype TagStartBefore(QStringView s, qsizetype at)
+{
+    const char16_t *p = s.utf16();
+    for (qsizetype i = at - 1; i >= 0; --i)
+        if (p[i] == u'<')
+            return i;
+    return -1;
 }
 
 bool IsNameChar(QChar c)
@@ -359,7 +420,7 @@ bool IsEndOfListElement(QStringView s)
         if (i < 0)
             return false;
         from = i + kEndOfListClass.size();
-        const qsizetype lt = s.lastIndexOf(u'<', i);
+        const qsizetype lt = TagStartBefore(s, i);
         if (lt < 0)
             continue;
         TTagInfo tag;
@@ -382,9 +443,26 @@ int LetterCount(QStringView s)
 
 struct TRowItem
 {
-    QString text;
+    QStringView part; // the text while it is one piece
+    QString joined;   // the text once it has several
+    bool several = false;
     bool phoneClass = false;
     bool first = false; // first item of its row
+    QString text;
+
+    void Add(QStringView piece)
+    {
+        if (!several && part.isNull()) {
+            part = piece;
+            return;
+        }
+        if (!several) {
+            joined = part.toString();
+            several = true;
+        }
+        joined += piece;
+    }
+    QStringView Raw() const { return several ? QStringView(joined) : part; }
 };
 
 // Reads one info row's items from `pos` (just after the row's start tag) to its
@@ -400,11 +478,11 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
         const qsizetype lt = s.indexOf(u'<', pos);
         const qsizetype textEnd = lt < 0 ? n : lt;
         if (textEnd > pos && inItem && hiddenDepth == 0)
-            items.last().text += s.mid(pos, textEnd - pos);
+            items.last().Add(s.mid(pos, textEnd - pos));
         if (lt < 0)
             return n;
         pos = lt;
-        if (s.mid(pos, 4) == u"<!--") {
+        if (pos + 3 < n && s[pos + 1] == u'!' && s[pos + 2] == u'-' && s[pos + 3] == u'-') {
             const qsizetype e = s.indexOf(u"-->", pos + 4);
             pos = e < 0 ? n : e + 3;
             continue;
@@ -424,7 +502,7 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
         TTagInfo tag;
         if (!ParseStartTag(s, pos, tag)) {
             if (inItem && hiddenDepth == 0)
-                items.last().text += s[pos];
+                items.last().Add(s.mid(pos, 1));
             ++pos;
             continue;
         }
@@ -446,7 +524,7 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
     return n;
 }
 
-QString ItemText(const QString &raw)
+QString ItemText(QStringView raw)
 {
     QStringView t = TrimView(raw);
     // A separator dot left visible by the page is not part of the item.
@@ -486,7 +564,7 @@ TCardFields ReadCardFields(QStringView block)
         if (hit < 0)
             break;
         from = hit + kInfoRowClass.size();
-        const qsizetype lt = block.lastIndexOf(u'<', hit);
+        const qsizetype lt = TagStartBefore(block, hit);
         TTagInfo tag;
         if (lt < 0 || !ParseStartTag(block, lt, tag) || tag.end <= hit
             || !HasClassToken(tag.classes, kInfoRowClass) || tag.selfClosing)
@@ -500,10 +578,11 @@ TCardFields ReadCardFields(QStringView block)
             continue;
         }
         QList<TRowItem> items;
+        items.reserve(4);
         from = ReadRowItems(block, tag.end, items);
         bool rowHasText = false;
         for (TRowItem &item : items) {
-            item.text = ItemText(item.text);
+            item.text = ItemText(item.Raw());
             rowHasText = rowHasText || !item.text.isEmpty();
         }
         if (!rowHasText)
@@ -532,6 +611,8 @@ TCardFields ReadCardFields(QStringView block)
                 fallbackPhone = item.text; // phone as a plain item (2023 markup)
             }
         }
+        if (havePhone)
+            break; // nothing later can change the fields
     }
     if (!havePhone)
         f.phone = fallbackPhone;
@@ -581,7 +662,7 @@ QString CardWebsite(QStringView block)
         return QString();
     const qsizetype valueStart = second + kHref.size();
     const QStringView target = Before(block.mid(valueStart), kQuote);
-    const qsizetype lt = block.lastIndexOf(u'<', second);
+    const qsizetype lt = TagStartBefore(block, second);
     TTagInfo tag;
     if (lt < 0 || !ParseStartTag(block, lt, tag) || tag.end <= second)
         return QString();
@@ -597,7 +678,8 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &
 {
     TFeedListing l;
     l.KEYWORD = keyword;
-    const bool earlyLinks = Contains(block, kNameLink);
+    bool earlyLinks = false, earlyDetails = false;
+    ContainsBoth(block, kNameLink, kSeparator, earlyLinks, earlyDetails);
     if (earlyLinks) {
         l.NAME = Before(After(block, kNameLink), kQuote).toString();
         l.URL = EarlyUrl(block);
@@ -606,7 +688,7 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &
         l.URL = CardWebsite(block);
     }
 
-    if (Contains(block, kSeparator)) {
+    if (earlyDetails) {
         QStringView detail = block;
         for (int i = 0; i < 3; ++i)
             detail = After(detail, kDetailClass);
@@ -680,7 +762,9 @@ TFeedReader::TFeedReader(QStringView resultJson)
     m_keyword = After(Before(resultJson, kAt), kQuote).toString();
     m_clean = CleanResult(resultJson);
     const QStringView clean = m_clean;
-    m_atEnd = Contains(clean, kEndZh) || Contains(clean, kEndEn) || IsEndOfListElement(clean);
+    bool zh = false, en = false;
+    ContainsBoth(clean, kEndZh, kEndEn, zh, en);
+    m_atEnd = zh || en || IsEndOfListElement(clean);
     m_byArticle = Contains(clean, kArticle);
 }
 
