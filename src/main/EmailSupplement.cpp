@@ -1,6 +1,8 @@
 #include "main/EmailSupplement.h"
 
+#include <QCoreApplication>
 #include <QHostInfo>
+#include <QThreadPool>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -524,9 +526,29 @@ void TPageFetch::Finish(bool ok)
         FLookupId = -1;
     }
     DropReply();
-    const QString html = ok ? DecodePage(FBody, FContentType) : QString();
-    FBody.clear();
-    Q_EMIT Done(ok, html, FUrl);
+    if (!ok) {
+        FBody.clear();
+        Q_EMIT Done(false, {}, {}, FUrl);
+        return;
+    }
+    // Decoding and scanning up to 2 MB takes a moment: done on a pool thread so the
+    // window never stalls. The answer comes back through the application object and
+    // reaches this fetch only if it still exists then.
+    QPointer<TPageFetch> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, body = std::move(FBody), type = FContentType, url = FUrl, max = FOpt.MaxContactPages]() {
+            const QString html = DecodePage(body, type);
+            const QStringList emails = EmailScan::ExtractEmails(html);
+            const QList<QUrl> links = EmailScan::ContactLinks(html, url, max);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [self, emails, links, url]() {
+                    if (self)
+                        Q_EMIT self->Done(true, emails, links, url);
+                },
+                Qt::QueuedConnection);
+        });
+    FBody = QByteArray();
 }
 
 void TPageFetch::DropReply()
@@ -621,20 +643,22 @@ void TEmailSupplement::Fetch(const std::shared_ptr<TSite> &site, const QUrl &url
 {
     auto *f = new TPageFetch(FNam, FOpt, this);
     site->Current = f;
-    connect(f, &TPageFetch::Done, this, [this, site, f](bool ok, const QString &html, const QUrl &finalUrl) {
-        f->deleteLater();
-        site->Current = nullptr;
-        PageDone(site, ok, html, finalUrl);
-    });
+    connect(f, &TPageFetch::Done, this,
+            [this, site, f](bool ok, const QStringList &emails, const QList<QUrl> &links, const QUrl &finalUrl) {
+                f->deleteLater();
+                site->Current = nullptr;
+                PageDone(site, ok, emails, links, finalUrl);
+            });
     f->Start(url);
 }
 
-void TEmailSupplement::PageDone(const std::shared_ptr<TSite> &site, bool ok, const QString &html, const QUrl &finalUrl)
+void TEmailSupplement::PageDone(const std::shared_ptr<TSite> &site, bool ok, const QStringList &emails,
+                                const QList<QUrl> &links, const QUrl &finalUrl)
 {
     if (!FRunning || !FActive.contains(site))
         return;
-    if (ok && !html.isEmpty()) {
-        for (const QString &e : EmailScan::ExtractEmails(html)) {
+    if (ok) {
+        for (const QString &e : emails) {
             if (!site->Seen.contains(e.toLower())) {
                 site->Seen.insert(e.toLower());
                 site->Emails << e;
@@ -654,7 +678,7 @@ void TEmailSupplement::PageDone(const std::shared_ptr<TSite> &site, bool ok, con
         const bool ownFound = std::any_of(site->Emails.begin(), site->Emails.end(),
                                           [&host](const QString &e) { return OwnDomain(e, host); });
         if (!ownFound)
-            site->Pages = EmailScan::ContactLinks(html, site->Home, FOpt.MaxContactPages);
+            site->Pages = links;
     }
     if (site->NextPage < site->Pages.size()) {
         Fetch(site, site->Pages.at(site->NextPage++));

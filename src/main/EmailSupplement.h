@@ -68,8 +68,8 @@ public:
     void Start(const QUrl &Url);
 
 Q_SIGNALS:
-    // Emitted once; Html is empty when nothing usable came back.
-    void Done(bool Ok, const QString &Html, const QUrl &FinalUrl);
+    // Emitted once, from the event loop: the page's usable addresses and contact-like links.
+    void Done(bool Ok, const QStringList &Emails, const QList<QUrl> &ContactLinks, const QUrl &FinalUrl);
 
 private:
     void Go(const QUrl &Url);
@@ -123,7 +123,8 @@ private:
     struct TSite;
     void Pump();
     void Fetch(const std::shared_ptr<TSite> &site, const QUrl &url);
-    void PageDone(const std::shared_ptr<TSite> &site, bool ok, const QString &html, const QUrl &finalUrl);
+    void PageDone(const std::shared_ptr<TSite> &site, bool ok, const QStringList &emails, const QList<QUrl> &links,
+                  const QUrl &finalUrl);
     void SiteFinished(const std::shared_ptr<TSite> &site);
 
     TEmailSupplementOptions FOpt;
