@@ -4,6 +4,7 @@
 #include "util/Errors.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
 #include <QObject>
@@ -390,7 +391,11 @@ private:
     void buildLineForm(std::u16string &Text, const std::function<void()> &LineDone);
     // Writes the line form as a text block; gives its byte count.
     qint64 writeTextBlock(QIODevice *device, QStringConverter::Encoding encoding);
-    void readLineForm(QStringView text);
+    // Reads the line form from lines handed out one by one (false: no more).
+    void readLineForm(const std::function<bool(QStringView &)> &NextLine);
+    // Decodes a text block piece by piece (an empty piece ends it) and reads it.
+    void readTextBlock(const std::function<QByteArrayView()> &Source,
+                       std::optional<QStringConverter::Encoding> Encoding);
     void writePackaged(QIODevice *device, QStringConverter::Encoding encoding);
     void readPackaged(QIODevice *device);
     void readScriptBlock(QIODevice *device);

@@ -185,10 +185,15 @@ private:
 class CommaReader
 {
 public:
-    explicit CommaReader(QStringView text)
+    CommaReader() = default;
+    explicit CommaReader(QStringView text) { reset(text); }
+    // Reuses the reader (and its scratch text) for another text.
+    void reset(QStringView text)
     {
         const qsizetype nul = text.indexOf(QChar(0));
         m_text = nul >= 0 ? text.left(nul) : text;
+        m_p = 0;
+        m_pendingEmpty = false;
         skipBlanks();
     }
 
@@ -225,7 +230,7 @@ public:
             const QStringView raw = m_text.mid(start, end - start);
             if (doubled) {
                 // every quote inside is one of a doubled pair: keep one of each
-                m_scratch.clear();
+                m_scratch.resize(0);
                 qsizetype from = 0;
                 while (true) {
                     const qsizetype q = raw.indexOf(u'"', from);
@@ -289,7 +294,7 @@ QStringView cellFromRowItem(QStringView item, QString &scratch)
         if (!inner.contains(u'"') && !inner.contains(QChar(0)))
             return StoreText::Trim(inner);
     }
-    scratch.clear();
+    scratch.resize(0);
     CommaReader reader(item);
     QStringView line;
     while (reader.next(line)) {
@@ -299,32 +304,6 @@ QStringView cellFromRowItem(QStringView item, QString &scratch)
     return StoreText::Trim(scratch);
 }
 
-// Splits a text into lines as a line list does, without building the list.
-class LineReader
-{
-public:
-    explicit LineReader(QStringView text) : m_text(text) {}
-    bool next(QStringView &line)
-    {
-        const qsizetype n = m_text.size();
-        if (m_p >= n)
-            return false;
-        const qsizetype start = m_p;
-        while (m_p < n && m_text[m_p] != u'\r' && m_text[m_p] != u'\n')
-            ++m_p;
-        line = m_text.mid(start, m_p - start);
-        if (m_p < n) {
-            if (m_text[m_p] == u'\r' && m_p + 1 < n && m_text[m_p + 1] == u'\n')
-                ++m_p;
-            ++m_p;
-        }
-        return true;
-    }
-
-private:
-    QStringView m_text;
-    qsizetype m_p = 0;
-};
 
 QByteArray encodeText(QStringView text, QStringConverter::Encoding encoding)
 {
@@ -372,6 +351,203 @@ QString decodeTextBlock(QByteArrayView bytes, std::optional<QStringConverter::En
 {
     throw EStoreReadError(QStringLiteral("Stream read error: ") + QLatin1String(what));
 }
+
+// The bytes of a text block, piece by piece; an empty piece ends them.
+using ByteSource = std::function<QByteArrayView()>;
+
+ByteSource memorySource(QByteArrayView bytes)
+{
+    return [bytes, at = qsizetype(0)]() mutable {
+        const QByteArrayView piece = bytes.sliced(at, std::min<qsizetype>(kReadChunk, bytes.size() - at));
+        at += piece.size();
+        return piece;
+    };
+}
+
+// Length -1 reads to the device's end; otherwise exactly Length bytes, which the
+// caller has made sure are there.
+ByteSource deviceSource(QIODevice *device, qint64 length)
+{
+    auto buffer = std::make_shared<QByteArray>();
+    return [device, length, buffer, left = length]() mutable -> QByteArrayView {
+        if (left == 0)
+            return {};
+        const qint64 want = left < 0 ? kReadChunk : std::min(left, kReadChunk);
+        buffer->resize(want);
+        const qint64 got = device->read(buffer->data(), want);
+        if (got <= 0) {
+            if (left > 0)
+                readError("text block cut short");
+            return {};
+        }
+        if (left > 0)
+            left -= got;
+        return QByteArrayView(buffer->constData(), got);
+    };
+}
+
+// Where a piece can end without splitting a character of the encoding.
+qsizetype safeCut(QByteArrayView bytes, QStringConverter::Encoding encoding)
+{
+    const qsizetype n = bytes.size();
+    switch (encoding) {
+    case QStringConverter::Utf8:
+    case QStringConverter::System:
+        for (qsizetype k = 1; k <= 3 && k <= n; ++k) {
+            const uchar b = uchar(bytes[n - k]);
+            if ((b & 0xC0) == 0x80)
+                continue;
+            const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            return k < need ? n - k : n;
+        }
+        return n;
+    case QStringConverter::Utf16:
+    case QStringConverter::Utf16LE:
+    case QStringConverter::Utf16BE: {
+        qsizetype cut = n & ~qsizetype(1);
+        if (cut >= 2) {
+            const bool big = encoding == QStringConverter::Utf16BE ||
+                             (encoding == QStringConverter::Utf16 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
+            const uchar hi = uchar(bytes[cut - (big ? 2 : 1)]);
+            if (hi >= 0xD8 && hi <= 0xDB)
+                cut -= 2;
+        }
+        return cut;
+    }
+    case QStringConverter::Utf32:
+    case QStringConverter::Utf32LE:
+    case QStringConverter::Utf32BE:
+        return n & ~qsizetype(3);
+    default:
+        return n;
+    }
+}
+
+// The lines of a text block, decoded a piece at a time: the whole text is never
+// held at once. Encoding as for a text block: given, or by the byte-order mark.
+class DecodedLines
+{
+public:
+    DecodedLines(ByteSource source, std::optional<QStringConverter::Encoding> given)
+        : m_source(std::move(source))
+    {
+        // enough bytes to see a byte-order mark
+        while (m_carry.size() < 4) {
+            const QByteArrayView piece = m_source();
+            if (piece.isEmpty()) {
+                m_sourceDone = true;
+                break;
+            }
+            m_carry.append(piece);
+        }
+        QByteArrayView head(m_carry);
+        qsizetype mark = 0;
+        if (given) {
+            m_encoding = *given;
+            const QByteArray bom = byteOrderMark(*given);
+            if (!bom.isEmpty() && head.startsWith(bom))
+                mark = bom.size();
+        } else if (head.startsWith("\xEF\xBB\xBF")) {
+            m_encoding = QStringConverter::Utf8;
+            mark = 3;
+        } else if (head.startsWith("\xFF\xFE")) {
+            m_encoding = QStringConverter::Utf16LE;
+            mark = 2;
+        } else if (head.startsWith("\xFE\xFF")) {
+            m_encoding = QStringConverter::Utf16BE;
+            mark = 2;
+        } else {
+            m_encoding = QStringConverter::System;
+        }
+        m_carry.remove(0, mark);
+        m_decoder = QStringDecoder(m_encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    }
+
+    QStringConverter::Encoding encoding() const { return m_encoding; }
+
+    // The view stays valid until the next call.
+    bool next(QStringView &line)
+    {
+        while (true) {
+            const size_t n = m_text.size();
+            size_t i = m_scan;
+            const char16_t *t = m_text.data();
+            while (i < n && t[i] != u'\r' && t[i] != u'\n')
+                ++i;
+            m_scan = i;
+            if (i < n) {
+                // a CR at the end may be half of a CR LF still to come
+                if (t[i] == u'\r' && i + 1 == n && !m_done) {
+                    fill();
+                    continue;
+                }
+                line = QStringView(t + m_pos, qsizetype(i - m_pos));
+                m_pos = i + 1 + ((t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 1 : 0);
+                m_scan = m_pos;
+                return true;
+            }
+            if (!m_done) {
+                fill();
+                continue;
+            }
+            if (m_pos < n) {
+                line = QStringView(t + m_pos, qsizetype(n - m_pos));
+                m_pos = m_scan = n;
+                return true;
+            }
+            return false;
+        }
+    }
+
+private:
+    void fill()
+    {
+        // drop what has been handed out; what is left is part of one line
+        m_text.erase(0, m_pos);
+        m_scan -= m_pos;
+        m_pos = 0;
+        QByteArrayView piece;
+        if (!m_sourceDone) {
+            piece = m_source();
+            if (piece.isEmpty())
+                m_sourceDone = true;
+        }
+        QByteArrayView input = piece;
+        if (!m_carry.isEmpty()) {
+            m_carry.append(piece);
+            input = m_carry;
+        }
+        qsizetype cut = input.size();
+        if (!m_sourceDone)
+            cut = safeCut(input, m_encoding);
+        else
+            m_done = true;
+        decode(input.first(cut));
+        QByteArray rest = input.sliced(cut).toByteArray();
+        m_carry = std::move(rest);
+    }
+
+    void decode(QByteArrayView bytes)
+    {
+        if (bytes.isEmpty())
+            return;
+        const size_t old = m_text.size();
+        m_text.resize(old + size_t(m_decoder.requiredSpace(bytes.size())));
+        QChar *begin = reinterpret_cast<QChar *>(m_text.data());
+        QChar *end = m_decoder.appendToBuffer(begin + old, bytes);
+        m_text.resize(size_t(end - begin));
+    }
+
+    ByteSource m_source;
+    QStringConverter::Encoding m_encoding = QStringConverter::System;
+    QStringDecoder m_decoder;
+    QByteArray m_carry;
+    std::u16string m_text;
+    size_t m_pos = 0;  // start of the next line in m_text
+    size_t m_scan = 0; // how far the search for a line end has got
+    bool m_sourceDone = false;
+    bool m_done = false;
+};
 
 void writeAll(QIODevice *device, QByteArrayView bytes)
 {
@@ -541,12 +717,11 @@ qint64 TQavMemoryDataSet::writeTextBlock(QIODevice *device, QStringConverter::En
     return writer.finish();
 }
 
-void TQavMemoryDataSet::readLineForm(QStringView text)
+void TQavMemoryDataSet::readLineForm(const std::function<bool(QStringView &)> &nextLine)
 {
     NeedSingleQuotes = false;
-    LineReader lines(text);
     QStringView headerLine;
-    if (!lines.next(headerLine))
+    if (!nextLine(headerLine))
         return;
     const QStringView header = StoreText::Trim(headerLine);
     if (!header.isEmpty()) {
@@ -564,10 +739,11 @@ void TQavMemoryDataSet::readLineForm(QStringView text)
     }
     const int fieldCount = m_fields->Count();
     QString scratch;
+    CommaReader items;
     QStringView line;
-    while (lines.next(line)) {
+    while (nextLine(line)) {
         Append();
-        CommaReader items(line);
+        items.reset(line);
         QStringView item;
         for (int i = 0; i < fieldCount && items.next(item); ++i) {
             TMField *f = m_fields->Items(i);
@@ -578,6 +754,14 @@ void TQavMemoryDataSet::readLineForm(QStringView text)
             }
         }
     }
+}
+
+void TQavMemoryDataSet::readTextBlock(const std::function<QByteArrayView()> &source,
+                                      std::optional<QStringConverter::Encoding> encoding)
+{
+    DecodedLines lines(source, encoding);
+    m_textEncoding = lines.encoding();
+    readLineForm([&lines](QStringView &line) { return lines.next(line); });
 }
 
 // ---------------------------------------------------------------- files and streams
@@ -687,11 +871,17 @@ void TQavMemoryDataSet::readPackaged(QIODevice *device)
     const qint32 length = int32At(lengthBytes, 0);
     if (length < 0)
         readError("negative text length");
-    const QByteArray block = readExact(device, length, "text block cut short");
-    QStringConverter::Encoding used;
-    const QString text = decodeTextBlock(block, std::nullopt, used);
-    m_textEncoding = used;
-    readLineForm(text);
+    // The whole block must be there before anything changes: a device that can
+    // tell its size is checked and then read piece by piece; any other is read
+    // whole first.
+    if (!device->isSequential()) {
+        if (length > device->size() - device->pos())
+            readError("text block cut short");
+        readTextBlock(deviceSource(device, length), std::nullopt);
+    } else {
+        const QByteArray block = readExact(device, length, "text block cut short");
+        readTextBlock(memorySource(block), std::nullopt);
+    }
     readScriptBlock(device);
     readBlobRecords(device);
 }
@@ -719,13 +909,9 @@ void TQavMemoryDataSet::LoadFromFile(const QString &FileName, std::optional<QStr
     if (m_needProcessBlob) {
         readPackaged(&file);
     } else {
-        const QByteArray bytes = file.readAll();
+        readTextBlock(deviceSource(&file, -1), Encoding.value_or(QStringConverter::Utf8));
         if (file.error() != QFileDevice::NoError)
             throw EStoreFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
-        QStringConverter::Encoding used;
-        const QString text = decodeTextBlock(bytes, Encoding.value_or(QStringConverter::Utf8), used);
-        m_textEncoding = used;
-        readLineForm(text);
     }
     First();
 }
@@ -743,11 +929,7 @@ void TQavMemoryDataSet::LoadFromStream(QIODevice *Stream)
     if (m_needProcessBlob) {
         readPackaged(Stream);
     } else {
-        const QByteArray bytes = Stream->readAll();
-        QStringConverter::Encoding used;
-        const QString text = decodeTextBlock(bytes, std::nullopt, used);
-        m_textEncoding = used;
-        readLineForm(text);
+        readTextBlock(deviceSource(Stream, -1), std::nullopt);
     }
     First();
 }

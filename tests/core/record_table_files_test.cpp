@@ -45,6 +45,16 @@ QByteArray workedExampleBlock()
     return QByteArray("\xEF\xBB\xBF") + (kHeader + u"\r\n" + kRow1 + u"\r\n" + kRow2 + u"\r\n").toUtf8();
 }
 
+QByteArray byteOrderMark(QStringConverter::Encoding e)
+{
+    switch (e) {
+    case QStringConverter::Utf8: return QByteArray("\xEF\xBB\xBF");
+    case QStringConverter::Utf16LE: return QByteArray("\xFF\xFE");
+    case QStringConverter::Utf16BE: return QByteArray("\xFE\xFF");
+    default: return QByteArray();
+    }
+}
+
 QByteArray int32le(qint32 v)
 {
     QByteArray out(4, '\0');
@@ -302,6 +312,49 @@ TEST(RecordTableLineForm, ListingTableRoundTripsThroughEveryForm)
         if (!lineForm) {
             to.First();
             EXPECT_EQ(to.V(u"NAME"), QStringLiteral("北京全聚德烤鸭店")) << name;
+        }
+    }
+}
+
+// Texts are decoded a piece at a time; characters and line ends that fall on the
+// edge between two pieces must come through whole. The first edge lies 2 MiB
+// into the data, so long rows put their ends around it.
+TEST(RecordTableEncodings, PieceEdgesKeepCharactersAndLineEnds)
+{
+    const qsizetype edge = 2 * 1024 * 1024;
+    const QString header = QStringLiteral("A\x02" "ftString\r\n");
+    const QString tail = QStringLiteral("é😀北\r\ny\r\n");
+    const struct {
+        QStringConverter::Encoding encoding;
+        int markBytes, unitBytes;
+    } encodings[] = {{QStringConverter::Utf8, 3, 1}, {QStringConverter::Utf16LE, 2, 2}, {QStringConverter::Utf16BE, 2, 2}};
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("edge.txt"));
+    for (const auto &e : encodings) {
+        const qsizetype base = (edge - e.markBytes) / e.unitBytes - header.size() - 2;
+        for (int shift = -3; shift <= 3; ++shift) {
+            const QString cell = QString(base + shift, u'x');
+            QStringEncoder encoder(e.encoding);
+            const QByteArray bytes = byteOrderMark(e.encoding) + QByteArray(encoder.encode(header + cell + tail));
+            writeFile(path, bytes);
+            TQavMemoryDataSet t;
+            t.SetNeedProcessBlob(false);
+            t.LoadFromFile(path, e.encoding);
+            ASSERT_EQ(t.RecordCount(), 2) << int(e.encoding) << " shift " << shift;
+            const QString first = t.FieldByName(QStringLiteral("A"))->AsStringEx(0);
+            EXPECT_EQ(first.size(), cell.size() + 4) << int(e.encoding) << " shift " << shift;
+            EXPECT_TRUE(first.endsWith(QStringLiteral("é😀北"))) << int(e.encoding) << " shift " << shift;
+            EXPECT_EQ(t.FieldByName(QStringLiteral("A"))->AsStringEx(1), QStringLiteral("y"));
+        }
+        // a CR LF split by the edge is still one line end
+        for (int shift = -2; shift <= 2; ++shift) {
+            const QString cell = QString(base + 3 + shift, u'x');
+            QStringEncoder encoder(e.encoding);
+            writeFile(path, byteOrderMark(e.encoding) + QByteArray(encoder.encode(header + cell + u"\r\ny\r\n")));
+            TQavMemoryDataSet t;
+            t.SetNeedProcessBlob(false);
+            t.LoadFromFile(path, e.encoding);
+            EXPECT_EQ(t.RecordCount(), 2) << int(e.encoding) << " CR LF shift " << shift;
         }
     }
 }
