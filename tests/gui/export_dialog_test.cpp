@@ -286,6 +286,7 @@ void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
     QCOMPARE(d2->parent(), &w);
     // Closing the dialog held by the window clears the window's reference at once.
     d2->close();
+    QVERIFY(w.ExportFrm.isNull());
     FlushDeletes();
     QVERIFY(second.isNull());
     QVERIFY(w.ExportFrm.isNull());

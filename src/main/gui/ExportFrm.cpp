@@ -1,6 +1,7 @@
 #include "main/gui/ExportFrm.h"
 
 #include <QButtonGroup>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -172,6 +173,13 @@ TExportFormat TExportFrm::SelectedFormat() const
 }
 
 void TExportFrm::Button1Click() { close(); }
+
+void TExportFrm::closeEvent(QCloseEvent *event)
+{
+    QWidget::closeEvent(event);
+    if (event->isAccepted())
+        Q_EMIT Closed();
+}
 
 void TExportFrm::btnStartClick()
 {

@@ -65,10 +65,15 @@ public:
 Q_SIGNALS:
     // After a run: the files written, or the message shown.
     void ExportFinished(const QStringList &Files, const QString &Error);
+    // The dialog is closing; it is destroyed right after.
+    void Closed();
 
 public Q_SLOTS:
     void btnStartClick();
     void Button1Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void FormCreate();

@@ -28,6 +28,11 @@ void TGoogleMainFrm::btnExportClick()
     QPointer<TGoogleMainFrm> self(this);
     QPointer<TExportFrm> dlg = new TExportFrm(this);
     ExportFrm = dlg;
+    // Cleared as the dialog closes, so that GetMds never reaches a closed dialog.
+    connect(dlg, &TExportFrm::Closed, this, [this, d = dlg.data()]() {
+        if (ExportFrm == d)
+            ExportFrm = nullptr;
+    });
     dlg->Mds = FModule->ListingTable;
     dlg->GetMds = [self]() -> TQavMemoryDataSet * { return self ? self->GetMds() : nullptr; };
     QCoreApplication::processEvents();
