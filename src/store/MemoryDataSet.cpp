@@ -728,6 +728,9 @@ void TMFields::SetField(int Index, TMField *Field)
         throw EStoreArgumentError(QStringLiteral("Argument out of range"));
     if (m_fields[size_t(Index)].get() == Field)
         return;
+    // held twice, it would be destroyed twice
+    if (Field && IndexOf(Field) >= 0)
+        throw EStoreArgumentError(QStringLiteral("Field is already in the list"));
     m_fields[size_t(Index)].reset(Field);
     if (Field)
         Field->setParent(this);

@@ -201,6 +201,7 @@ TEST(RecordTableFields, ListOperations)
     EXPECT_EQ(fields->FieldList(), QStringLiteral("A,NEW,LATE"));
     EXPECT_EQ(replacement->FieldNo(), 1);
     EXPECT_EQ(fields->IndexOf(replacement), 1);
+    EXPECT_THROW(fields->SetField(0, replacement), EStoreArgumentError); // already held at 1
     auto *stray = new TMField;
     EXPECT_THROW(fields->SetField(3, stray), EStoreArgumentError);
     delete stray;
