@@ -133,55 +133,79 @@ qsizetype Find(QStringView hay, QStringView needle, qsizetype from = 0)
 
 bool Contains(QStringView hay, QStringView needle) { return Find(hay, needle) >= 0; }
 
-#if defined(LARKSPIRE_FEED_AVX2)
-// Both needles' candidates in one pass over the text, sixteen at a time.
-__attribute__((target("avx2"))) void FindBothAvx2(const char16_t *h, qsizetype n, qsizetype &i, const char16_t *n1,
-                                                  qsizetype m1, qsizetype &p1, const char16_t *n2, qsizetype m2, qsizetype &p2)
+// Up to three needles (each two units or longer) looked for in one pass:
+// pos[k] gets each one's first occurrence from `from`, or -1. When needle
+// `stopAt` is found the pass ends there; the others are then known only up to
+// that position (a later occurrence may be reported or not).
+struct TMultiFind
 {
-    const qsizetype longest = m1 > m2 ? m1 : m2;
-    const __m256i f1 = _mm256_set1_epi16(short(n1[0])), s1 = _mm256_set1_epi16(short(n1[1])), l1 = _mm256_set1_epi16(short(n1[m1 - 1]));
-    const __m256i f2 = _mm256_set1_epi16(short(n2[0])), s2 = _mm256_set1_epi16(short(n2[1])), l2 = _mm256_set1_epi16(short(n2[m2 - 1]));
-    for (; i + 15 <= n - longest && (p1 < 0 || p2 < 0); i += 16) {
+    QStringView needle[3];
+    int count = 0;
+    qsizetype pos[3] = {-1, -1, -1};
+};
+
+#if defined(LARKSPIRE_FEED_AVX2)
+__attribute__((target("avx2"))) qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
+{
+    qsizetype longest = 0;
+    __m256i first[3], second[3], last[3];
+    for (int k = 0; k < f.count; ++k) {
+        const QStringView nd = f.needle[k];
+        longest = nd.size() > longest ? nd.size() : longest;
+        first[k] = _mm256_set1_epi16(short(nd[0].unicode()));
+        second[k] = _mm256_set1_epi16(short(nd[1].unicode()));
+        last[k] = _mm256_set1_epi16(short(nd[nd.size() - 1].unicode()));
+    }
+    for (; i + 15 <= n - longest; i += 16) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
         const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
-        const __m256i b1 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m1 - 1));
-        const __m256i b2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m2 - 1));
-        unsigned mask1 = p1 >= 0 ? 0u : unsigned(_mm256_movemask_epi8(_mm256_and_si256(
-                             _mm256_and_si256(_mm256_cmpeq_epi16(a, f1), _mm256_cmpeq_epi16(a2, s1)), _mm256_cmpeq_epi16(b1, l1))));
-        unsigned mask2 = p2 >= 0 ? 0u : unsigned(_mm256_movemask_epi8(_mm256_and_si256(
-                             _mm256_and_si256(_mm256_cmpeq_epi16(a, f2), _mm256_cmpeq_epi16(a2, s2)), _mm256_cmpeq_epi16(b2, l2))));
-        while (mask1) {
-            const int bit = __builtin_ctz(mask1);
-            const qsizetype pos = i + bit / 2;
-            if (std::memcmp(h + pos, n1, size_t(m1) * sizeof(char16_t)) == 0) {
-                p1 = pos;
-                break;
+        bool open = false;
+        for (int k = 0; k < f.count; ++k) {
+            if (f.pos[k] >= 0)
+                continue;
+            const qsizetype m = f.needle[k].size();
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
+            unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi16(a, first[k]), _mm256_cmpeq_epi16(a2, second[k])), _mm256_cmpeq_epi16(b, last[k]))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                const qsizetype at = i + bit / 2;
+                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
+                    f.pos[k] = at;
+                    break;
+                }
+                mask &= ~(3u << bit);
             }
-            mask1 &= ~(3u << bit);
+            open = open || f.pos[k] < 0;
         }
-        while (mask2) {
-            const int bit = __builtin_ctz(mask2);
-            const qsizetype pos = i + bit / 2;
-            if (std::memcmp(h + pos, n2, size_t(m2) * sizeof(char16_t)) == 0) {
-                p2 = pos;
-                break;
-            }
-            mask2 &= ~(3u << bit);
-        }
+        if (!open || (stopAt >= 0 && f.pos[stopAt] >= 0))
+            return -1;
     }
+    return i;
 }
 #endif
 
-// Whether each of two needles (two units or longer) occurs, in one pass.
-void ContainsBoth(QStringView hay, QStringView n1, QStringView n2, bool &has1, bool &has2)
+void MultiFind(QStringView hay, qsizetype from, TMultiFind &f, int stopAt = -1)
 {
-    qsizetype p1 = -1, p2 = -1, i = 0;
+    qsizetype i = from < 0 ? 0 : from;
 #if defined(LARKSPIRE_FEED_AVX2)
-    if (HasAvx2() && n1.size() >= 2 && n2.size() >= 2)
-        FindBothAvx2(hay.utf16(), hay.size(), i, n1.utf16(), n1.size(), p1, n2.utf16(), n2.size(), p2);
+    if (HasAvx2()) {
+        i = MultiFindAvx2(hay.utf16(), hay.size(), i, f, stopAt);
+        if (i < 0)
+            return;
+    }
 #endif
-    has1 = p1 >= 0 || Find(hay, n1, i) >= 0;
-    has2 = p2 >= 0 || Find(hay, n2, i) >= 0;
+    // The rest (all of it without vector compares): the stop needle first, so
+    // the others are looked for only up to it.
+    qsizetype limit = hay.size();
+    if (stopAt >= 0 && f.pos[stopAt] < 0) {
+        f.pos[stopAt] = Find(hay, f.needle[stopAt], i);
+        if (f.pos[stopAt] >= 0)
+            limit = f.pos[stopAt] + f.needle[stopAt].size();
+    }
+    for (int k = 0; k < f.count; ++k)
+        if (f.pos[k] < 0)
+            f.pos[k] = Find(hay.left(limit), f.needle[k], i);
 }
 
 // The part after the first `delim`, or the whole text when it does not occur.
@@ -412,9 +436,8 @@ qsizetype FindPlaceLink(QStringView s, qsizetype from, TTagInfo *found = nullptr
 }
 
 // Whether `classes`' occurrence at `at` in `s` is a class token of an element.
-bool IsEndOfListElement(QStringView s)
+bool IsEndOfListElement(QStringView s, qsizetype from)
 {
-    qsizetype from = 0;
     while (true) {
         const qsizetype i = Find(s, kEndOfListClass, from);
         if (i < 0)
@@ -678,8 +701,13 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &
 {
     TFeedListing l;
     l.KEYWORD = keyword;
-    bool earlyLinks = false, earlyDetails = false;
-    ContainsBoth(block, kNameLink, kSeparator, earlyLinks, earlyDetails);
+    TMultiFind early;
+    early.needle[0] = kNameLink;
+    early.needle[1] = kSeparator;
+    early.count = 2;
+    MultiFind(block, 0, early);
+    const bool earlyLinks = early.pos[0] >= 0;
+    const bool earlyDetails = early.pos[1] >= 0;
     if (earlyLinks) {
         l.NAME = Before(After(block, kNameLink), kQuote).toString();
         l.URL = EarlyUrl(block);
@@ -762,9 +790,13 @@ TFeedReader::TFeedReader(QStringView resultJson)
     m_keyword = After(Before(resultJson, kAt), kQuote).toString();
     m_clean = CleanResult(resultJson);
     const QStringView clean = m_clean;
-    bool zh = false, en = false;
-    ContainsBoth(clean, kEndZh, kEndEn, zh, en);
-    m_atEnd = zh || en || IsEndOfListElement(clean);
+    TMultiFind end;
+    end.needle[0] = kEndZh;
+    end.needle[1] = kEndEn;
+    end.needle[2] = kEndOfListClass;
+    end.count = 3;
+    MultiFind(clean, 0, end, 0);
+    m_atEnd = end.pos[0] >= 0 || end.pos[1] >= 0 || (end.pos[2] >= 0 && IsEndOfListElement(clean, end.pos[2]));
     m_byArticle = Contains(clean, kArticle);
 }
 
