@@ -81,6 +81,26 @@ protected:
 
 TClickLabel::TClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
 
+TSwitch::TSwitch(QWidget *parent) : QCheckBox(parent)
+{
+    setFixedSize(sizeHint());
+    setCursor(Qt::PointingHandCursor);
+}
+
+void TSwitch::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF track = QRectF(rect()).adjusted(1, 3, -1, -3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(isChecked() ? QColor(0x2E, 0x9E, 0x48) : QColor(0xC8, 0xC8, 0xC8));
+    p.drawRoundedRect(track, track.height() / 2, track.height() / 2);
+    const qreal d = height() - 4;
+    const qreal x = isChecked() ? width() - d - 2 : 2;
+    p.setBrush(Qt::white);
+    p.drawEllipse(QRectF(x, 2, d, d));
+}
+
 void TClickLabel::mousePressEvent(QMouseEvent *event)
 {
     // Taken here so that the press does not reach the background behind the label.
@@ -167,10 +187,7 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     LayoutTop->setObjectName(QStringLiteral("LayoutTop"));
     LayoutTop->setAttribute(Qt::WA_StyledBackground);
     LayoutTop->setStyleSheet(
-        gradientCss("#LayoutTop", "#97ECEC")
-        + QStringLiteral("QCheckBox::indicator { width: 38px; height: 20px; border-radius: 10px;"
-                         " background: #C8C8C8; }"
-                         " QCheckBox::indicator:checked { background: #2E9E48; }"));
+        gradientCss("#LayoutTop", "#97ECEC"));
     auto *band = new QVBoxLayout(LayoutTop);
     band->setContentsMargins(10, 0, 10, 0);
     band->setSpacing(0);
@@ -180,9 +197,9 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     auto *firstRow = new QHBoxLayout(first);
     firstRow->setContentsMargins(0, 0, 0, 0);
     firstRow->setSpacing(8);
-    cknophone = new QCheckBox;
+    cknophone = new TSwitch;
     cknophone->setObjectName(QStringLiteral("cknophone"));
-    cknoweb = new QCheckBox;
+    cknoweb = new TSwitch;
     cknoweb->setObjectName(QStringLiteral("cknoweb"));
     radionameaddress = new QRadioButton(QStringLiteral("名称和地址相同去重"));
     radionameaddress->setObjectName(QStringLiteral("radionameaddress"));

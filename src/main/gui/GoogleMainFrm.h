@@ -1,11 +1,11 @@
 #pragma once
 // The program's main window: filters, the paged listing grid, the drawer menu.
+#include <QCheckBox>
 #include <QLabel>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
 
-class QCheckBox;
 class QFrame;
 class QHBoxLayout;
 class QLineEdit;
@@ -29,6 +29,19 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+};
+
+// A check box drawn as an on/off switch.
+class TSwitch : public QCheckBox
+{
+    Q_OBJECT
+public:
+    explicit TSwitch(QWidget *parent = nullptr);
+    QSize sizeHint() const override { return QSize(44, 24); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
 class TGoogleMainFrm : public QMainWindow
@@ -74,8 +87,8 @@ public:
     QLabel *lblCaption = nullptr;
     QPushButton *btn_AllMenu = nullptr;
     QWidget *LayoutTop = nullptr;
-    QCheckBox *cknophone = nullptr;
-    QCheckBox *cknoweb = nullptr;
+    TSwitch *cknophone = nullptr;
+    TSwitch *cknoweb = nullptr;
     QRadioButton *radionameaddress = nullptr;
     QRadioButton *radiourl = nullptr;
     QPushButton *btnStart = nullptr;
