@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QRegularExpression>
+#include <QSslConfiguration>
 #include <QStringDecoder>
 #include <QUrlQuery>
 #include <algorithm>
@@ -440,6 +441,11 @@ void TPageFetch::Request(const QUrl &Url, const QHostAddress &Address)
         hostHeader += ':' + QByteArray::number(Url.port());
     req.setRawHeader("Host", hostHeader);
     req.setPeerVerifyName(Url.host());
+    if (!FOpt.ExtraCaCertificates.isEmpty()) {
+        QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
+        ssl.addCaCertificates(FOpt.ExtraCaCertificates);
+        req.setSslConfiguration(ssl);
+    }
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     req.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     req.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);

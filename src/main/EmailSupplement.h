@@ -2,6 +2,7 @@
 // Looks up e-mail addresses on the businesses' own web sites: the home page and a few
 // contact-like pages linked from it, fetched asynchronously with strict limits.
 #include <QHostAddress>
+#include <QSslCertificate>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -25,6 +26,7 @@ struct TEmailSupplementOptions
     int MaxContactPages = 3;
     int MaxAddresses = 10;            // kept per site
     bool AllowLoopback = LoopbackForTests; // only tests reach a server on 127.0.0.1
+    QList<QSslCertificate> ExtraCaCertificates; // trusted besides the system's; tests only
 
     // Set by tests that drive the windows against a local server; never by the program.
     static inline bool LoopbackForTests = false;

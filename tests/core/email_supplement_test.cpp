@@ -2,6 +2,9 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QHash>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -475,4 +478,86 @@ TEST(EmailSupplementTest, DestroyedWhileRunningIsSafe)
     QEventLoop loop;
     QTimer::singleShot(100, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
+{
+    QFile certFile(TestPaths::data(QStringLiteral("sites/selfsigned-cert.pem")));
+    QFile keyFile(TestPaths::data(QStringLiteral("sites/selfsigned-key.pem")));
+    ASSERT_TRUE(certFile.open(QIODevice::ReadOnly) && keyFile.open(QIODevice::ReadOnly));
+    const QSslCertificate cert(certFile.readAll(), QSsl::Pem);
+    const QSslKey key(keyFile.readAll(), QSsl::Rsa, QSsl::Pem);
+    ASSERT_FALSE(cert.isNull());
+    ASSERT_FALSE(key.isNull());
+
+    QSslServer server;
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.setLocalCertificate(cert);
+    conf.setPrivateKey(key);
+    server.setSslConfiguration(conf);
+    int requests = 0;
+    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&]() {
+        while (QTcpSocket *s = server.nextPendingConnection()) {
+            QObject::connect(s, &QTcpSocket::readyRead, s, [&requests, s]() {
+                if (!s->peek(4096).contains("\r\n\r\n"))
+                    return;
+                s->readAll();
+                ++requests;
+                const QByteArray body = "<a href=\"mailto:tls@shop-t.com\">m</a>";
+                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
+                         + "\r\nConnection: close\r\n\r\n" + body);
+                s->disconnectFromHost();
+            });
+        }
+    });
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+
+    // Control: a client that trusts this certificate does get the page from this server.
+    {
+        QSslSocket client;
+        QSslConfiguration cc = client.sslConfiguration();
+        cc.addCaCertificate(cert);
+        client.setSslConfiguration(cc);
+        client.setPeerVerifyName(QStringLiteral("localhost"));
+        QByteArray got;
+        QEventLoop loop;
+        QObject::connect(&client, &QSslSocket::encrypted, &loop,
+                         [&]() { client.write("GET /a/ HTTP/1.1\r\nHost: localhost\r\n\r\n"); });
+        QObject::connect(&client, &QSslSocket::readyRead, &loop, [&]() { got += client.readAll(); });
+        QObject::connect(&client, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
+        QObject::connect(&client, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
+        loop.exec();
+        ASSERT_TRUE(got.contains("tls@shop-t.com")) << client.errorString().toStdString();
+    }
+    ASSERT_EQ(requests, 1);
+
+    // The lookup trusts only the system's authorities: the page is never requested.
+    TEmailSupplement sup;
+    sup.SetOptions(TestOptions());
+    TRun run;
+    RunToEnd(sup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.serverPort())}}, run);
+    EXPECT_EQ(run.Finished, 1);
+    EXPECT_TRUE(run.Found.isEmpty());
+    EXPECT_EQ(requests, 1);
+
+    // Trusted, the same site answers: the connection goes to the checked address while the
+    // certificate is checked against the name.
+    TEmailSupplementOptions trusting = TestOptions();
+    trusting.ExtraCaCertificates = {cert};
+    TEmailSupplement trustingSup; // a manager of its own: connections are cached per manager
+    trustingSup.SetOptions(trusting);
+    TRun ok;
+    RunToEnd(trustingSup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.serverPort())}}, ok);
+    EXPECT_EQ(ok.Found.value(QStringLiteral("tls")), QStringList{QStringLiteral("tls@shop-t.com")});
+    EXPECT_EQ(requests, 2);
+
+    // Trusted certificate, but issued for "localhost" only: reached by address, refused.
+    TEmailSupplement byAddress;
+    byAddress.SetOptions(trusting);
+    TRun wrongName;
+    RunToEnd(byAddress, {{QStringLiteral("tls"), QStringLiteral("https://127.0.0.1:%1/a/").arg(server.serverPort())}}, wrongName);
+    EXPECT_TRUE(wrongName.Found.isEmpty());
+    EXPECT_EQ(requests, 2);
 }
