@@ -261,11 +261,16 @@ TMField::Cell TMField::storeChars(QStringView value)
         m_blocks.push_back(std::move(block));
         return Cell{quint32(m_blocks.size() - 1), quint32(len) | kOwnBlock};
     }
-    if (m_chunks.empty() || m_chunkUsed + len > kChunkSize) {
+    if (m_chunks.empty() || m_chunkUsed + len > m_chunkCapacity) {
         // offsets are 32-bit: chunk index and position share them
         if (m_chunks.size() >= (size_t(1) << (32 - kChunkBits)))
             throw EStoreArgumentError(QStringLiteral("字段内容过大"));
-        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(kChunkSize));
+        // small tables stay small; big ones settle on full-size chunks
+        const quint32 grown = m_chunks.empty() ? 64 : std::min(kChunkSize, m_chunkCapacity * 2);
+        const quint32 capacity = std::max(grown, quint32(len));
+        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity));
+        m_chunkCapacity = capacity;
+        m_chunkChars += capacity;
         m_chunkUsed = 0;
     }
     const quint32 offset = quint32((m_chunks.size() - 1) << kChunkBits) | m_chunkUsed;
@@ -301,7 +306,7 @@ void TMField::setCell(int row, QStringView value)
         releaseChars(cell);
         cell = stored;
     }
-    if (m_garbage > kChunkSize && m_garbage > m_chunks.size() * size_t(kChunkSize) / 2)
+    if (m_garbage > 4096 && m_garbage > m_chunkChars / 2)
         compact();
 }
 
@@ -321,7 +326,7 @@ void TMField::removeCell(int row)
     m_cells.erase(m_cells.begin() + row);
     if (m_cells.empty())
         resetStore();
-    else if (m_garbage > kChunkSize && m_garbage > m_chunks.size() * size_t(kChunkSize) / 2)
+    else if (m_garbage > 4096 && m_garbage > m_chunkChars / 2)
         compact();
 }
 
@@ -330,7 +335,9 @@ void TMField::resetStore()
     std::vector<Cell>().swap(m_cells);
     std::vector<std::unique_ptr<char16_t[]>>().swap(m_chunks);
     std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
+    m_chunkCapacity = 0;
     m_chunkUsed = 0;
+    m_chunkChars = 0;
     m_garbage = 0;
 }
 
@@ -346,7 +353,9 @@ void TMField::compact()
     std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
     oldChunks.swap(m_chunks);
     oldBlocks.swap(m_blocks);
+    m_chunkCapacity = 0;
     m_chunkUsed = 0;
+    m_chunkChars = 0;
     m_garbage = 0;
     for (Cell &c : m_cells) {
         if (c.length & kOwnBlock) {

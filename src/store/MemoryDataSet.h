@@ -230,8 +230,10 @@ private:
     QString m_lookupName; // trimmed, a-z upper-cased: what name lookups compare
     TFieldType m_dataType = ftString;
     int m_curPos = 0;
-    std::vector<std::unique_ptr<char16_t[]>> m_chunks;
-    quint32 m_chunkUsed = 0; // characters taken in the last chunk
+    std::vector<std::unique_ptr<char16_t[]>> m_chunks; // growing sizes, up to kChunkSize
+    quint32 m_chunkCapacity = 0; // size of the last chunk
+    quint32 m_chunkUsed = 0;     // characters taken in the last chunk
+    size_t m_chunkChars = 0;     // size of all chunks
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;
     std::vector<Cell> m_cells;
     size_t m_garbage = 0; // characters in chunks that no cell uses any more
