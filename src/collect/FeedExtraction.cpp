@@ -697,17 +697,29 @@ QString CardWebsite(QStringView block)
     return target.toString();
 }
 
-TFeedListing CutListing(QStringView block, bool startsInCardTag, const QString &keyword)
+// Whether a block holds the early markup's name link and detail separator.
+struct TEarlyLiterals
 {
-    TFeedListing l;
-    l.KEYWORD = keyword;
+    bool links = false;
+    bool details = false;
+};
+
+TEarlyLiterals FindEarlyLiterals(QStringView block)
+{
     TMultiFind early;
     early.needle[0] = kNameLink;
     early.needle[1] = kSeparator;
     early.count = 2;
     MultiFind(block, 0, early);
-    const bool earlyLinks = early.pos[0] >= 0;
-    const bool earlyDetails = early.pos[1] >= 0;
+    return {early.pos[0] >= 0, early.pos[1] >= 0};
+}
+
+TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals literals, const QString &keyword)
+{
+    TFeedListing l;
+    l.KEYWORD = keyword;
+    const bool earlyLinks = literals.links;
+    const bool earlyDetails = literals.details;
     if (earlyLinks) {
         l.NAME = Before(After(block, kNameLink), kQuote).toString();
         l.URL = EarlyUrl(block);
@@ -809,9 +821,17 @@ bool TFeedReader::NextArticleBlock(QStringView &block)
         return false;
     }
     const qsizetype start = i + kArticle.size();
-    const qsizetype next = Find(clean, kArticle, start);
-    const qsizetype end = next < 0 ? clean.size() : next;
+    // The block's end and the early literals inside it, in one pass.
+    TMultiFind f;
+    f.needle[0] = kArticle;
+    f.needle[1] = kNameLink;
+    f.needle[2] = kSeparator;
+    f.count = 3;
+    MultiFind(clean, start, f, 0);
+    const qsizetype end = f.pos[0] < 0 ? clean.size() : f.pos[0];
     block = clean.mid(start, end - start);
+    m_literals.links = f.pos[1] >= 0 && f.pos[1] + kNameLink.size() <= end;
+    m_literals.details = f.pos[2] >= 0 && f.pos[2] + kSeparator.size() <= end;
     m_pos = end;
     return true;
 }
@@ -836,9 +856,17 @@ bool TFeedReader::NextPlaceLinkBlock(QStringView &block)
 bool TFeedReader::Next(TFeedListing &listing)
 {
     QStringView block;
-    if (!(m_byArticle ? NextArticleBlock(block) : NextPlaceLinkBlock(block)))
-        return false;
-    listing = CutListing(block, m_byArticle, m_keyword);
+    TEarlyLiterals literals;
+    if (m_byArticle) {
+        if (!NextArticleBlock(block))
+            return false;
+        literals = {m_literals.links, m_literals.details};
+    } else {
+        if (!NextPlaceLinkBlock(block))
+            return false;
+        literals = FindEarlyLiterals(block);
+    }
+    listing = CutListing(block, m_byArticle, literals, m_keyword);
     return true;
 }
 

@@ -54,6 +54,10 @@ private:
     qsizetype m_pos = 0;
     bool m_byArticle = true;
     bool m_atEnd = false;
+    struct
+    {
+        bool links = false, details = false;
+    } m_literals; // early literals found in the last article block
 };
 
 // Everything one result holds, without any side effect.
