@@ -99,6 +99,7 @@ private Q_SLOTS:
     void closingWhileExportingLeavesNoPartialFile();
     void mainWindowOpensOneMoreDialogPerPress();
     void mainWindowFillsEmailsFromLocalSites();
+    void mainWindowStopsTheLookup();
 };
 
 void TExportDialogTest::defaultsOnEveryOpening()
@@ -334,6 +335,38 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     w.Button14Click();
     QCOMPARE(presenter.Messages().size(), 2);
     QVERIFY(box->isHidden());
+    TEmailSupplementOptions::LoopbackForTests = false;
+}
+
+void TExportDialogTest::mainWindowStopsTheLookup()
+{
+    TEmailSupplementOptions::LoopbackForTests = true;
+    TScriptedPresenter presenter;
+    TPresenterScope scope(&presenter);
+    QTcpServer silent; // accepts and never answers
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    TGoogleMainFrm w;
+    TQavMemoryDataSet *t = w.Module().ListingTable;
+    for (int i = 0; i < 12; ++i)
+        AddListing(t, QStringLiteral("店%1").arg(i), QString(), QStringLiteral("http://127.0.0.1:%1/%2").arg(silent.serverPort()).arg(i));
+    w.Button14Click();
+    auto *box = w.findChild<QProgressDialog *>();
+    QVERIFY(box && box->isVisible());
+    QVERIFY(box->labelText().contains(QStringLiteral("0/12")));
+    // A second press while running only brings the progress window back.
+    w.Button14Click();
+    QVERIFY(presenter.Messages().isEmpty());
+    QPushButton *stop = nullptr;
+    for (QPushButton *b : box->findChildren<QPushButton *>())
+        if (b->text() == QStringLiteral("停止"))
+            stop = b;
+    QVERIFY(stop);
+    stop->click();
+    QTRY_COMPARE_WITH_TIMEOUT(presenter.Messages().size(), 1, 30000);
+    QVERIFY(presenter.Messages().first().startsWith(QStringLiteral("已停止补采")));
+    QVERIFY(box->isHidden());
+    for (int r = 0; r < t->RecordCount(); ++r)
+        QCOMPARE(t->FieldByName(QStringLiteral("EMAIL"))->RawCell(r), QString());
     TEmailSupplementOptions::LoopbackForTests = false;
 }
 

@@ -5,6 +5,7 @@
 #include <QTableWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <memory>
 #include <mutex>
 
 #include "main/EmailSupplement.h"
@@ -65,23 +66,38 @@ void TGoogleMainFrm::Button14Click()
         sup = new TEmailSupplement(this);
         sup->setObjectName(QLatin1String(kSupplementName));
 
-        // Grid refreshes are gathered: many sites can answer within a moment.
-        auto *refresh = new QTimer(sup);
-        refresh->setSingleShot(true);
-        refresh->setInterval(300);
-        connect(refresh, &QTimer::timeout, this, [this]() {
-            if (FModule->CurrentPage > 0)
+        // Answers are written and the page refreshed in batches: many sites can answer within
+        // a moment, and a whole-table pass may hold the listing lock.
+        struct TPending
+        {
+            QString Key, Url;
+            QStringList Emails;
+        };
+        auto pending = std::make_shared<QList<TPending>>();
+        auto flush = new QTimer(sup);
+        flush->setSingleShot(true);
+        flush->setInterval(300);
+        auto flushNow = [this, pending, flush]() {
+            bool stored = false;
+            {
+                std::unique_lock<std::mutex> guard(FModule->ListingLock, std::try_to_lock);
+                if (!guard.owns_lock()) {
+                    flush->start();
+                    return;
+                }
+                for (const TPending &p : std::as_const(*pending))
+                    stored = StoreSiteEmails(FModule->ListingTable, p.Key, p.Url, p.Emails) || stored;
+                pending->clear();
+            }
+            if (stored && FModule->CurrentPage > 0)
                 ShowPage(FModule->CurrentPage, true);
-        });
+        };
+        connect(flush, &QTimer::timeout, this, flushNow);
         connect(sup, &TEmailSupplement::SiteDone, this,
-                [this, refresh](const QString &key, const QString &url, const QStringList &emails) {
-                    bool stored = false;
-                    {
-                        std::lock_guard<std::mutex> guard(FModule->ListingLock);
-                        stored = StoreSiteEmails(FModule->ListingTable, key, url, emails);
-                    }
-                    if (stored && !refresh->isActive())
-                        refresh->start();
+                [pending, flush](const QString &key, const QString &url, const QStringList &emails) {
+                    pending->append({key, url, emails});
+                    if (!flush->isActive())
+                        flush->start();
                 });
         connect(sup, &TEmailSupplement::Progress, this, [this](int done, int total, int found) {
             if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly)) {
@@ -90,12 +106,12 @@ void TGoogleMainFrm::Button14Click()
                 b->setLabelText(SupplementText(done, total, found));
             }
         });
-        connect(sup, &TEmailSupplement::Finished, this, [this, sup, refresh](bool stopped) {
+        connect(sup, &TEmailSupplement::Finished, this, [this, sup, flush, flushNow](bool stopped) {
             if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly))
                 b->hide();
-            refresh->stop();
-            if (FModule->CurrentPage > 0)
-                ShowPage(FModule->CurrentPage, true);
+            // The last answers go in before the summary.
+            flush->stop();
+            flushNow();
             const QString summary = QStringLiteral("%1：已完成%2/%3个网站，找到%4个邮件地址。")
                                         .arg(stopped ? QStringLiteral("已停止补采") : QStringLiteral("补采完成"))
                                         .arg(sup->SitesDone())
