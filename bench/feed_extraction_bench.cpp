@@ -125,13 +125,18 @@ public:
 
 } // namespace
 
-BENCHMARK(ExtractA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(ExtractC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(GumboA)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-BENCHMARK(GumboC)->Arg(20)->Arg(120)->Arg(1200)->Unit(benchmark::kMicrosecond)->Repetitions(9);
-
 int main(int argc, char **argv)
 {
+    // Each extraction right beside the gumbo run on the same list, so both
+    // see the same load on a shared machine.
+    for (const bool early : {true, false}) {
+        for (int n : kSizes) {
+            benchmark::RegisterBenchmark(early ? "ExtractA" : "ExtractC", early ? ExtractA : ExtractC)
+                ->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+            benchmark::RegisterBenchmark(early ? "GumboA" : "GumboC", early ? GumboA : GumboC)
+                ->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+        }
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

@@ -145,11 +145,12 @@ struct TMultiFind
 };
 
 #if defined(LARKSPIRE_FEED_AVX2)
+template<int N>
 __attribute__((target("avx2"))) qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
     qsizetype longest = 0;
-    __m256i first[3], second[3], last[3];
-    for (int k = 0; k < f.count; ++k) {
+    __m256i first[N], second[N], last[N];
+    for (int k = 0; k < N; ++k) {
         const QStringView nd = f.needle[k];
         longest = nd.size() > longest ? nd.size() : longest;
         first[k] = _mm256_set1_epi16(short(nd[0].unicode()));
@@ -160,7 +161,7 @@ __attribute__((target("avx2"))) qsizetype MultiFindAvx2(const char16_t *h, qsize
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
         const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
         bool open = false;
-        for (int k = 0; k < f.count; ++k) {
+        for (int k = 0; k < N; ++k) {
             if (f.pos[k] >= 0)
                 continue;
             const qsizetype m = f.needle[k].size();
@@ -190,7 +191,9 @@ void MultiFind(QStringView hay, qsizetype from, TMultiFind &f, int stopAt = -1)
     qsizetype i = from < 0 ? 0 : from;
 #if defined(LARKSPIRE_FEED_AVX2)
     if (HasAvx2()) {
-        i = MultiFindAvx2(hay.utf16(), hay.size(), i, f, stopAt);
+        i = f.count == 3 ? MultiFindAvx2<3>(hay.utf16(), hay.size(), i, f, stopAt)
+                         : f.count == 2 ? MultiFindAvx2<2>(hay.utf16(), hay.size(), i, f, stopAt)
+                                        : MultiFindAvx2<1>(hay.utf16(), hay.size(), i, f, stopAt);
         if (i < 0)
             return;
     }
