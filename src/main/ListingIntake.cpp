@@ -66,13 +66,6 @@ QString scanRead(const TMField *field, int row)
         return QString();
     return field->AsStringEx(std::min(row, field->CellCount() - 1));
 }
-
-QString lastRaw(const TMField *field)
-{
-    if (!field || field->CellCount() == 0)
-        return QString();
-    return field->RawCell(field->CellCount() - 1);
-}
 } // namespace
 
 TListingIntake::TSnapshot TListingIntake::TakeSnapshot() const
@@ -89,10 +82,10 @@ TListingIntake::TSnapshot TListingIntake::TakeSnapshot() const
     s.nameCells = s.name ? s.name->CellCount() : -1;
     s.addressCells = s.address ? s.address->CellCount() : -1;
     s.urlCells = s.url ? s.url->CellCount() : -1;
+    s.nameChanges = s.name ? s.name->ChangeCount() : 0;
+    s.addressChanges = s.address ? s.address->ChangeCount() : 0;
+    s.urlChanges = s.url ? s.url->ChangeCount() : 0;
     s.quotes = table->NeedSingleQuotes;
-    s.lastName = lastRaw(s.name);
-    s.lastAddress = lastRaw(s.address);
-    s.lastUrl = lastRaw(s.url);
     return s;
 }
 

@@ -36,7 +36,7 @@ public:
     // Brings the duplicate index in step with the table if the table changed
     // behind intake's back. Add does this itself.
     void Sync();
-    // For code that rewrites NAME, ADDRESS or URL cells in place: forces a rebuild.
+    // Forces a rebuild (cell changes are noticed on their own).
     void Invalidate() { FValid = false; }
 
     // The clock used for TIME; tests set their own.
@@ -53,8 +53,8 @@ private:
         TMField *name = nullptr, *address = nullptr, *url = nullptr;
         int rows = -1;
         int nameCells = -1, addressCells = -1, urlCells = -1;
+        quint64 nameChanges = 0, addressChanges = 0, urlChanges = 0;
         bool quotes = false;
-        QString lastName, lastAddress, lastUrl;
         bool operator==(const TSnapshot &) const = default;
     };
 

@@ -289,6 +289,7 @@ void TMField::releaseChars(const Cell &cell)
 
 void TMField::setCell(int row, QStringView value)
 {
+    ++m_changes;
     Cell &c = m_cells[size_t(row)];
     const size_t len = size_t(value.size());
     if (!(c.length & kOwnBlock) && len <= c.length) {
@@ -312,16 +313,19 @@ void TMField::setCell(int row, QStringView value)
 
 void TMField::appendCell(QStringView value)
 {
+    ++m_changes;
     m_cells.push_back(storeChars(value));
 }
 
 void TMField::insertEmptyCell(int row)
 {
+    ++m_changes;
     m_cells.insert(m_cells.begin() + row, Cell{});
 }
 
 void TMField::removeCell(int row)
 {
+    ++m_changes;
     releaseChars(m_cells[size_t(row)]);
     m_cells.erase(m_cells.begin() + row);
     if (m_cells.empty())
@@ -343,6 +347,7 @@ void TMField::resetStore()
 
 void TMField::clearCells()
 {
+    ++m_changes;
     resetStore();
     m_blobs.clear();
 }

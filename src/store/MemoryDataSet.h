@@ -126,6 +126,8 @@ public:
     TMFields *ParentFields() const { return m_parent; }
     // Number of cells held by this field.
     int CellCount() const { return int(m_cells.size()); }
+    // Grows with every change of the cells, so an index kept over them can tell it is stale.
+    quint64 ChangeCount() const { return m_changes; }
 
     // Typed access at CurPos; reads trim and (with NeedSingleQuotes) unquote.
     QString AsString() const;
@@ -239,6 +241,7 @@ private:
     size_t m_garbage = 0; // characters in chunks that no cell uses any more
     std::unordered_map<qint64, QByteArray> m_blobs;
     TMFields *m_parent = nullptr;
+    quint64 m_changes = 0;
 };
 
 // The ordered fields of one table; owns them.

@@ -175,16 +175,21 @@ TEST(ListingIntake, IndexFollowsTableWithoutRebuildingOnIntake)
     EXPECT_EQ(f.module.Intake().RebuildCount(), 2);
 }
 
-TEST(ListingIntake, InvalidateCatchesInPlaceKeyEdits)
+TEST(ListingIntake, InPlaceKeyEditsInAMiddleRowAreNoticed)
 {
     Fixture f;
     ASSERT_TRUE(f.add(byName(), {"A", "", "X", "", "", "", ""}));
     ASSERT_TRUE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
-    f.table().Go(0);
+    ASSERT_TRUE(f.add(byName(), {"C", "", "X", "", "", "", ""}));
+    // A middle row rewritten behind intake's back, without telling it.
+    f.table().Go(1);
     f.table().S(u"NAME", QStringLiteral("Z"));
-    f.module.Intake().Invalidate();
     EXPECT_FALSE(f.add(byName(), {"Z", "", "X", "", "", "", ""}));
-    EXPECT_TRUE(f.add(byName(), {"A", "", "X", "", "", "", ""}));
+    EXPECT_TRUE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
+    // Same for the web address under the other rule.
+    f.table().Go(0);
+    f.table().S(u"URL", QStringLiteral("https://a.example/"));
+    EXPECT_FALSE(f.add(byUrl(), {"Q", "", "", "https://a.example/", "", "", ""}));
 }
 
 // ---------------------------------------------------------------------------
@@ -292,6 +297,16 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
                 reference.ListingTable->Delete(row);
             } else if (op < 98) {
                 collecting = !collecting;
+            } else if (op < 99 && f.table().RecordCount() > 0) {
+                // A key cell of some row rewritten in place behind intake's back.
+                const int row = std::uniform_int_distribution<int>(0, f.table().RecordCount() - 1)(rng);
+                const int which = std::uniform_int_distribution<int>(0, 2)(rng);
+                const char16_t *field = which == 0 ? u"NAME" : which == 1 ? u"ADDRESS" : u"URL";
+                const QString value = pick(which == 0 ? names : which == 1 ? addresses : urls);
+                for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
+                    t->Go(row);
+                    t->S(QStringView(field), value);
+                }
             } else {
                 // A row added behind intake's back.
                 const Listing l{pick(names), "", pick(addresses), pick(urls), "", "", ""};
