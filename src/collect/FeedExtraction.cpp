@@ -764,6 +764,29 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
     return l;
 }
 
+#if defined(LARKSPIRE_FEED_AVX2)
+// Copies sixteen units at a time up to the next backslash; the output is never
+// longer than the input, so a full store at d stays inside the buffer.
+__attribute__((target("avx2"))) void CleanAvx2(const char16_t *&s, const char16_t *end, char16_t *&d)
+{
+    const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
+    while (end - s >= 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, backslash)));
+        if (mask == 0) {
+            s += 16;
+            d += 16;
+            continue;
+        }
+        const int k = __builtin_ctz(mask) / 2;
+        s += k;
+        d += k;
+        CleanStep(s, end, d);
+    }
+}
+#endif
+
 // Undoes the two escapes of the result text ("\u003C" and "\"") in one pass;
 // they can't overlap, so this equals replacing the first everywhere, then the second.
 QString CleanResult(QStringView raw)
@@ -773,6 +796,10 @@ QString CleanResult(QStringView raw)
     char16_t *const start = d;
     const char16_t *s = raw.utf16();
     const char16_t *const end = s + raw.size();
+#if defined(LARKSPIRE_FEED_AVX2)
+    if (HasAvx2())
+        CleanAvx2(s, end, d);
+#endif
     while (s < end)
         CleanStep(s, end, d);
     out.truncate(d - start);
