@@ -54,6 +54,8 @@ TEST(PubApp, ProgramFolders)
 {
     const QString exeDir = QCoreApplication::applicationDirPath();
     ASSERT_FALSE(exeDir.endsWith(u'/'));
+    // Other tests in this build folder may have made "data" already; only a change counts.
+    const bool dataExisted = QDir(exeDir + QStringLiteral("/data")).exists();
     EXPECT_EQ(PubApp::Get_Parent_Path(false), exeDir + QStringLiteral("/setting/"));
     EXPECT_EQ(PubApp::Get_Parent_Path(true), exeDir + QStringLiteral("/data/"));
     EXPECT_FALSE(PubApp::Get_Parent_Path(false).contains(QStringLiteral("//")));
@@ -62,7 +64,7 @@ TEST(PubApp, ProgramFolders)
     EXPECT_EQ(home, exeDir + QStringLiteral("/setting/") + QLatin1String(PubApp::HomeFolderName));
     EXPECT_FALSE(home.endsWith(u'/'));
     // Asking for the folders creates nothing.
-    EXPECT_FALSE(QDir(exeDir + QStringLiteral("/data")).exists());
+    EXPECT_EQ(QDir(exeDir + QStringLiteral("/data")).exists(), dataExisted);
 }
 
 TEST_F(PubAppFiles, ReadTextFileLooksAtTheFirstBytesOfTenOrMore)
