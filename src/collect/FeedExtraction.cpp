@@ -666,12 +666,16 @@ QString CardName(QStringView block, bool startsInCardTag)
     return QString();
 }
 
-QString EarlyUrl(QStringView block)
+// Where the block's second "href=\"" starts; -1 when it has fewer than two.
+qsizetype SecondHref(QStringView block)
 {
     const qsizetype first = Find(block, kHref);
-    if (first < 0)
-        return QString();
-    const qsizetype second = Find(block, kHref, first + kHref.size());
+    return first < 0 ? -1 : Find(block, kHref, first + kHref.size());
+}
+
+QString EarlyUrl(QStringView block)
+{
+    const qsizetype second = SecondHref(block);
     if (second < 0)
         return QString();
     return Before(block.mid(second + kHref.size()), kQuote).toString();
@@ -680,10 +684,7 @@ QString EarlyUrl(QStringView block)
 // The second link target, kept only when it is the card's own website link.
 QString CardWebsite(QStringView block)
 {
-    const qsizetype first = Find(block, kHref);
-    if (first < 0)
-        return QString();
-    const qsizetype second = Find(block, kHref, first + kHref.size());
+    const qsizetype second = SecondHref(block);
     if (second < 0)
         return QString();
     const qsizetype valueStart = second + kHref.size();
