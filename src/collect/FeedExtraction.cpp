@@ -1,11 +1,10 @@
 #include "collect/FeedExtraction.h"
 
+#include "collect/FeedTextScan.h"
+
 #include <QChar>
 
 #include <cstring>
-#if defined(__x86_64__) || defined(__SSE2__)
-#include <immintrin.h>
-#endif
 
 namespace {
 
@@ -28,200 +27,17 @@ constexpr QStringView kInfoRowClass = u"W4Efsd";
 constexpr QStringView kPhoneClass = u"UsdlK";
 constexpr QStringView kEndOfListClass = u"HlvSq";
 
-// One unit (or one escape) of the plain unescaping loop.
-inline void CleanStep(const char16_t *&s, const char16_t *end, char16_t *&d)
-{
-    if (s[0] == u'\\') {
-        const qsizetype left = end - s;
-        if (left >= 2 && s[1] == u'"') {
-            *d++ = u'"';
-            s += 2;
-            return;
-        }
-        if (left >= 6 && s[1] == u'u' && s[2] == u'0' && s[3] == u'0' && s[4] == u'3' && s[5] == u'C') {
-            *d++ = u'<';
-            s += 6;
-            return;
-        }
-    }
-    *d++ = *s++;
-}
-
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define LARKSPIRE_FEED_AVX2 1
-bool HasAvx2()
-{
-    static const bool has = __builtin_cpu_supports("avx2");
-    return has;
-}
-
-// Candidates are positions whose first two and last units match, sixteen at a time.
-__attribute__((target("avx2"))) qsizetype FindAvx2(const char16_t *h, qsizetype &i, qsizetype lastStart,
-                                                   const char16_t *nd, qsizetype m)
-{
-    const size_t middle = size_t(m - 2) * sizeof(char16_t);
-    const __m256i vFirst = _mm256_set1_epi16(short(nd[0]));
-    const __m256i vSecond = _mm256_set1_epi16(short(nd[1]));
-    const __m256i vLast = _mm256_set1_epi16(short(nd[m - 1]));
-    for (; i + 15 <= lastStart; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
-        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
-        const __m256i hit = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi16(a, vFirst), _mm256_cmpeq_epi16(a2, vSecond)),
-                                             _mm256_cmpeq_epi16(b, vLast));
-        unsigned mask = unsigned(_mm256_movemask_epi8(hit));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            const qsizetype pos = i + bit / 2;
-            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
-                return pos;
-            mask &= ~(3u << bit);
-        }
-    }
-    return -1;
-}
-
-#endif
-
-// First occurrence of `needle` in `hay` from `from`, or -1: an exact
-// code-unit match, filtered with vector compares where the processor has them,
-// which keeps the scans over a whole result cheap.
-qsizetype Find(QStringView hay, QStringView needle, qsizetype from = 0)
-{
-    const qsizetype m = needle.size();
-    const qsizetype n = hay.size();
-    if (from < 0)
-        from = 0;
-    if (m == 0 || from > n - m)
-        return -1;
-    if (m == 1)
-        return hay.indexOf(needle.front(), from);
-    const char16_t *h = hay.utf16();
-    const char16_t *nd = needle.utf16();
-    const char16_t first = nd[0], last = nd[m - 1];
-    const size_t middle = size_t(m - 2) * sizeof(char16_t);
-    const qsizetype lastStart = n - m;
-    qsizetype i = from;
-#if defined(LARKSPIRE_FEED_AVX2)
-    if (HasAvx2()) {
-        const qsizetype found = FindAvx2(h, i, lastStart, nd, m);
-        if (found >= 0)
-            return found;
-    }
-#endif
-#if defined(__SSE2__)
-    const __m128i vFirst = _mm_set1_epi16(short(first));
-    const __m128i vLast = _mm_set1_epi16(short(last));
-    for (; i + 7 <= lastStart; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, vFirst), _mm_cmpeq_epi16(b, vLast))));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            const qsizetype pos = i + bit / 2;
-            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
-                return pos;
-            mask &= ~(3u << bit);
-        }
-    }
-#endif
-    for (; i <= lastStart; ++i)
-        if (h[i] == first && h[i + m - 1] == last && std::memcmp(h + i + 1, nd + 1, middle) == 0)
-            return i;
-    return -1;
-}
-
-bool Contains(QStringView hay, QStringView needle) { return Find(hay, needle) >= 0; }
-
-// Up to three needles (each two units or longer) looked for in one pass:
-// pos[k] gets each one's first occurrence from `from`, or -1. When needle
-// `stopAt` is found the pass ends there; the others are then known only up to
-// that position (a later occurrence may be reported or not).
-struct TMultiFind
-{
-    QStringView needle[3];
-    int count = 0;
-    qsizetype pos[3] = {-1, -1, -1};
-};
-
-#if defined(LARKSPIRE_FEED_AVX2)
-template<int N>
-__attribute__((target("avx2"))) qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
-{
-    qsizetype longest = 0;
-    __m256i first[N], second[N], last[N];
-    for (int k = 0; k < N; ++k) {
-        const QStringView nd = f.needle[k];
-        longest = nd.size() > longest ? nd.size() : longest;
-        first[k] = _mm256_set1_epi16(short(nd[0].unicode()));
-        second[k] = _mm256_set1_epi16(short(nd[1].unicode()));
-        last[k] = _mm256_set1_epi16(short(nd[nd.size() - 1].unicode()));
-    }
-    for (; i + 15 <= n - longest; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
-        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
-        bool open = false;
-        for (int k = 0; k < N; ++k) {
-            if (f.pos[k] >= 0)
-                continue;
-            const qsizetype m = f.needle[k].size();
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
-            unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
-                _mm256_and_si256(_mm256_cmpeq_epi16(a, first[k]), _mm256_cmpeq_epi16(a2, second[k])), _mm256_cmpeq_epi16(b, last[k]))));
-            while (mask) {
-                const int bit = __builtin_ctz(mask);
-                const qsizetype at = i + bit / 2;
-                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
-                    f.pos[k] = at;
-                    break;
-                }
-                mask &= ~(3u << bit);
-            }
-            open = open || f.pos[k] < 0;
-        }
-        if (!open || (stopAt >= 0 && f.pos[stopAt] >= 0))
-            return -1;
-    }
-    return i;
-}
-#endif
-
-void MultiFind(QStringView hay, qsizetype from, TMultiFind &f, int stopAt = -1)
-{
-    qsizetype i = from < 0 ? 0 : from;
-#if defined(LARKSPIRE_FEED_AVX2)
-    if (HasAvx2()) {
-        i = f.count == 3 ? MultiFindAvx2<3>(hay.utf16(), hay.size(), i, f, stopAt)
-                         : f.count == 2 ? MultiFindAvx2<2>(hay.utf16(), hay.size(), i, f, stopAt)
-                                        : MultiFindAvx2<1>(hay.utf16(), hay.size(), i, f, stopAt);
-        if (i < 0)
-            return;
-    }
-#endif
-    // The rest (all of it without vector compares): the stop needle first, so
-    // the others are looked for only up to it.
-    qsizetype limit = hay.size();
-    if (stopAt >= 0 && f.pos[stopAt] < 0) {
-        f.pos[stopAt] = Find(hay, f.needle[stopAt], i);
-        if (f.pos[stopAt] >= 0)
-            limit = f.pos[stopAt] + f.needle[stopAt].size();
-    }
-    for (int k = 0; k < f.count; ++k)
-        if (f.pos[k] < 0)
-            f.pos[k] = Find(hay.left(limit), f.needle[k], i);
-}
-
 // The part after the first `delim`, or the whole text when it does not occur.
 QStringView After(QStringView text, QStringView delim)
 {
-    const qsizetype i = Find(text, delim);
+    const qsizetype i = FindText(text, delim);
     return i < 0 ? text : text.mid(i + delim.size());
 }
 
 // The part before the first `delim`, or the whole text when it does not occur.
 QStringView Before(QStringView text, QStringView delim)
 {
-    const qsizetype i = Find(text, delim);
+    const qsizetype i = FindText(text, delim);
     return i < 0 ? text : text.left(i);
 }
 
@@ -326,7 +142,7 @@ qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClo
             QStringView value;
             if (p < n && (s[p] == u'"' || s[p] == u'\'')) {
                 const QChar q = s[p];
-                const qsizetype end = s.indexOf(q, p + 1);
+                const qsizetype end = FindUnit(s, q.unicode(), p + 1);
                 const qsizetype stop = end < 0 ? n : end;
                 value = s.mid(p + 1, stop - p - 1);
                 pos = end < 0 ? n : end + 1;
@@ -412,7 +228,7 @@ bool IsVoidElement(QStringView name)
 bool IsPlaceLink(const TTagInfo &tag)
 {
     return SameName(tag.name, u"a")
-        && (HasClassToken(tag.classes, kPlaceLinkClass) || Contains(tag.href, kPlacePath));
+        && (HasClassToken(tag.classes, kPlaceLinkClass) || FindText(tag.href, kPlacePath) >= 0);
 }
 
 // Index of the next "<a" start tag from `from` that is a card's place link, or -1.
@@ -420,7 +236,7 @@ qsizetype FindPlaceLink(QStringView s, qsizetype from, TTagInfo *found = nullptr
 {
     const qsizetype n = s.size();
     while (from < n) {
-        const qsizetype i = Find(s, u"<a", from);
+        const qsizetype i = FindText(s, u"<a", from);
         if (i < 0)
             return -1;
         TTagInfo tag;
@@ -442,7 +258,7 @@ qsizetype FindPlaceLink(QStringView s, qsizetype from, TTagInfo *found = nullptr
 bool IsEndOfListElement(QStringView s, qsizetype from)
 {
     while (true) {
-        const qsizetype i = Find(s, kEndOfListClass, from);
+        const qsizetype i = FindText(s, kEndOfListClass, from);
         if (i < 0)
             return false;
         from = i + kEndOfListClass.size();
@@ -501,7 +317,7 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
     bool inItem = false;
     bool firstItem = true;
     while (pos < n) {
-        const qsizetype lt = s.indexOf(u'<', pos);
+        const qsizetype lt = FindUnit(s, u'<', pos);
         const qsizetype textEnd = lt < 0 ? n : lt;
         if (textEnd > pos && inItem && hiddenDepth == 0)
             items.last().Add(s.mid(pos, textEnd - pos));
@@ -514,7 +330,7 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
             continue;
         }
         if (pos + 1 < n && s[pos + 1] == u'/') {
-            const qsizetype gt = s.indexOf(u'>', pos);
+            const qsizetype gt = FindUnit(s, u'>', pos);
             pos = gt < 0 ? n : gt + 1;
             if (hiddenDepth == depth)
                 hiddenDepth = 0;
@@ -586,7 +402,7 @@ TCardFields ReadCardFields(QStringView block)
     qsizetype from = 0;
     const qsizetype n = block.size();
     while (from < n) {
-        const qsizetype hit = Find(block, kInfoRowClass, from);
+        const qsizetype hit = FindText(block, kInfoRowClass, from);
         if (hit < 0)
             break;
         from = hit + kInfoRowClass.size();
@@ -669,8 +485,8 @@ QString CardName(QStringView block, bool startsInCardTag)
 // Where the block's second "href=\"" starts; -1 when it has fewer than two.
 qsizetype SecondHref(QStringView block)
 {
-    const qsizetype first = Find(block, kHref);
-    return first < 0 ? -1 : Find(block, kHref, first + kHref.size());
+    const qsizetype first = FindText(block, kHref);
+    return first < 0 ? -1 : FindText(block, kHref, first + kHref.size());
 }
 
 QString EarlyUrl(QStringView block)
@@ -765,48 +581,6 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
     return l;
 }
 
-#if defined(LARKSPIRE_FEED_AVX2)
-// Copies sixteen units at a time up to the next backslash; the output is never
-// longer than the input, so a full store at d stays inside the buffer.
-__attribute__((target("avx2"))) void CleanAvx2(const char16_t *&s, const char16_t *end, char16_t *&d)
-{
-    const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
-    while (end - s >= 16) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
-        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, backslash)));
-        if (mask == 0) {
-            s += 16;
-            d += 16;
-            continue;
-        }
-        const int k = __builtin_ctz(mask) / 2;
-        s += k;
-        d += k;
-        CleanStep(s, end, d);
-    }
-}
-#endif
-
-// Undoes the two escapes of the result text ("\u003C" and "\"") in one pass;
-// they can't overlap, so this equals replacing the first everywhere, then the second.
-QString CleanResult(QStringView raw)
-{
-    QString out(raw.size(), Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const start = d;
-    const char16_t *s = raw.utf16();
-    const char16_t *const end = s + raw.size();
-#if defined(LARKSPIRE_FEED_AVX2)
-    if (HasAvx2())
-        CleanAvx2(s, end, d);
-#endif
-    while (s < end)
-        CleanStep(s, end, d);
-    out.truncate(d - start);
-    return out;
-}
-
 } // namespace
 
 QStringList CollectScriptLines()
@@ -831,7 +605,7 @@ QString FeedCaptionFinished() { return QStringLiteral("谷歌地图-本次已采
 TFeedReader::TFeedReader(QStringView resultJson)
 {
     m_keyword = After(Before(resultJson, kAt), kQuote).toString();
-    m_clean = CleanResult(resultJson);
+    m_clean = UnescapeFeedResult(resultJson);
     const QStringView clean = m_clean;
     TMultiFind end;
     end.needle[0] = kEndZh;
@@ -840,13 +614,13 @@ TFeedReader::TFeedReader(QStringView resultJson)
     end.count = 3;
     MultiFind(clean, 0, end, 0);
     m_atEnd = end.pos[0] >= 0 || end.pos[1] >= 0 || (end.pos[2] >= 0 && IsEndOfListElement(clean, end.pos[2]));
-    m_byArticle = Contains(clean, kArticle);
+    m_byArticle = FindText(clean, kArticle) >= 0;
 }
 
 bool TFeedReader::NextArticleBlock(QStringView &block)
 {
     const QStringView clean = m_clean;
-    const qsizetype i = Find(clean, kArticle, m_pos);
+    const qsizetype i = FindText(clean, kArticle, m_pos);
     if (i < 0) {
         m_pos = clean.size();
         return false;

@@ -1,0 +1,393 @@
+#include "collect/FeedTextScan.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define LARKSPIRE_SCAN_X86 1
+#include <immintrin.h>
+#define LARKSPIRE_AVX2 __attribute__((target("avx2,bmi,popcnt")))
+#define LARKSPIRE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt")))
+#endif
+
+namespace {
+
+TScanLevel DetectLevel()
+{
+#if defined(LARKSPIRE_SCAN_X86)
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2"))
+        return TScanLevel::Avx512;
+    if (__builtin_cpu_supports("avx2"))
+        return TScanLevel::Avx2;
+#endif
+    return TScanLevel::Plain;
+}
+
+std::atomic<TScanLevel> &CurrentLevel()
+{
+    static std::atomic<TScanLevel> level{BestScanLevel()};
+    return level;
+}
+
+// ---- Unescaping ----
+
+// One unit (or one escape) of the plain loop.
+inline void UnescapeStep(const char16_t *&s, const char16_t *end, char16_t *&d)
+{
+    if (s[0] == u'\\') {
+        const qsizetype left = end - s;
+        if (left >= 2 && s[1] == u'"') {
+            *d++ = u'"';
+            s += 2;
+            return;
+        }
+        if (left >= 6 && s[1] == u'u' && s[2] == u'0' && s[3] == u'0' && s[4] == u'3' && s[5] == u'C') {
+            *d++ = u'<';
+            s += 6;
+            return;
+        }
+    }
+    *d++ = *s++;
+}
+
+#if defined(LARKSPIRE_SCAN_X86)
+// Copies sixteen units at a time up to the next backslash. The output is never
+// longer than the input, so a full store at d stays inside the buffer.
+LARKSPIRE_AVX2 void UnescapeAvx2(const char16_t *&s, const char16_t *end, char16_t *&d)
+{
+    const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
+    while (end - s >= 16) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
+        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, backslash)));
+        if (mask == 0) {
+            s += 16;
+            d += 16;
+            continue;
+        }
+        const int k = __builtin_ctz(mask) / 2;
+        s += k;
+        d += k;
+        UnescapeStep(s, end, d);
+    }
+}
+
+LARKSPIRE_AVX512 inline __m512i Load512(const char16_t *p) { return _mm512_loadu_si512(reinterpret_cast<const void *>(p)); }
+
+// Thirty-two units at a time without a branch per escape: each escape is
+// found from the units at its own position and the five after it, the
+// "\u003C" backslashes become "<", and the units to drop are squeezed out.
+LARKSPIRE_AVX512 void UnescapeAvx512(const char16_t *&s, const char16_t *end, char16_t *&d)
+{
+    const __m512i backslash = _mm512_set1_epi16(short(u'\\'));
+    const __m512i quote = _mm512_set1_epi16(short(u'"'));
+    const __m512i letterU = _mm512_set1_epi16(short(u'u'));
+    const __m512i zero = _mm512_set1_epi16(short(u'0'));
+    const __m512i three = _mm512_set1_epi16(short(u'3'));
+    const __m512i letterC = _mm512_set1_epi16(short(u'C'));
+    const __m512i less = _mm512_set1_epi16(short(u'<'));
+    uint32_t lastLess = 0; // starts of "\u003C" in the block before
+    while (end - s >= 32 + 5) {
+        const __m512i v = Load512(s);
+        const __mmask32 slash = _mm512_cmpeq_epi16_mask(v, backslash);
+        if (slash == 0 && (lastLess >> 27) == 0) {
+            _mm512_storeu_si512(reinterpret_cast<void *>(d), v);
+            s += 32;
+            d += 32;
+            lastLess = 0;
+            continue;
+        }
+        const __m512i v1 = Load512(s + 1);
+        const __mmask32 escQuote = _mm512_mask_cmpeq_epi16_mask(slash, v1, quote);
+        __mmask32 escLess = _mm512_mask_cmpeq_epi16_mask(slash, v1, letterU);
+        if (escLess) {
+            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 2), zero);
+            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 3), zero);
+            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 4), three);
+            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 5), letterC);
+        }
+        // Bit k of `window` stands for position k - 5: the five units after
+        // each "\u003C" start, this block's and the last block's, are dropped.
+        const uint64_t window = (uint64_t(uint32_t(escLess)) << 5) | (lastLess >> 27);
+        const uint32_t tail = uint32_t(window | window >> 1 | window >> 2 | window >> 3 | window >> 4);
+        const __mmask32 keep = __mmask32(~(uint32_t(escQuote) | tail));
+        const __m512i replaced = _mm512_mask_mov_epi16(v, escLess, less);
+        _mm512_storeu_si512(reinterpret_cast<void *>(d), _mm512_maskz_compress_epi16(keep, replaced));
+        d += __builtin_popcount(uint32_t(keep));
+        s += 32;
+        lastLess = uint32_t(escLess);
+    }
+    // Units of the last escapes that reach past the last block.
+    const uint32_t carry = lastLess >> 27;
+    const uint32_t spill = carry | carry >> 1 | carry >> 2 | carry >> 3 | carry >> 4;
+    s += __builtin_ctz(~spill);
+}
+#endif
+
+// ---- Finding ----
+
+#if defined(LARKSPIRE_SCAN_X86)
+// Candidates are positions whose first two and last units match.
+LARKSPIRE_AVX2 qsizetype FindAvx2(const char16_t *h, qsizetype &i, qsizetype lastStart, const char16_t *nd, qsizetype m)
+{
+    const size_t middle = size_t(m - 2) * sizeof(char16_t);
+    const __m256i vFirst = _mm256_set1_epi16(short(nd[0]));
+    const __m256i vSecond = _mm256_set1_epi16(short(nd[1]));
+    const __m256i vLast = _mm256_set1_epi16(short(nd[m - 1]));
+    for (; i + 15 <= lastStart; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
+        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
+        const __m256i hit = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi16(a, vFirst), _mm256_cmpeq_epi16(a2, vSecond)),
+                                             _mm256_cmpeq_epi16(b, vLast));
+        unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype pos = i + bit / 2;
+            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
+                return pos;
+            mask &= ~(3u << bit);
+        }
+    }
+    return -1;
+}
+
+LARKSPIRE_AVX512 qsizetype FindAvx512(const char16_t *h, qsizetype &i, qsizetype lastStart, const char16_t *nd, qsizetype m)
+{
+    const size_t middle = size_t(m - 2) * sizeof(char16_t);
+    const __m512i vFirst = _mm512_set1_epi16(short(nd[0]));
+    const __m512i vSecond = _mm512_set1_epi16(short(nd[1]));
+    const __m512i vLast = _mm512_set1_epi16(short(nd[m - 1]));
+    for (; i + 31 <= lastStart; i += 32) {
+        __mmask32 hit = _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(reinterpret_cast<const void *>(h + i)), vFirst);
+        hit = _mm512_mask_cmpeq_epi16_mask(hit, _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + 1)), vSecond);
+        if (!hit)
+            continue;
+        hit = _mm512_mask_cmpeq_epi16_mask(hit, _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + m - 1)), vLast);
+        uint32_t mask = uint32_t(hit);
+        while (mask) {
+            const qsizetype pos = i + __builtin_ctz(mask);
+            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
+                return pos;
+            mask &= mask - 1;
+        }
+    }
+    return -1;
+}
+
+template<int N>
+LARKSPIRE_AVX2 qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
+{
+    qsizetype longest = 0;
+    __m256i first[N], second[N], last[N];
+    for (int k = 0; k < N; ++k) {
+        const QStringView nd = f.needle[k];
+        longest = nd.size() > longest ? nd.size() : longest;
+        first[k] = _mm256_set1_epi16(short(nd[0].unicode()));
+        second[k] = _mm256_set1_epi16(short(nd[1].unicode()));
+        last[k] = _mm256_set1_epi16(short(nd[nd.size() - 1].unicode()));
+    }
+    for (; i + 15 <= n - longest; i += 16) {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
+        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
+        bool open = false;
+        for (int k = 0; k < N; ++k) {
+            if (f.pos[k] >= 0)
+                continue;
+            const qsizetype m = f.needle[k].size();
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
+            unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
+                _mm256_and_si256(_mm256_cmpeq_epi16(a, first[k]), _mm256_cmpeq_epi16(a2, second[k])), _mm256_cmpeq_epi16(b, last[k]))));
+            while (mask) {
+                const int bit = __builtin_ctz(mask);
+                const qsizetype at = i + bit / 2;
+                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
+                    f.pos[k] = at;
+                    break;
+                }
+                mask &= ~(3u << bit);
+            }
+            open = open || f.pos[k] < 0;
+        }
+        if (!open || (stopAt >= 0 && f.pos[stopAt] >= 0))
+            return -1;
+    }
+    return i;
+}
+
+template<int N>
+LARKSPIRE_AVX512 qsizetype MultiFindAvx512(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
+{
+    qsizetype longest = 0;
+    __m512i first[N], second[N], last[N];
+    unsigned open = 0;
+    for (int k = 0; k < N; ++k) {
+        const QStringView nd = f.needle[k];
+        longest = nd.size() > longest ? nd.size() : longest;
+        first[k] = _mm512_set1_epi16(short(nd[0].unicode()));
+        second[k] = _mm512_set1_epi16(short(nd[1].unicode()));
+        last[k] = _mm512_set1_epi16(short(nd[nd.size() - 1].unicode()));
+        if (f.pos[k] < 0)
+            open |= 1u << k;
+    }
+    const unsigned stopBit = stopAt >= 0 ? 1u << stopAt : 0;
+    for (; i + 31 <= n - longest; i += 32) {
+        const __m512i a = _mm512_loadu_si512(reinterpret_cast<const void *>(h + i));
+        const __m512i a2 = _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + 1));
+        for (int k = 0; k < N; ++k) {
+            if (!(open & (1u << k)))
+                continue;
+            __mmask32 hit = _mm512_mask_cmpeq_epi16_mask(_mm512_cmpeq_epi16_mask(a, first[k]), a2, second[k]);
+            if (!hit)
+                continue;
+            const qsizetype m = f.needle[k].size();
+            hit = _mm512_mask_cmpeq_epi16_mask(hit, _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + m - 1)), last[k]);
+            uint32_t mask = uint32_t(hit);
+            while (mask) {
+                const qsizetype at = i + __builtin_ctz(mask);
+                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
+                    f.pos[k] = at;
+                    open &= ~(1u << k);
+                    break;
+                }
+                mask &= mask - 1;
+            }
+        }
+        if (!open || (stopBit && !(open & stopBit)))
+            return -1;
+    }
+    return i;
+}
+
+// MultiFind's vector pass for the needle count at hand; returns where the
+// plain scan has to go on, or -1 when the pass settled everything.
+template<typename Pass>
+qsizetype ByCount(int count, Pass &&pass)
+{
+    switch (count) {
+    case 1: return pass(std::integral_constant<int, 1>());
+    case 2: return pass(std::integral_constant<int, 2>());
+    case 3: return pass(std::integral_constant<int, 3>());
+    default: return pass(std::integral_constant<int, 4>());
+    }
+}
+#endif
+
+} // namespace
+
+TScanLevel BestScanLevel()
+{
+    static const TScanLevel best = DetectLevel();
+    return best;
+}
+
+TScanLevel ScanLevel() { return CurrentLevel().load(std::memory_order_relaxed); }
+
+TScanLevel SetScanLevel(TScanLevel level)
+{
+    if (int(level) > int(BestScanLevel()))
+        level = BestScanLevel();
+    CurrentLevel().store(level, std::memory_order_relaxed);
+    return level;
+}
+
+QString UnescapeFeedResult(QStringView raw)
+{
+    QString out(raw.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const start = d;
+    const char16_t *s = raw.utf16();
+    const char16_t *const end = s + raw.size();
+#if defined(LARKSPIRE_SCAN_X86)
+    switch (ScanLevel()) {
+    case TScanLevel::Avx512: UnescapeAvx512(s, end, d); break;
+    case TScanLevel::Avx2: UnescapeAvx2(s, end, d); break;
+    case TScanLevel::Plain: break;
+    }
+#endif
+    while (s < end)
+        UnescapeStep(s, end, d);
+    out.truncate(d - start);
+    return out;
+}
+
+qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
+{
+    const qsizetype m = needle.size();
+    const qsizetype n = hay.size();
+    if (from < 0)
+        from = 0;
+    if (m == 0 || from > n - m)
+        return -1;
+    if (m == 1)
+        return FindUnit(hay, needle.front().unicode(), from);
+    const char16_t *h = hay.utf16();
+    const char16_t *nd = needle.utf16();
+    const char16_t first = nd[0], last = nd[m - 1];
+    const size_t middle = size_t(m - 2) * sizeof(char16_t);
+    const qsizetype lastStart = n - m;
+    qsizetype i = from;
+#if defined(LARKSPIRE_SCAN_X86)
+    const TScanLevel level = ScanLevel();
+    if (level == TScanLevel::Avx512) {
+        const qsizetype found = FindAvx512(h, i, lastStart, nd, m);
+        if (found >= 0)
+            return found;
+    } else if (level == TScanLevel::Avx2) {
+        const qsizetype found = FindAvx2(h, i, lastStart, nd, m);
+        if (found >= 0)
+            return found;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i vFirst = _mm_set1_epi16(short(first));
+    const __m128i vLast = _mm_set1_epi16(short(last));
+    for (; i + 7 <= lastStart; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, vFirst), _mm_cmpeq_epi16(b, vLast))));
+        while (mask) {
+            const int bit = __builtin_ctz(mask);
+            const qsizetype pos = i + bit / 2;
+            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
+                return pos;
+            mask &= ~(3u << bit);
+        }
+    }
+#endif
+    for (; i <= lastStart; ++i)
+        if (h[i] == first && h[i + m - 1] == last && std::memcmp(h + i + 1, nd + 1, middle) == 0)
+            return i;
+    return -1;
+}
+
+void MultiFind(QStringView hay, qsizetype from, TMultiFind &f, int stopAt)
+{
+    qsizetype i = from < 0 ? 0 : from;
+#if defined(LARKSPIRE_SCAN_X86)
+    const TScanLevel level = ScanLevel();
+    if (level != TScanLevel::Plain && f.count > 0) {
+        const char16_t *h = hay.utf16();
+        const qsizetype n = hay.size();
+        i = ByCount(f.count, [&](auto count) {
+            return level == TScanLevel::Avx512 ? MultiFindAvx512<decltype(count)::value>(h, n, i, f, stopAt)
+                                               : MultiFindAvx2<decltype(count)::value>(h, n, i, f, stopAt);
+        });
+        if (i < 0)
+            return;
+    }
+#endif
+    // The rest (all of it without vector compares): the stop needle first, so
+    // the others are looked for only up to it.
+    qsizetype limit = hay.size();
+    if (stopAt >= 0 && f.pos[stopAt] < 0) {
+        f.pos[stopAt] = FindText(hay, f.needle[stopAt], i);
+        if (f.pos[stopAt] >= 0)
+            limit = f.pos[stopAt] + f.needle[stopAt].size();
+    }
+    for (int k = 0; k < f.count; ++k)
+        if (f.pos[k] < 0)
+            f.pos[k] = FindText(hay.left(limit), f.needle[k], i);
+}
