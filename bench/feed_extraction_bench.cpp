@@ -3,6 +3,7 @@
 // to building a DOM of the same markup with gumbo. Prints whether each target
 // is met after the runs.
 #include "collect/FeedExtraction.h"
+#include "collect/FeedTextScan.h"
 #include "collect/ScriptResultJson.h"
 
 #include <benchmark/benchmark.h>
@@ -12,6 +13,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 
@@ -123,10 +125,53 @@ public:
     }
 };
 
+const char *LevelName(TScanLevel level)
+{
+    switch (level) {
+    case TScanLevel::Plain: return "plain";
+    case TScanLevel::Avx2: return "avx2";
+    case TScanLevel::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+// Takes "--scan=plain|avx2|avx512" out of the arguments: the text scans'
+// vector level, so the forms for older processors can be measured too.
+bool TakeScanLevel(int &argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--scan=", 7) != 0)
+            continue;
+        const char *want = argv[i] + 7;
+        bool known = false;
+        for (TScanLevel level : {TScanLevel::Plain, TScanLevel::Avx2, TScanLevel::Avx512}) {
+            if (std::strcmp(want, LevelName(level)) != 0)
+                continue;
+            known = true;
+            if (SetScanLevel(level) != level) {
+                std::fprintf(stderr, "this processor has no %s\n", want);
+                return false;
+            }
+        }
+        if (!known) {
+            std::fprintf(stderr, "unknown scan level %s (plain, avx2 or avx512)\n", want);
+            return false;
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (!TakeScanLevel(argc, argv))
+        return 1;
+    std::printf("text scans: %s\n", LevelName(ScanLevel()));
     // Each extraction right beside the gumbo run on the same list, so both
     // see the same load on a shared machine.
     for (const bool early : {true, false}) {

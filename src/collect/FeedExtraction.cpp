@@ -4,7 +4,9 @@
 
 #include <QChar>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -26,6 +28,8 @@ constexpr QStringView kAdLinkClass = u"bm892c";
 constexpr QStringView kInfoRowClass = u"W4Efsd";
 constexpr QStringView kPhoneClass = u"UsdlK";
 constexpr QStringView kEndOfListClass = u"HlvSq";
+
+constexpr QStringView kEndMarkers[3] = {kEndZh, kEndEn, kEndOfListClass};
 
 // The part after the first `delim`, or the whole text when it does not occur.
 QStringView After(QStringView text, QStringView delim)
@@ -606,15 +610,66 @@ TFeedReader::TFeedReader(QStringView resultJson)
 {
     m_keyword = After(Before(resultJson, kAt), kQuote).toString();
     m_clean = UnescapeFeedResult(resultJson);
-    const QStringView clean = m_clean;
-    TMultiFind end;
-    end.needle[0] = kEndZh;
-    end.needle[1] = kEndEn;
-    end.needle[2] = kEndOfListClass;
-    end.count = 3;
-    MultiFind(clean, 0, end, 0);
-    m_atEnd = end.pos[0] >= 0 || end.pos[1] >= 0 || (end.pos[2] >= 0 && IsEndOfListElement(clean, end.pos[2]));
-    m_byArticle = FindText(clean, kArticle) >= 0;
+    const qsizetype firstArticle = FindText(m_clean, kArticle);
+    m_byArticle = firstArticle >= 0;
+    m_pos = m_byArticle ? firstArticle : 0;
+    if (m_byArticle)
+        SearchEndMarkers(firstArticle);
+}
+
+// No end marker can overlap "role=\"article\"": none begins with a unit of
+// it (">", "v", "H"), and the one "r" in them is followed by "e", not "o".
+// So the block passes, which skip the literals, and the part before the first
+// literal together cover every place where a marker could start.
+int TFeedReader::AddOpenEndMarkers(TMultiFind &f, int markerOf[]) const
+{
+    int added = 0;
+    if (m_atEnd)
+        return 0;
+    for (int marker = 0; marker < 3; ++marker) {
+        if (m_endOpen[marker] && f.count < TMultiFind::kMax) {
+            f.needle[f.count++] = kEndMarkers[marker];
+            markerOf[added++] = marker;
+        }
+    }
+    return added;
+}
+
+void TFeedReader::TakeEndMarkers(const TMultiFind &f, int firstNeedle, const int markerOf[], int count, qsizetype searchedTo)
+{
+    for (int k = 0; k < count && !m_atEnd; ++k) {
+        const qsizetype at = f.pos[firstNeedle + k];
+        if (at < 0)
+            continue;
+        const int marker = markerOf[k];
+        if (kEndMarkers[marker] != kEndOfListClass) {
+            m_atEnd = true;
+        } else {
+            // Looks at every later occurrence too: settled either way.
+            m_atEnd = IsEndOfListElement(m_clean, at);
+            m_endOpen[marker] = false;
+        }
+    }
+    m_endFrom = qMax(m_endFrom, searchedTo);
+    if (m_endFrom >= m_clean.size())
+        std::fill(std::begin(m_endOpen), std::end(m_endOpen), false);
+}
+
+void TFeedReader::SearchEndMarkers(qsizetype to)
+{
+    TMultiFind f;
+    int markerOf[3];
+    const int count = AddOpenEndMarkers(f, markerOf);
+    if (count == 0 || m_endFrom >= to)
+        return;
+    MultiFind(QStringView(m_clean).left(to), m_endFrom, f);
+    TakeEndMarkers(f, 0, markerOf, count, to);
+}
+
+bool TFeedReader::AtEnd()
+{
+    SearchEndMarkers(m_clean.size());
+    return m_atEnd;
 }
 
 bool TFeedReader::NextArticleBlock(QStringView &block)
@@ -626,14 +681,17 @@ bool TFeedReader::NextArticleBlock(QStringView &block)
         return false;
     }
     const qsizetype start = i + kArticle.size();
-    // The block's end and the early literals inside it, in one pass.
+    // The block's end, the early literals inside it and the end markers, in one pass.
     TMultiFind f;
     f.needle[0] = kArticle;
     f.needle[1] = kNameLink;
     f.needle[2] = kSeparator;
     f.count = 3;
+    int markerOf[3];
+    const int markers = AddOpenEndMarkers(f, markerOf);
     MultiFind(clean, start, f, 0);
     const qsizetype end = f.pos[0] < 0 ? clean.size() : f.pos[0];
+    TakeEndMarkers(f, 3, markerOf, markers, end);
     block = clean.mid(start, end - start);
     m_literals.links = f.pos[1] >= 0 && f.pos[1] + kNameLink.size() <= end;
     m_literals.details = f.pos[2] >= 0 && f.pos[2] + kSeparator.size() <= end;

@@ -10,6 +10,8 @@
 #include <QStringView>
 #include <functional>
 
+struct TMultiFind;
+
 // The eight lines of the script the map window runs in the page every poll.
 QStringList CollectScriptLines();
 // Those lines joined with "\n".
@@ -43,21 +45,29 @@ public:
     const QString &Keyword() const { return m_keyword; }
     // Cuts the next listing into `listing`; false when there is none left.
     bool Next(TFeedListing &listing);
-    bool AtEnd() const { return m_atEnd; }
+    // Whether the page shows the end of the result list (anywhere in the text).
+    bool AtEnd();
 
 private:
     bool NextArticleBlock(QStringView &block);
     bool NextPlaceLinkBlock(QStringView &block);
+    int AddOpenEndMarkers(TMultiFind &f, int markerOf[]) const;
+    void TakeEndMarkers(const TMultiFind &f, int firstNeedle, const int markerOf[], int count, qsizetype searchedTo);
+    void SearchEndMarkers(qsizetype to);
 
     QString m_keyword;
     QString m_clean;
     qsizetype m_pos = 0;
     bool m_byArticle = true;
-    bool m_atEnd = false;
     struct
     {
         bool links = false, details = false;
     } m_literals; // early literals found in the last article block
+    // The end-of-list markers are looked for in the passes that cut the
+    // article blocks; [0, m_endFrom) has been searched.
+    bool m_atEnd = false;
+    bool m_endOpen[3] = {true, true, true}; // markers still looked for
+    qsizetype m_endFrom = 0;
 };
 
 // Everything one result holds, without any side effect.

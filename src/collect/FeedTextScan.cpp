@@ -53,25 +53,92 @@ inline void UnescapeStep(const char16_t *&s, const char16_t *end, char16_t *&d)
 }
 
 #if defined(LARKSPIRE_SCAN_X86)
-// Copies sixteen units at a time up to the next backslash. The output is never
-// longer than the input, so a full store at d stays inside the buffer.
+// Shuffles that squeeze the kept units of eight to the front, one per keep mask.
+struct TSqueezeTable
+{
+    alignas(16) uint8_t shuffle[256][16];
+};
+
+constexpr TSqueezeTable MakeSqueezeTable()
+{
+    TSqueezeTable t{};
+    for (int keep = 0; keep < 256; ++keep) {
+        int out = 0;
+        for (int unit = 0; unit < 8; ++unit) {
+            if (keep >> unit & 1) {
+                t.shuffle[keep][2 * out] = uint8_t(2 * unit);
+                t.shuffle[keep][2 * out + 1] = uint8_t(2 * unit + 1);
+                ++out;
+            }
+        }
+        for (; out < 8; ++out)
+            t.shuffle[keep][2 * out] = t.shuffle[keep][2 * out + 1] = 0x80;
+    }
+    return t;
+}
+
+constexpr TSqueezeTable kSqueeze = MakeSqueezeTable();
+
+// One bit per unit of a compare result.
+LARKSPIRE_AVX2 inline uint32_t UnitBits(__m256i cmp)
+{
+    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(cmp), _mm256_extracti128_si256(cmp, 1))));
+}
+
+LARKSPIRE_AVX2 inline __m256i Load256(const char16_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
+
+LARKSPIRE_AVX2 inline void SqueezeEight(__m128i units, uint32_t keep, char16_t *&d)
+{
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(kSqueeze.shuffle[keep]));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_shuffle_epi8(units, shuffle));
+    d += __builtin_popcount(keep);
+}
+
+// Sixteen units at a time, the way of the AVX-512 form below, with the
+// squeeze done eight units at a time by table shuffles.
 LARKSPIRE_AVX2 void UnescapeAvx2(const char16_t *&s, const char16_t *end, char16_t *&d)
 {
     const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
-    while (end - s >= 16) {
-        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(s));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
-        const unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_cmpeq_epi16(v, backslash)));
-        if (mask == 0) {
+    const __m256i quote = _mm256_set1_epi16(short(u'"'));
+    const __m256i letterU = _mm256_set1_epi16(short(u'u'));
+    const __m256i zero = _mm256_set1_epi16(short(u'0'));
+    const __m256i three = _mm256_set1_epi16(short(u'3'));
+    const __m256i letterC = _mm256_set1_epi16(short(u'C'));
+    const __m256i less = _mm256_set1_epi16(short(u'<'));
+    uint32_t lastLess = 0; // starts of "\u003C" in the block before
+    while (end - s >= 16 + 5) {
+        const __m256i v = Load256(s);
+        const __m256i slash = _mm256_cmpeq_epi16(v, backslash);
+        if (_mm256_testz_si256(slash, slash) && (lastLess >> 11) == 0) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
             s += 16;
             d += 16;
+            lastLess = 0;
             continue;
         }
-        const int k = __builtin_ctz(mask) / 2;
-        s += k;
-        d += k;
-        UnescapeStep(s, end, d);
+        const __m256i v1 = Load256(s + 1);
+        const uint32_t escQuote = UnitBits(_mm256_and_si256(slash, _mm256_cmpeq_epi16(v1, quote)));
+        __m256i lessStart = _mm256_and_si256(slash, _mm256_cmpeq_epi16(v1, letterU));
+        if (!_mm256_testz_si256(lessStart, lessStart)) {
+            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 2), zero));
+            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 3), zero));
+            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 4), three));
+            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 5), letterC));
+        }
+        const uint32_t escLess = UnitBits(lessStart);
+        // Bit k of `window` stands for position k - 5, as in the AVX-512 form.
+        const uint32_t window = (escLess << 5) | (lastLess >> 11);
+        const uint32_t tail = window | window >> 1 | window >> 2 | window >> 3 | window >> 4;
+        const uint32_t keep = ~(escQuote | tail) & 0xFFFF;
+        const __m256i replaced = _mm256_blendv_epi8(v, less, lessStart);
+        SqueezeEight(_mm256_castsi256_si128(replaced), keep & 0xFF, d);
+        SqueezeEight(_mm256_extracti128_si256(replaced, 1), keep >> 8, d);
+        s += 16;
+        lastLess = escLess;
     }
+    const uint32_t carry = lastLess >> 11;
+    const uint32_t spill = carry | carry >> 1 | carry >> 2 | carry >> 3 | carry >> 4;
+    s += __builtin_ctz(~spill);
 }
 
 LARKSPIRE_AVX512 inline __m512i Load512(const char16_t *p) { return _mm512_loadu_si512(reinterpret_cast<const void *>(p)); }
@@ -137,18 +204,16 @@ LARKSPIRE_AVX2 qsizetype FindAvx2(const char16_t *h, qsizetype &i, qsizetype las
     const __m256i vSecond = _mm256_set1_epi16(short(nd[1]));
     const __m256i vLast = _mm256_set1_epi16(short(nd[m - 1]));
     for (; i + 15 <= lastStart; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
-        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
-        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
-        const __m256i hit = _mm256_and_si256(_mm256_and_si256(_mm256_cmpeq_epi16(a, vFirst), _mm256_cmpeq_epi16(a2, vSecond)),
-                                             _mm256_cmpeq_epi16(b, vLast));
-        unsigned mask = unsigned(_mm256_movemask_epi8(hit));
+        __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(Load256(h + i), vFirst), _mm256_cmpeq_epi16(Load256(h + i + 1), vSecond));
+        if (_mm256_testz_si256(hit, hit))
+            continue;
+        hit = _mm256_and_si256(hit, _mm256_cmpeq_epi16(Load256(h + i + m - 1), vLast));
+        uint32_t mask = UnitBits(hit);
         while (mask) {
-            const int bit = __builtin_ctz(mask);
-            const qsizetype pos = i + bit / 2;
+            const qsizetype pos = i + __builtin_ctz(mask);
             if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
                 return pos;
-            mask &= ~(3u << bit);
+            mask &= mask - 1;
         }
     }
     return -1;
@@ -181,37 +246,41 @@ template<int N>
 LARKSPIRE_AVX2 qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
     qsizetype longest = 0;
-    __m256i first[N], second[N], last[N];
+    __m256i first[N], second[N]; // the last units are broadcast only on a candidate
+    unsigned open = 0;
     for (int k = 0; k < N; ++k) {
         const QStringView nd = f.needle[k];
         longest = nd.size() > longest ? nd.size() : longest;
         first[k] = _mm256_set1_epi16(short(nd[0].unicode()));
         second[k] = _mm256_set1_epi16(short(nd[1].unicode()));
-        last[k] = _mm256_set1_epi16(short(nd[nd.size() - 1].unicode()));
+        if (f.pos[k] < 0)
+            open |= 1u << k;
     }
+    const unsigned stopBit = stopAt >= 0 ? 1u << stopAt : 0;
     for (; i + 15 <= n - longest; i += 16) {
-        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i));
-        const __m256i a2 = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + 1));
-        bool open = false;
+        const __m256i a = Load256(h + i);
+        const __m256i a2 = Load256(h + i + 1);
         for (int k = 0; k < N; ++k) {
-            if (f.pos[k] >= 0)
+            if (!(open & (1u << k)))
+                continue;
+            __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(a, first[k]), _mm256_cmpeq_epi16(a2, second[k]));
+            if (_mm256_testz_si256(hit, hit))
                 continue;
             const qsizetype m = f.needle[k].size();
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(h + i + m - 1));
-            unsigned mask = unsigned(_mm256_movemask_epi8(_mm256_and_si256(
-                _mm256_and_si256(_mm256_cmpeq_epi16(a, first[k]), _mm256_cmpeq_epi16(a2, second[k])), _mm256_cmpeq_epi16(b, last[k]))));
+            const __m256i last = _mm256_set1_epi16(short(f.needle[k][m - 1].unicode()));
+            hit = _mm256_and_si256(hit, _mm256_cmpeq_epi16(Load256(h + i + m - 1), last));
+            uint32_t mask = UnitBits(hit);
             while (mask) {
-                const int bit = __builtin_ctz(mask);
-                const qsizetype at = i + bit / 2;
+                const qsizetype at = i + __builtin_ctz(mask);
                 if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
                     f.pos[k] = at;
+                    open &= ~(1u << k);
                     break;
                 }
-                mask &= ~(3u << bit);
+                mask &= mask - 1;
             }
-            open = open || f.pos[k] < 0;
         }
-        if (!open || (stopAt >= 0 && f.pos[stopAt] >= 0))
+        if (!open || (stopBit && !(open & stopBit)))
             return -1;
     }
     return i;
@@ -270,7 +339,9 @@ qsizetype ByCount(int count, Pass &&pass)
     case 1: return pass(std::integral_constant<int, 1>());
     case 2: return pass(std::integral_constant<int, 2>());
     case 3: return pass(std::integral_constant<int, 3>());
-    default: return pass(std::integral_constant<int, 4>());
+    case 4: return pass(std::integral_constant<int, 4>());
+    case 5: return pass(std::integral_constant<int, 5>());
+    default: return pass(std::integral_constant<int, 6>());
     }
 }
 #endif

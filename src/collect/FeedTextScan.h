@@ -44,16 +44,17 @@ inline qsizetype FindUnit(QStringView hay, char16_t unit, qsizetype from = 0)
     return nearEnd < n ? hay.indexOf(QChar(unit), nearEnd) : -1;
 }
 
-// Up to four needles, each two units or longer, looked for in one pass:
+// Up to six needles, each two units or longer, looked for in one pass:
 // pos[k] gets each one's first occurrence from `from`, or -1. When needle
-// `stopAt` is found the pass ends there; the others are then known only up to
-// that position (a later occurrence may be reported or not).
+// `stopAt` is found the pass ends there; another needle is then reported
+// when it starts and ends within the text up to that occurrence's end, and
+// may be reported or not when it reaches further.
 struct TMultiFind
 {
-    static constexpr int kMax = 4;
+    static constexpr int kMax = 6;
     QStringView needle[kMax];
     int count = 0;
-    qsizetype pos[kMax] = {-1, -1, -1, -1};
+    qsizetype pos[kMax] = {-1, -1, -1, -1, -1, -1};
 };
 
 void MultiFind(QStringView hay, qsizetype from, TMultiFind &f, int stopAt = -1);

@@ -4,6 +4,7 @@
 #include "collect/FeedExtraction.h"
 #include "collect/ScriptResultJson.h"
 
+#include "ScanLevels.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -49,6 +50,13 @@ QString EarlyCard(const QString &name, const QStringList &hrefs, const QStringLi
         s += QStringLiteral("<a jstcache=\"9\" href=\"") + hrefs.at(i) + QStringLiteral("\">x</a>");
     s += QStringLiteral("</div>");
     return s;
+}
+
+// A card of the markup without role="article", cut at its place link.
+QString PlaceLinkCard()
+{
+    return QStringLiteral("<div class=\"Nv2PK\"><a class=\"hfpxzc\" aria-label=\"P\" href=\"https://www.google.com/maps/place/P\"></a>"
+                          "<div class=\"W4Efsd\"><span>Cafe</span></div></div>");
 }
 
 std::string Str(const QString &s) { return s.toStdString(); }
@@ -205,10 +213,11 @@ TEST(FeedEarly, OnlyTheTwoEscapesAreUndone)
     EXPECT_EQ(Str(r.listings[0].ADDRESS), "x\\ny");
 }
 
-TEST(FeedEnd, MarkersOfTheEndOfTheList)
+struct TEndCase { QString tail; bool atEnd; };
+
+QList<TEndCase> EndCases()
 {
-    struct Case { QString tail; bool atEnd; };
-    const Case cases[] = {
+    return {
         {QString(), false},
         {QStringLiteral("<p><span>You've reached the end of the list.</span></p>"), true},
         {QStringLiteral("<span>没有其他结果了。</span><span></span>"), true},
@@ -219,12 +228,49 @@ TEST(FeedEnd, MarkersOfTheEndOfTheList)
         {QStringLiteral("<span>HlvSq</span>"), false},
         {QStringLiteral("<span aria-label=\"HlvSq\" class=\"HlvSqx\">x</span>"), false},
     };
+}
+
+TEST(FeedEnd, MarkersOfTheEndOfTheList)
+{
     const QString card = EarlyCard(QStringLiteral("A"), {}, {QStringLiteral("L")});
-    for (const Case &c : cases) {
+    for (const TEndCase &c : EndCases()) {
         EXPECT_EQ(ParseFeedResult(Result(QStringLiteral("k"), card + c.tail)).atEnd, c.atEnd) << Str(c.tail);
         // The marker is found with no listing at all, too.
         EXPECT_EQ(ParseFeedResult(Result(QStringLiteral("k"), c.tail)).atEnd, c.atEnd) << Str(c.tail);
     }
+}
+
+TEST(FeedEnd, MarkersAreFoundWhereverTheyStand)
+{
+    const QString a = EarlyCard(QStringLiteral("A"), {}, {QStringLiteral("L")});
+    const QString b = EarlyCard(QStringLiteral("B"), {}, {QStringLiteral("M")});
+    const QString c = PlaceLinkCard();
+    const QString decoy = QStringLiteral("<span>HlvSq</span>");
+    ForEachScanLevel([&] {
+        for (const TEndCase &e : EndCases()) {
+            for (int pad : {0, 1, 7, 15, 31, 33}) {
+                const QString tail = QString(pad, u' ') + e.tail;
+                // Before the first card, between cards, in the last card, after
+                // a token that only looks like the end, and in a list of cards
+                // without role="article".
+                const QStringList lists = {tail + a + b, a + tail + b, a + b + tail, decoy + a + tail + b,
+                                           a + decoy + b + tail, c + tail + c, c + c + decoy + tail};
+                for (const QString &list : lists) {
+                    const QString raw = Result(QStringLiteral("k"), list);
+                    EXPECT_EQ(ParseFeedResult(raw).atEnd, e.atEnd) << Str(list);
+                    // Asked before any listing is cut, and again after.
+                    TFeedReader reader(raw);
+                    EXPECT_EQ(reader.AtEnd(), e.atEnd) << Str(list);
+                    TFeedListing l;
+                    int listings = 0;
+                    while (reader.Next(l))
+                        ++listings;
+                    EXPECT_EQ(listings, 2) << Str(list);
+                    EXPECT_EQ(reader.AtEnd(), e.atEnd) << Str(list);
+                }
+            }
+        }
+    });
 }
 
 // A plain copy-based rendering of the early cutting rules, kept as the
@@ -458,16 +504,18 @@ const TFixture kFixtures[] = {
 
 TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
 {
-    for (const TFixture &f : kFixtures) {
-        const QString base = QStringLiteral("feed/") + QString::fromUtf8(f.name);
-        const QList<QJsonObject> expected = ReadExpected(TestPaths::data(base + QStringLiteral(".expected.jsonl")));
-        const QString markup = ReadText(TestPaths::data(base + QStringLiteral(".html")));
-        ExpectListings(ParseFeedResult(Result(QString::fromUtf8(f.keyword), markup)), expected, f.name);
-        // Result texts saved as the browser hands them over, where there are any.
-        QFile json(TestPaths::data(base + QStringLiteral(".json")));
-        if (json.exists())
-            ExpectListings(ParseFeedResult(ReadText(json.fileName())), expected, std::string(f.name) + ".json");
-    }
+    ForEachScanLevel([] {
+        for (const TFixture &f : kFixtures) {
+            const QString base = QStringLiteral("feed/") + QString::fromUtf8(f.name);
+            const QList<QJsonObject> expected = ReadExpected(TestPaths::data(base + QStringLiteral(".expected.jsonl")));
+            const QString markup = ReadText(TestPaths::data(base + QStringLiteral(".html")));
+            ExpectListings(ParseFeedResult(Result(QString::fromUtf8(f.keyword), markup)), expected, f.name);
+            // Result texts saved as the browser hands them over, where there are any.
+            QFile json(TestPaths::data(base + QStringLiteral(".json")));
+            if (json.exists())
+                ExpectListings(ParseFeedResult(ReadText(json.fileName())), expected, std::string(f.name) + ".json");
+        }
+    });
 }
 
 // ---- the handler ----

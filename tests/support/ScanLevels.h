@@ -1,0 +1,31 @@
+#pragma once
+// Runs a check once at every text-scan level this processor offers, so the
+// plain and the vector forms of the feed scans are all held to it.
+#include "collect/FeedTextScan.h"
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+inline const char *ScanLevelName(TScanLevel level)
+{
+    switch (level) {
+    case TScanLevel::Plain: return "plain";
+    case TScanLevel::Avx2: return "avx2";
+    case TScanLevel::Avx512: return "avx512";
+    }
+    return "?";
+}
+
+template<typename Body>
+void ForEachScanLevel(Body &&body)
+{
+    const TScanLevel before = ScanLevel();
+    for (TScanLevel level : {TScanLevel::Plain, TScanLevel::Avx2, TScanLevel::Avx512}) {
+        if (SetScanLevel(level) != level)
+            continue; // not on this processor
+        SCOPED_TRACE(ScanLevelName(level));
+        body();
+    }
+    SetScanLevel(before);
+}
