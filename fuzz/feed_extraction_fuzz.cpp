@@ -1,7 +1,9 @@
 // Arbitrary result texts through the feed extraction: the reader, the
 // handler with every hook set, and bare markup wrapped the way the browser
-// wraps it. Nothing may crash, hang or read outside the text.
+// wraps it. Nothing may crash, hang or read outside the text, and every
+// vector level of the text scans must give what the plain one gives.
 #include "collect/FeedExtraction.h"
+#include "collect/FeedTextScan.h"
 #include "collect/ScriptResultJson.h"
 
 #include <QString>
@@ -24,7 +26,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode & 2)
         text = EncodeScriptResult(QStringLiteral("k@") + text);
 
-    const TFeedResult result = ParseFeedResult(text);
+    SetScanLevel(TScanLevel::Plain);
+    const QString plainClean = UnescapeFeedResult(text);
+    const TFeedResult plain = ParseFeedResult(text);
+    for (TScanLevel level : {TScanLevel::Avx2, TScanLevel::Avx512}) {
+        if (SetScanLevel(level) != level)
+            continue;
+        if (UnescapeFeedResult(text) != plainClean)
+            __builtin_trap();
+        const TFeedResult vector = ParseFeedResult(text);
+        if (vector.listings != plain.listings || vector.atEnd != plain.atEnd || vector.keyword != plain.keyword)
+            __builtin_trap();
+    }
+    SetScanLevel(BestScanLevel());
+    const TFeedResult &result = plain;
 
     TFeedResultHandler handler;
     qsizetype handed = 0;

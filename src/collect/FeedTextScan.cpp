@@ -242,6 +242,52 @@ LARKSPIRE_AVX512 qsizetype FindAvx512(const char16_t *h, qsizetype &i, qsizetype
     return -1;
 }
 
+// The baseline form, eight units at a time.
+template<int N>
+qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
+{
+    qsizetype longest = 0;
+    __m128i first[N], second[N];
+    unsigned open = 0;
+    for (int k = 0; k < N; ++k) {
+        const QStringView nd = f.needle[k];
+        longest = nd.size() > longest ? nd.size() : longest;
+        first[k] = _mm_set1_epi16(short(nd[0].unicode()));
+        second[k] = _mm_set1_epi16(short(nd[1].unicode()));
+        if (f.pos[k] < 0)
+            open |= 1u << k;
+    }
+    const unsigned stopBit = stopAt >= 0 ? 1u << stopAt : 0;
+    const __m128i none = _mm_setzero_si128();
+    for (; i + 7 <= n - longest; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+        const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + 1));
+        for (int k = 0; k < N; ++k) {
+            if (!(open & (1u << k)))
+                continue;
+            __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(a, first[k]), _mm_cmpeq_epi16(a2, second[k]));
+            if (_mm_movemask_epi8(hit) == 0)
+                continue;
+            const qsizetype m = f.needle[k].size();
+            const __m128i last = _mm_set1_epi16(short(f.needle[k][m - 1].unicode()));
+            hit = _mm_and_si128(hit, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), last));
+            uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(hit, none)));
+            while (mask) {
+                const qsizetype at = i + __builtin_ctz(mask);
+                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
+                    f.pos[k] = at;
+                    open &= ~(1u << k);
+                    break;
+                }
+                mask &= mask - 1;
+            }
+        }
+        if (!open || (stopBit && !(open & stopBit)))
+            return -1;
+    }
+    return i;
+}
+
 template<int N>
 LARKSPIRE_AVX2 qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
@@ -439,19 +485,24 @@ void MultiFind(QStringView hay, qsizetype from, TMultiFind &f, int stopAt)
     qsizetype i = from < 0 ? 0 : from;
 #if defined(LARKSPIRE_SCAN_X86)
     const TScanLevel level = ScanLevel();
-    if (level != TScanLevel::Plain && f.count > 0) {
+    if (f.count > 0) {
         const char16_t *h = hay.utf16();
         const qsizetype n = hay.size();
         i = ByCount(f.count, [&](auto count) {
-            return level == TScanLevel::Avx512 ? MultiFindAvx512<decltype(count)::value>(h, n, i, f, stopAt)
-                                               : MultiFindAvx2<decltype(count)::value>(h, n, i, f, stopAt);
+            constexpr int N = decltype(count)::value;
+            switch (level) {
+            case TScanLevel::Avx512: return MultiFindAvx512<N>(h, n, i, f, stopAt);
+            case TScanLevel::Avx2: return MultiFindAvx2<N>(h, n, i, f, stopAt);
+            case TScanLevel::Plain: break;
+            }
+            return MultiFindSse2<N>(h, n, i, f, stopAt);
         });
         if (i < 0)
             return;
     }
 #endif
-    // The rest (all of it without vector compares): the stop needle first, so
-    // the others are looked for only up to it.
+    // The rest (all of it on processors other than x86-64): the stop needle
+    // first, so the others are looked for only up to it.
     qsizetype limit = hay.size();
     if (stopAt >= 0 && f.pos[stopAt] < 0) {
         f.pos[stopAt] = FindText(hay, f.needle[stopAt], i);

@@ -7,7 +7,7 @@
 
 enum class TScanLevel
 {
-    Plain,  // SSE2 where present, else one unit at a time
+    Plain,  // SSE2 on x86-64, else one unit at a time
     Avx2,
     Avx512, // AVX-512 BW and VBMI2
 };
