@@ -12,10 +12,12 @@
 #include <QByteArray>
 #include <QString>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,8 +174,15 @@ int main(int argc, char **argv)
     if (!TakeScanLevel(argc, argv))
         return 1;
     std::printf("text scans: %s\n", LevelName(ScanLevel()));
-    // Each extraction right beside the gumbo run on the same list, so both
-    // see the same load on a shared machine.
+    // The repetitions of all runs in a random order: a shared machine's speed
+    // drifts from second to second, and this spreads the drift over both
+    // sides of each comparison instead of one.
+    std::vector<char *> args(argv, argv + argc);
+    static char interleave[] = "--benchmark_enable_random_interleaving=true";
+    if (std::none_of(args.begin(), args.end(), [](const char *a) { return std::strstr(a, "random_interleaving") != nullptr; }))
+        args.insert(args.begin() + 1, interleave);
+    argc = int(args.size());
+    argv = args.data();
     for (const bool early : {true, false}) {
         for (int n : kSizes) {
             benchmark::RegisterBenchmark(early ? "ExtractA" : "ExtractC", early ? ExtractA : ExtractC)

@@ -242,47 +242,74 @@ LARKSPIRE_AVX512 qsizetype FindAvx512(const char16_t *h, qsizetype &i, qsizetype
     return -1;
 }
 
+// What the vector forms of MultiFind share: which needles are still looked
+// for, and the check of a block's candidate starts (plain code, so each form
+// inlines it).
+struct TMultiPass
+{
+    TMultiFind &f;
+    unsigned open = 0;
+    unsigned stopBit = 0;
+    qsizetype longest = 0;
+
+    TMultiPass(TMultiFind &find, int stopAt)
+        : f(find), stopBit(stopAt >= 0 ? 1u << stopAt : 0)
+    {
+        for (int k = 0; k < f.count; ++k) {
+            longest = f.needle[k].size() > longest ? f.needle[k].size() : longest;
+            if (f.pos[k] < 0)
+                open |= 1u << k;
+        }
+    }
+    bool IsOpen(int k) const { return open & (1u << k); }
+    char16_t Unit(int k, qsizetype at) const { return f.needle[k][at].unicode(); }
+    qsizetype Size(int k) const { return f.needle[k].size(); }
+    // Bit j of `candidates` stands for a start at h + i + j.
+    void Take(const char16_t *h, qsizetype i, uint32_t candidates, int k)
+    {
+        const size_t bytes = size_t(Size(k)) * sizeof(char16_t);
+        while (candidates) {
+            const qsizetype at = i + __builtin_ctz(candidates);
+            if (std::memcmp(h + at, f.needle[k].utf16(), bytes) == 0) {
+                f.pos[k] = at;
+                open &= ~(1u << k);
+                return;
+            }
+            candidates &= candidates - 1;
+        }
+    }
+    // All found, or the stop needle found.
+    bool Done() const { return !open || (stopBit && !(open & stopBit)); }
+};
+
+// Each form returns where the plain scan has to go on, or -1 when it settled
+// everything. Candidates match a needle's first two units, then its last.
+
 // The baseline form, eight units at a time.
 template<int N>
 qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
-    qsizetype longest = 0;
+    TMultiPass pass(f, stopAt);
     __m128i first[N], second[N];
-    unsigned open = 0;
     for (int k = 0; k < N; ++k) {
-        const QStringView nd = f.needle[k];
-        longest = nd.size() > longest ? nd.size() : longest;
-        first[k] = _mm_set1_epi16(short(nd[0].unicode()));
-        second[k] = _mm_set1_epi16(short(nd[1].unicode()));
-        if (f.pos[k] < 0)
-            open |= 1u << k;
+        first[k] = _mm_set1_epi16(short(pass.Unit(k, 0)));
+        second[k] = _mm_set1_epi16(short(pass.Unit(k, 1)));
     }
-    const unsigned stopBit = stopAt >= 0 ? 1u << stopAt : 0;
-    const __m128i none = _mm_setzero_si128();
-    for (; i + 7 <= n - longest; i += 8) {
+    for (; i + 7 <= n - pass.longest; i += 8) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
         const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + 1));
         for (int k = 0; k < N; ++k) {
-            if (!(open & (1u << k)))
+            if (!pass.IsOpen(k))
                 continue;
             __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(a, first[k]), _mm_cmpeq_epi16(a2, second[k]));
             if (_mm_movemask_epi8(hit) == 0)
                 continue;
-            const qsizetype m = f.needle[k].size();
-            const __m128i last = _mm_set1_epi16(short(f.needle[k][m - 1].unicode()));
-            hit = _mm_and_si128(hit, _mm_cmpeq_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1)), last));
-            uint32_t mask = uint32_t(_mm_movemask_epi8(_mm_packs_epi16(hit, none)));
-            while (mask) {
-                const qsizetype at = i + __builtin_ctz(mask);
-                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
-                    f.pos[k] = at;
-                    open &= ~(1u << k);
-                    break;
-                }
-                mask &= mask - 1;
-            }
+            const qsizetype m = pass.Size(k);
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
+            hit = _mm_and_si128(hit, _mm_cmpeq_epi16(b, _mm_set1_epi16(short(pass.Unit(k, m - 1)))));
+            pass.Take(h, i, uint32_t(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128()))), k);
         }
-        if (!open || (stopBit && !(open & stopBit)))
+        if (pass.Done())
             return -1;
     }
     return i;
@@ -291,42 +318,26 @@ qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind 
 template<int N>
 LARKSPIRE_AVX2 qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
-    qsizetype longest = 0;
-    __m256i first[N], second[N]; // the last units are broadcast only on a candidate
-    unsigned open = 0;
+    TMultiPass pass(f, stopAt);
+    __m256i first[N], second[N];
     for (int k = 0; k < N; ++k) {
-        const QStringView nd = f.needle[k];
-        longest = nd.size() > longest ? nd.size() : longest;
-        first[k] = _mm256_set1_epi16(short(nd[0].unicode()));
-        second[k] = _mm256_set1_epi16(short(nd[1].unicode()));
-        if (f.pos[k] < 0)
-            open |= 1u << k;
+        first[k] = _mm256_set1_epi16(short(pass.Unit(k, 0)));
+        second[k] = _mm256_set1_epi16(short(pass.Unit(k, 1)));
     }
-    const unsigned stopBit = stopAt >= 0 ? 1u << stopAt : 0;
-    for (; i + 15 <= n - longest; i += 16) {
+    for (; i + 15 <= n - pass.longest; i += 16) {
         const __m256i a = Load256(h + i);
         const __m256i a2 = Load256(h + i + 1);
         for (int k = 0; k < N; ++k) {
-            if (!(open & (1u << k)))
+            if (!pass.IsOpen(k))
                 continue;
             __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(a, first[k]), _mm256_cmpeq_epi16(a2, second[k]));
             if (_mm256_testz_si256(hit, hit))
                 continue;
-            const qsizetype m = f.needle[k].size();
-            const __m256i last = _mm256_set1_epi16(short(f.needle[k][m - 1].unicode()));
-            hit = _mm256_and_si256(hit, _mm256_cmpeq_epi16(Load256(h + i + m - 1), last));
-            uint32_t mask = UnitBits(hit);
-            while (mask) {
-                const qsizetype at = i + __builtin_ctz(mask);
-                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
-                    f.pos[k] = at;
-                    open &= ~(1u << k);
-                    break;
-                }
-                mask &= mask - 1;
-            }
+            const qsizetype m = pass.Size(k);
+            hit = _mm256_and_si256(hit, _mm256_cmpeq_epi16(Load256(h + i + m - 1), _mm256_set1_epi16(short(pass.Unit(k, m - 1)))));
+            pass.Take(h, i, UnitBits(hit), k);
         }
-        if (!open || (stopBit && !(open & stopBit)))
+        if (pass.Done())
             return -1;
     }
     return i;
@@ -335,42 +346,26 @@ LARKSPIRE_AVX2 qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype
 template<int N>
 LARKSPIRE_AVX512 qsizetype MultiFindAvx512(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
-    qsizetype longest = 0;
-    __m512i first[N], second[N], last[N];
-    unsigned open = 0;
+    TMultiPass pass(f, stopAt);
+    __m512i first[N], second[N];
     for (int k = 0; k < N; ++k) {
-        const QStringView nd = f.needle[k];
-        longest = nd.size() > longest ? nd.size() : longest;
-        first[k] = _mm512_set1_epi16(short(nd[0].unicode()));
-        second[k] = _mm512_set1_epi16(short(nd[1].unicode()));
-        last[k] = _mm512_set1_epi16(short(nd[nd.size() - 1].unicode()));
-        if (f.pos[k] < 0)
-            open |= 1u << k;
+        first[k] = _mm512_set1_epi16(short(pass.Unit(k, 0)));
+        second[k] = _mm512_set1_epi16(short(pass.Unit(k, 1)));
     }
-    const unsigned stopBit = stopAt >= 0 ? 1u << stopAt : 0;
-    for (; i + 31 <= n - longest; i += 32) {
-        const __m512i a = _mm512_loadu_si512(reinterpret_cast<const void *>(h + i));
-        const __m512i a2 = _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + 1));
+    for (; i + 31 <= n - pass.longest; i += 32) {
+        const __m512i a = Load512(h + i);
+        const __m512i a2 = Load512(h + i + 1);
         for (int k = 0; k < N; ++k) {
-            if (!(open & (1u << k)))
+            if (!pass.IsOpen(k))
                 continue;
             __mmask32 hit = _mm512_mask_cmpeq_epi16_mask(_mm512_cmpeq_epi16_mask(a, first[k]), a2, second[k]);
             if (!hit)
                 continue;
-            const qsizetype m = f.needle[k].size();
-            hit = _mm512_mask_cmpeq_epi16_mask(hit, _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + m - 1)), last[k]);
-            uint32_t mask = uint32_t(hit);
-            while (mask) {
-                const qsizetype at = i + __builtin_ctz(mask);
-                if (std::memcmp(h + at, f.needle[k].utf16(), size_t(m) * sizeof(char16_t)) == 0) {
-                    f.pos[k] = at;
-                    open &= ~(1u << k);
-                    break;
-                }
-                mask &= mask - 1;
-            }
+            const qsizetype m = pass.Size(k);
+            hit = _mm512_mask_cmpeq_epi16_mask(hit, Load512(h + i + m - 1), _mm512_set1_epi16(short(pass.Unit(k, m - 1))));
+            pass.Take(h, i, uint32_t(hit), k);
         }
-        if (!open || (stopBit && !(open & stopBit)))
+        if (pass.Done())
             return -1;
     }
     return i;
