@@ -453,7 +453,7 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
             return found;
     }
 #endif
-#if defined(__SSE2__)
+#if defined(LARKSPIRE_SCAN_X86)
     const __m128i vFirst = _mm_set1_epi16(short(first));
     const __m128i vLast = _mm_set1_epi16(short(last));
     for (; i + 7 <= lastStart; i += 8) {
