@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QTimer>
@@ -37,7 +36,7 @@ const QString BlockedOther = QStringLiteral(
     "<h1>Domain Blocked</h1><p>That domain is in the blocked sites list. Press back to return to the "
     "previous page.</p>");
 
-void StyleBandPanel(TClickPanel *panel)
+void StyleBandPanel(TClickLabel *panel)
 {
     QFont font = panel->font();
     font.setPixelSize(14);
@@ -72,15 +71,6 @@ int &NewWindowPollInterval()
 }
 
 } // namespace
-
-TClickPanel::TClickPanel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
-
-void TClickPanel::mouseReleaseEvent(QMouseEvent *event)
-{
-    QLabel::mouseReleaseEvent(event);
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
-}
 
 QString TGoogleSubFrm::StartPage() { return QStringLiteral("https://www.google.com/maps"); }
 
@@ -156,9 +146,9 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const QString &startPage)
     };
 
     connect(Timer1, &QTimer::timeout, this, &TGoogleSubFrm::Timer1Timer);
-    connect(Panel4, &TClickPanel::clicked, this, &TGoogleSubFrm::Panel4Click);
-    connect(Panel5, &TClickPanel::clicked, this, &TGoogleSubFrm::Panel5Click);
-    connect(Panel6, &TClickPanel::clicked, this, &TGoogleSubFrm::Panel6Click);
+    connect(Panel4, &TClickLabel::clicked, this, &TGoogleSubFrm::Panel4Click);
+    connect(Panel5, &TClickLabel::clicked, this, &TGoogleSubFrm::Panel5Click);
+    connect(Panel6, &TClickLabel::clicked, this, &TGoogleSubFrm::Panel6Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TGoogleSubFrm::CheckBox1Click);
 
     connect(EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, this, &TGoogleSubFrm::EdgeBrowserExecuteScript);
@@ -222,10 +212,10 @@ void TGoogleSubFrm::BuildUi()
     Label1->move(23, 10);
     SetTextColour(Label1, highlight);
 
-    Panel4 = new TClickPanel(QStringLiteral("手工采集当前结果"), Panel3);
+    Panel4 = new TClickLabel(QStringLiteral("手工采集当前结果"), Panel3);
     Panel4->setGeometry(255, 2, 121, 26);
     StyleBandPanel(Panel4);
-    Panel5 = new TClickPanel(QStringLiteral("刷新"), Panel3);
+    Panel5 = new TClickLabel(QStringLiteral("刷新"), Panel3);
     Panel5->setGeometry(399, 2, 33, 26);
     StyleBandPanel(Panel5);
 
@@ -256,7 +246,7 @@ void TGoogleSubFrm::BuildUi()
     Label5->move(4, 82);
     SetTextColour(Label5, Qt::blue);
 
-    Panel6 = new TClickPanel(QStringLiteral("更多帮助"), Panel3);
+    Panel6 = new TClickLabel(QStringLiteral("更多帮助"), Panel3);
     Panel6->setGeometry(898, 62, 61, 26);
     StyleBandPanel(Panel6);
 

@@ -8,24 +8,12 @@
 
 #include "collect/Callbacks.h"
 #include "collect/FeedExtraction.h"
+#include "platform/gui/ClickLabel.h"
 #include "platform/gui/EdgeBrowser.h"
 
 class QCheckBox;
 class QPlainTextEdit;
 class QTimer;
-
-// A flat coloured panel with a caption that reports a left click.
-class TClickPanel : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit TClickPanel(const QString &text, QWidget *parent = nullptr);
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
 
 class TGoogleSubFrm : public QWidget
 {
@@ -57,14 +45,14 @@ public:
     QWidget *Panel3 = nullptr;
     QCheckBox *CheckBox2 = nullptr; // auto-collect
     QLabel *Label1 = nullptr;
-    TClickPanel *Panel4 = nullptr; // collect now
-    TClickPanel *Panel5 = nullptr; // back to the start page
+    TClickLabel *Panel4 = nullptr; // collect now
+    TClickLabel *Panel5 = nullptr; // back to the start page
     QCheckBox *CheckBox1 = nullptr; // stay on top
     QLabel *Label4 = nullptr;
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *Label5 = nullptr;
-    TClickPanel *Panel6 = nullptr; // help
+    TClickLabel *Panel6 = nullptr; // help
     QWidget *Panel1 = nullptr;     // never shown; holds the script
     QPlainTextEdit *edtscript = nullptr;
     TEdgeBrowser *EdgeBrowser = nullptr;

@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -79,8 +78,6 @@ protected:
 };
 } // namespace
 
-TClickLabel::TClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
-
 TSwitch::TSwitch(QWidget *parent) : QCheckBox(parent)
 {
     setFixedSize(sizeHint());
@@ -99,18 +96,6 @@ void TSwitch::paintEvent(QPaintEvent *)
     const qreal x = isChecked() ? width() - d - 2 : 2;
     p.setBrush(Qt::white);
     p.drawEllipse(QRectF(x, 2, d, d));
-}
-
-void TClickLabel::mousePressEvent(QMouseEvent *event)
-{
-    // Taken here so that the press does not reach the background behind the label.
-    event->accept();
-}
-
-void TClickLabel::mouseReleaseEvent(QMouseEvent *event)
-{
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
 }
 
 TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, QWidget *parent) : QMainWindow(parent)

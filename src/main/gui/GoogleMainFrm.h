@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <memory>
 
+#include "platform/gui/ClickLabel.h"
+
 class QFrame;
 class QHBoxLayout;
 class QLineEdit;
@@ -16,20 +18,6 @@ class QTableWidget;
 class QWidget;
 class TQavMemoryDataSet;
 class TMainModule;
-
-// A label that reports a left click, for the page links and drawer items.
-class TClickLabel : public QLabel
-{
-    Q_OBJECT
-public:
-    explicit TClickLabel(const QString &text, QWidget *parent = nullptr);
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-};
 
 // A check box drawn as an on/off switch.
 class TSwitch : public QCheckBox
