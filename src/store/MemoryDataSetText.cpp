@@ -25,16 +25,6 @@ constexpr int kBlobHeaderSize = 1 + kNameArea + 4 + 4;
 // field can never make us allocate more than the data that actually arrives.
 constexpr qint64 kReadChunk = 1 << 20;
 
-bool needsQuotes(QStringView item)
-{
-    for (const QChar c : item) {
-        const char16_t u = c.unicode();
-        if ((u >= 1 && u <= 32) || u == u'"' || u == u',')
-            return true;
-    }
-    return false;
-}
-
 QByteArray byteOrderMark(QStringConverter::Encoding encoding)
 {
     switch (encoding) {
@@ -85,7 +75,7 @@ void appendWithQuotes(Text16 &out, QStringView text, int copies)
 // One item of a comma text, quoted when it has to be.
 void appendCommaItem(Text16 &out, QStringView item)
 {
-    if (!needsQuotes(item)) {
+    if (!TStringList::CommaItemNeedsQuotes(item)) {
         append(out, item);
         return;
     }
@@ -112,7 +102,7 @@ void appendRowItem(Text16 &out, QStringView cell, bool onlyItem)
         return;
     }
     if (!hasLineBreak(cell)) {
-        if (!needsQuotes(cell)) {
+        if (!TStringList::CommaItemNeedsQuotes(cell)) {
             append(out, cell);
             return;
         }

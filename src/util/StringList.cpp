@@ -64,17 +64,15 @@ void TStringList::SetText(QStringView text)
         m_items.append(Item{line, nullptr});
 }
 
-namespace {
-bool needsQuotes(const QString &item)
+bool TStringList::CommaItemNeedsQuotes(QStringView item)
 {
     for (const QChar c : item) {
-        const ushort u = c.unicode();
-        if ((u >= 1 && u <= 32) || u == '"' || u == ',')
+        const char16_t u = c.unicode();
+        if ((u >= 1 && u <= 32) || u == u'"' || u == u',')
             return true;
     }
     return false;
 }
-} // namespace
 
 QString TStringList::CommaTextOf(const QStringList &items)
 {
@@ -85,7 +83,7 @@ QString TStringList::CommaTextOf(const QStringList &items)
         if (i > 0)
             out += u',';
         const QString &item = items.at(i);
-        if (needsQuotes(item)) {
+        if (CommaItemNeedsQuotes(item)) {
             out += u'"';
             for (const QChar c : item) {
                 if (c == u'"')

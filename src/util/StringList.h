@@ -40,6 +40,9 @@ public:
     void SetCommaText(QStringView text);
 
     static QString CommaTextOf(const QStringList &items);
+    // Whether an item of a comma text is written in double quotes: it holds a
+    // blank or control character, a quote or a comma.
+    static bool CommaItemNeedsQuotes(QStringView item);
     static QStringList ParseCommaText(QStringView text);
     static QStringList ParseLines(QStringView text);
 
