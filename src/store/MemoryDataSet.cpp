@@ -144,16 +144,6 @@ bool parseFloat(const QString &text, double &value)
     return ok;
 }
 
-QString shortDateFormat(const QLocale &locale)
-{
-    return widenYear(locale.dateFormat(QLocale::ShortFormat));
-}
-
-QString longTimeFormat(const QLocale &locale)
-{
-    return stripZone(locale.timeFormat(QLocale::LongFormat));
-}
-
 [[noreturn]] void convertError(const QString &text, const char *what)
 {
     throw EStoreConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
@@ -164,6 +154,10 @@ std::atomic<qint64> g_nextBlobHandle{1};
 } // namespace
 
 namespace StoreText {
+
+QString ShortDateFormat(const QLocale &Locale) { return widenYear(Locale.dateFormat(QLocale::ShortFormat)); }
+
+QString LongTimeFormat(const QLocale &Locale) { return stripZone(Locale.timeFormat(QLocale::LongFormat)); }
 
 QStringView Trim(QStringView text)
 {
@@ -500,8 +494,8 @@ QDateTime TMField::AsDateTime() const
 {
     const QString s = commonRead(m_curPos);
     const QLocale locale;
-    const QString dateFormat = shortDateFormat(locale);
-    const QDateTime full = locale.toDateTime(s, dateFormat + u' ' + longTimeFormat(locale));
+    const QString dateFormat = StoreText::ShortDateFormat(locale);
+    const QDateTime full = locale.toDateTime(s, dateFormat + u' ' + StoreText::LongTimeFormat(locale));
     if (full.isValid())
         return QDateTime(full.date(), full.time());
     const QDate date = locale.toDate(s, dateFormat);
@@ -514,9 +508,9 @@ void TMField::SetAsDateTime(const QDateTime &Value)
 {
     refuseBlob();
     const QLocale locale;
-    QString text = locale.toString(Value.date(), shortDateFormat(locale));
+    QString text = locale.toString(Value.date(), StoreText::ShortDateFormat(locale));
     if (Value.time().isValid() && Value.time() != QTime(0, 0))
-        text += u' ' + locale.toString(Value.time(), longTimeFormat(locale));
+        text += u' ' + locale.toString(Value.time(), StoreText::LongTimeFormat(locale));
     writeCurrent(text);
 }
 
@@ -524,7 +518,7 @@ QDate TMField::AsDate() const
 {
     const QString raw = checkedCurrentRaw().toString();
     const QLocale locale;
-    const QDate date = locale.toDate(raw, shortDateFormat(locale));
+    const QDate date = locale.toDate(raw, StoreText::ShortDateFormat(locale));
     if (!date.isValid())
         convertError(raw, "date");
     return date;
@@ -534,14 +528,14 @@ void TMField::SetAsDate(const QDate &Value)
 {
     refuseBlob();
     const QLocale locale;
-    writeCurrent(locale.toString(Value, shortDateFormat(locale)));
+    writeCurrent(locale.toString(Value, StoreText::ShortDateFormat(locale)));
 }
 
 QTime TMField::AsTime() const
 {
     const QString raw = checkedCurrentRaw().toString();
     const QLocale locale;
-    const QTime time = locale.toTime(raw, longTimeFormat(locale));
+    const QTime time = locale.toTime(raw, StoreText::LongTimeFormat(locale));
     if (!time.isValid())
         convertError(raw, "time");
     return time;
@@ -551,7 +545,7 @@ void TMField::SetAsTime(const QTime &Value)
 {
     refuseBlob();
     const QLocale locale;
-    writeCurrent(locale.toString(Value, longTimeFormat(locale)));
+    writeCurrent(locale.toString(Value, StoreText::LongTimeFormat(locale)));
 }
 
 bool TMField::AsBoolean() const

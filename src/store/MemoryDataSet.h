@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QDate>
 #include <QDateTime>
+#include <QLocale>
 #include <QObject>
 #include <QString>
 #include <QStringConverter>
@@ -50,6 +51,10 @@ QStringView Trim(QStringView Text);
 // Removes one layer of single quotes ('it''s' gives it's); texts that are not
 // quoted that way come back unchanged.
 QString Unquote(QStringView Text);
+// The locale's patterns as the table reads and writes dates and times:
+// four-digit years, and no time-zone names (a cell carries none).
+QString ShortDateFormat(const QLocale &Locale);
+QString LongTimeFormat(const QLocale &Locale);
 } // namespace StoreText
 
 // Cell row outside the field's cells.

@@ -1,5 +1,6 @@
 #include "store/SqlDataSet.h"
 
+#include "store/MemoryDataSet.h"
 #include "util/PubSys.h"
 
 #include <QBuffer>
@@ -21,54 +22,10 @@ const QString DateTimeFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 bool isDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDateTime || t == ftTimeStamp; }
 
-// Locale patterns as the record table writes them: four-digit years, no zone.
-QString localeDateFormat(const QLocale &locale)
-{
-    QString f = locale.dateFormat(QLocale::ShortFormat), out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < f.size();) {
-        if (f[i] == u'\'')
-            quoted = !quoted;
-        if (!quoted && f[i] == u'y') {
-            while (i < f.size() && f[i] == u'y')
-                ++i;
-            out += QStringLiteral("yyyy");
-            continue;
-        }
-        out += f[i++];
-    }
-    return out;
-}
-
-QString localeTimeFormat(const QLocale &locale)
-{
-    const QString f = locale.timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (const QChar c : f) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        out += c;
-    }
-    return out.trimmed();
-}
-
-QString trimmed(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b);
-}
-
 // Stored ISO forms first, then the locale's forms.
 QDateTime parseDateTime(const QString &raw)
 {
-    const QString s = trimmed(raw);
+    const QString s = StoreText::Trim(raw).toString();
     if (s.isEmpty())
         return {};
     for (const QString &f : {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
@@ -83,7 +40,7 @@ QDateTime parseDateTime(const QString &raw)
         if (const QTime t = QTime::fromString(s, f); t.isValid())
             return QDateTime(QDate(1899, 12, 30), t); // a time alone sits on day zero
     const QLocale locale;
-    const QString df = localeDateFormat(locale), tf = localeTimeFormat(locale);
+    const QString df = StoreText::ShortDateFormat(locale), tf = StoreText::LongTimeFormat(locale);
     if (const QDateTime dt = locale.toDateTime(s, df + u' ' + tf); dt.isValid())
         return dt;
     if (const QDate d = locale.toDate(s, df); d.isValid())
@@ -110,13 +67,13 @@ QString localeDateText(TFieldType type, const QDateTime &dt)
     const QLocale locale;
     switch (type) {
     case ftDate:
-        return locale.toString(dt.date(), localeDateFormat(locale));
+        return locale.toString(dt.date(), StoreText::ShortDateFormat(locale));
     case ftTime:
-        return locale.toString(dt.time(), localeTimeFormat(locale));
+        return locale.toString(dt.time(), StoreText::LongTimeFormat(locale));
     default: {
-        QString text = locale.toString(dt.date(), localeDateFormat(locale));
+        QString text = locale.toString(dt.date(), StoreText::ShortDateFormat(locale));
         if (dt.time().isValid() && dt.time() != QTime(0, 0))
-            text += u' ' + locale.toString(dt.time(), localeTimeFormat(locale));
+            text += u' ' + locale.toString(dt.time(), StoreText::LongTimeFormat(locale));
         return text;
     }
     }
@@ -182,7 +139,7 @@ public:
 
     void SetAsString(const QString &Value) override
     {
-        const QString s = trimmed(Value);
+        const QString s = StoreText::Trim(Value).toString();
         if (m_type == ftString || m_type == ftWideString || m_type == ftMemo || m_type == ftWideMemo
             || m_type == ftFixedChar || m_type == ftFixedWideChar || m_type == ftUnknown) {
             set(Value);
@@ -231,7 +188,7 @@ public:
         if (v.isNull())
             return false;
         if (v.metaType() == QMetaType::fromType<QString>()) {
-            const QString s = trimmed(v.toString());
+            const QString s = StoreText::Trim(v.toString()).toString();
             return s == u"1" || s.compare(u"true", Qt::CaseInsensitive) == 0;
         }
         return v.toLongLong() != 0;
