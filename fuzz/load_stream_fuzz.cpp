@@ -4,12 +4,13 @@
 // back to the same table.
 #include "store/MemoryDataSet.h"
 
+#include "SequentialDevice.h"
+
 #include <QBuffer>
 #include <QByteArray>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -18,29 +19,6 @@ void check(bool ok)
     if (!ok)
         std::abort();
 }
-
-// A device that reports no size, like a pipe.
-class SequentialDevice : public QIODevice
-{
-public:
-    explicit SequentialDevice(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-
-protected:
-    qint64 readData(char *out, qint64 max) override
-    {
-        const qint64 n = std::min<qint64>(max, m_data.size() - m_pos);
-        if (n > 0)
-            std::memcpy(out, m_data.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-    qint64 m_pos = 0;
-};
 
 QString columns(TQavMemoryDataSet &t)
 {

@@ -4,6 +4,7 @@
 
 #include "util/StringList.h"
 
+#include "SequentialDevice.h"
 #include "TestPaths.h"
 
 #include <QBuffer>
@@ -139,30 +140,6 @@ std::unique_ptr<TQavMemoryDataSet> listingTable()
     }
     return t;
 }
-
-// A readable device that reports no size, like a pipe.
-class SequentialDevice : public QIODevice
-{
-public:
-    explicit SequentialDevice(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
-
-protected:
-    qint64 readData(char *out, qint64 max) override
-    {
-        const qint64 n = qMin<qint64>(max, m_data.size() - m_pos);
-        if (n > 0)
-            memcpy(out, m_data.constData() + m_pos, size_t(n));
-        m_pos += n;
-        return n;
-    }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    QByteArray m_data;
-    qint64 m_pos = 0;
-};
 
 template <typename F>
 QString messageOf(F &&f)
