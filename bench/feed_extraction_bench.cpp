@@ -127,16 +127,6 @@ public:
     }
 };
 
-const char *LevelName(TScanLevel level)
-{
-    switch (level) {
-    case TScanLevel::Plain: return "plain";
-    case TScanLevel::Avx2: return "avx2";
-    case TScanLevel::Avx512: return "avx512";
-    }
-    return "?";
-}
-
 // Takes "--scan=plain|avx2|avx512" out of the arguments: the text scans'
 // vector level, so the forms for older processors can be measured too.
 bool TakeScanLevel(int &argc, char **argv)
@@ -147,7 +137,7 @@ bool TakeScanLevel(int &argc, char **argv)
         const char *want = argv[i] + 7;
         bool known = false;
         for (TScanLevel level : {TScanLevel::Plain, TScanLevel::Avx2, TScanLevel::Avx512}) {
-            if (std::strcmp(want, LevelName(level)) != 0)
+            if (std::strcmp(want, ScanLevelName(level)) != 0)
                 continue;
             known = true;
             if (SetScanLevel(level) != level) {
@@ -173,7 +163,7 @@ int main(int argc, char **argv)
 {
     if (!TakeScanLevel(argc, argv))
         return 1;
-    std::printf("text scans: %s\n", LevelName(ScanLevel()));
+    std::printf("text scans: %s\n", ScanLevelName(ScanLevel()));
     // The repetitions of all runs in a random order: a shared machine's speed
     // drifts from second to second, and this spreads the drift over both
     // sides of each comparison instead of one.

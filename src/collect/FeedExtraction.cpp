@@ -30,6 +30,7 @@ constexpr QStringView kPhoneClass = u"UsdlK";
 constexpr QStringView kEndOfListClass = u"HlvSq";
 
 constexpr QStringView kEndMarkers[3] = {kEndZh, kEndEn, kEndOfListClass};
+constexpr int kEndOfListMarker = 2; // the one that must be an element's class
 
 // The part after the first `delim`, or the whole text when it does not occur.
 QStringView After(QStringView text, QStringView delim)
@@ -642,7 +643,7 @@ void TFeedReader::TakeEndMarkers(const TMultiFind &f, int firstNeedle, const int
         if (at < 0)
             continue;
         const int marker = markerOf[k];
-        if (kEndMarkers[marker] != kEndOfListClass) {
+        if (marker != kEndOfListMarker) {
             m_atEnd = true;
         } else {
             // Looks at every later occurrence too: settled either way.

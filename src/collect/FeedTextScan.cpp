@@ -389,6 +389,16 @@ qsizetype ByCount(int count, Pass &&pass)
 
 } // namespace
 
+const char *ScanLevelName(TScanLevel level)
+{
+    switch (level) {
+    case TScanLevel::Plain: return "plain";
+    case TScanLevel::Avx2: return "avx2";
+    case TScanLevel::Avx512: return "avx512";
+    }
+    return "?";
+}
+
 TScanLevel BestScanLevel()
 {
     static const TScanLevel best = DetectLevel();

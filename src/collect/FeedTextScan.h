@@ -12,6 +12,9 @@ enum class TScanLevel
     Avx512, // AVX-512 BW and VBMI2
 };
 
+// "plain", "avx2" or "avx512".
+const char *ScanLevelName(TScanLevel level);
+
 // The fastest level this processor runs.
 TScanLevel BestScanLevel();
 // The level in use; starts at BestScanLevel().

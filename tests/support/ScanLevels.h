@@ -7,16 +7,6 @@
 
 #include <initializer_list>
 
-inline const char *ScanLevelName(TScanLevel level)
-{
-    switch (level) {
-    case TScanLevel::Plain: return "plain";
-    case TScanLevel::Avx2: return "avx2";
-    case TScanLevel::Avx512: return "avx512";
-    }
-    return "?";
-}
-
 template<typename Body>
 void ForEachScanLevel(Body &&body)
 {
