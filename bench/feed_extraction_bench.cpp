@@ -3,7 +3,6 @@
 // to building a DOM of the same markup with gumbo. Prints whether each target
 // is met after the runs.
 #include "collect/FeedExtraction.h"
-#include "collect/FeedTextScan.h"
 #include "collect/ScriptResultJson.h"
 
 #include <benchmark/benchmark.h>
@@ -127,43 +126,10 @@ public:
     }
 };
 
-// Takes "--scan=plain|avx2|avx512" out of the arguments: the text scans'
-// vector level, so the forms for older processors can be measured too.
-bool TakeScanLevel(int &argc, char **argv)
-{
-    for (int i = 1; i < argc; ++i) {
-        if (std::strncmp(argv[i], "--scan=", 7) != 0)
-            continue;
-        const char *want = argv[i] + 7;
-        bool known = false;
-        for (TScanLevel level : {TScanLevel::Plain, TScanLevel::Avx2, TScanLevel::Avx512}) {
-            if (std::strcmp(want, ScanLevelName(level)) != 0)
-                continue;
-            known = true;
-            if (SetScanLevel(level) != level) {
-                std::fprintf(stderr, "this processor has no %s\n", want);
-                return false;
-            }
-        }
-        if (!known) {
-            std::fprintf(stderr, "unknown scan level %s (plain, avx2 or avx512)\n", want);
-            return false;
-        }
-        for (int j = i; j + 1 < argc; ++j)
-            argv[j] = argv[j + 1];
-        --argc;
-        --i;
-    }
-    return true;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (!TakeScanLevel(argc, argv))
-        return 1;
-    std::printf("text scans: %s\n", ScanLevelName(ScanLevel()));
     // The repetitions of all runs in a random order: a shared machine's speed
     // drifts from second to second, and this spreads the drift over both
     // sides of each comparison instead of one.

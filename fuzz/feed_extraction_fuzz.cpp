@@ -1,9 +1,10 @@
 // Arbitrary result texts through the feed extraction: the reader, the
 // handler with every hook set, and bare markup wrapped the way the browser
-// wraps it. Nothing may crash, hang or read outside the text, and every
-// vector level of the text scans must give what the plain one gives.
+// wraps it. Nothing may crash, hang or read outside the text; fields come
+// out trimmed, and a saved page's layout is settled in one go.
 #include "collect/FeedExtraction.h"
 #include "collect/FeedTextScan.h"
+#include "collect/HtmlText.h"
 #include "collect/ScriptResultJson.h"
 
 #include <QString>
@@ -26,20 +27,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode & 2)
         text = EncodeScriptResult(QStringLiteral("k@") + text);
 
-    SetScanLevel(TScanLevel::Plain);
-    const QString plainClean = UnescapeFeedResult(text);
-    const TFeedResult plain = ParseFeedResult(text);
-    for (TScanLevel level : {TScanLevel::Avx2, TScanLevel::Avx512}) {
-        if (SetScanLevel(level) != level)
-            continue;
-        if (UnescapeFeedResult(text) != plainClean)
-            __builtin_trap();
-        const TFeedResult vector = ParseFeedResult(text);
-        if (vector.listings != plain.listings || vector.atEnd != plain.atEnd || vector.keyword != plain.keyword)
-            __builtin_trap();
+    const TFeedResult result = ParseFeedResult(text);
+    for (const TFeedListing &l : result.listings) {
+        // Fields are what a person reads: trimmed, no no-break space.
+        for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.ACLASS, &l.KEYWORD}) {
+            if (!field->isEmpty() && (field->front().unicode() <= 32 || field->back().unicode() <= 32))
+                __builtin_trap();
+            if (field->contains(QChar(0x00A0)))
+                __builtin_trap();
+        }
     }
-    SetScanLevel(BestScanLevel());
-    const TFeedResult &result = plain;
+    // Decoding a JSON string never grows it.
+    if (DecodeJsonString(text).size() > text.size())
+        __builtin_trap();
+    // Laying the markup out again changes nothing the second time.
+    QString laidOut, again;
+    if (NormalizeMarkupLayout(text, laidOut) && NormalizeMarkupLayout(laidOut, again))
+        __builtin_trap();
 
     TFeedResultHandler handler;
     qsizetype handed = 0;

@@ -1,6 +1,7 @@
 #include "collect/FeedExtraction.h"
 
 #include "collect/FeedTextScan.h"
+#include "collect/HtmlText.h"
 
 #include <QChar>
 
@@ -27,6 +28,7 @@ constexpr QStringView kPlacePath = u"/maps/place/";
 constexpr QStringView kAdLinkClass = u"bm892c";
 constexpr QStringView kInfoRowClass = u"W4Efsd";
 constexpr QStringView kPhoneClass = u"UsdlK";
+constexpr QStringView kIconFontClass = u"google-symbols";
 constexpr QStringView kEndOfListClass = u"HlvSq";
 
 constexpr QStringView kEndMarkers[3] = {kEndZh, kEndEn, kEndOfListClass};
@@ -173,7 +175,9 @@ struct TTagInfo
     QStringView href;
     QStringView ariaLabel;
     bool hasAriaLabel = false;
+    bool hasDataValue = false; // the card's action buttons carry one
     bool ariaHidden = false;
+    bool roleImg = false;
     bool selfClosing = false;
     qsizetype end = 0; // index after ">"
 };
@@ -199,6 +203,10 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
             tag.hasAriaLabel = true;
         } else if (Same(name, u"aria-hidden"))
             tag.ariaHidden = Same(value, u"true");
+        else if (Same(name, u"data-value"))
+            tag.hasDataValue = true;
+        else if (Same(name, u"role"))
+            tag.roleImg = Same(value, u"img");
     }, &tag.selfClosing);
     return true;
 }
@@ -318,7 +326,7 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
 {
     const qsizetype n = s.size();
     int depth = 0;       // depth inside the row
-    int hiddenDepth = 0; // depth of the aria-hidden element being skipped, 0 for none
+    int hiddenDepth = 0; // depth of the hidden element or icon being skipped, 0 for none
     bool inItem = false;
     bool firstItem = true;
     while (pos < n) {
@@ -363,7 +371,8 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
             inItem = true;
         }
         ++depth;
-        if (tag.ariaHidden && hiddenDepth == 0)
+        const bool icon = tag.roleImg || HasClassToken(tag.classes, kIconFontClass);
+        if ((tag.ariaHidden || icon) && hiddenDepth == 0)
             hiddenDepth = depth;
         if (inItem && HasClassToken(tag.classes, kPhoneClass))
             items.last().phoneClass = true;
@@ -373,11 +382,14 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
 
 QString ItemText(QStringView raw)
 {
-    QStringView t = TrimView(raw);
+    const QString readable = ReadableText(raw);
+    QStringView t = readable;
     // A separator dot left visible by the page is not part of the item.
     while (!t.isEmpty() && (t[0] == QChar(0x00B7) || t[0] == QChar(0x22C5)))
         t = TrimView(t.mid(1));
-    return t.toString();
+    if (IsIconGlyphText(t))
+        return QString(); // an icon font's glyph, not text
+    return t.size() == readable.size() ? readable : t.toString();
 }
 
 bool LooksLikePhone(QStringView s)
@@ -478,12 +490,15 @@ QString CardName(QStringView block, bool startsInCardTag)
                 has = true;
             }
         });
-        if (has && !TrimView(label).isEmpty())
-            return label.toString();
+        if (has) {
+            QString name = ReadableText(label);
+            if (!name.isEmpty())
+                return name;
+        }
     }
     TTagInfo link;
     if (FindPlaceLink(block, 0, &link) >= 0 && link.hasAriaLabel)
-        return link.ariaLabel.toString();
+        return ReadableText(link.ariaLabel);
     return QString();
 }
 
@@ -499,27 +514,33 @@ QString EarlyUrl(QStringView block)
     const qsizetype second = SecondHref(block);
     if (second < 0)
         return QString();
-    return Before(block.mid(second + kHref.size()), kQuote).toString();
+    return ReadableText(Before(block.mid(second + kHref.size()), kQuote));
 }
 
-// The second link target, kept only when it is the card's own website link.
+// The card's website button: the first link with a data-value (the action
+// buttons' mark; its text is localized) to an absolute http(s) address.
+// Booking and ordering links carry none; ad redirects are relative.
 QString CardWebsite(QStringView block)
 {
-    const qsizetype second = SecondHref(block);
-    if (second < 0)
-        return QString();
-    const qsizetype valueStart = second + kHref.size();
-    const QStringView target = Before(block.mid(valueStart), kQuote);
-    const qsizetype lt = TagStartBefore(block, second);
-    TTagInfo tag;
-    if (lt < 0 || !ParseStartTag(block, lt, tag) || tag.end <= second)
-        return QString();
-    if (!SameName(tag.name, u"a") || IsPlaceLink(tag)
-        || HasClassToken(tag.classes, kAdLinkClass))
-        return QString();
-    if (!target.startsWith(u"https://", Qt::CaseInsensitive) && !target.startsWith(u"http://", Qt::CaseInsensitive))
-        return QString(); // relative ad redirects ("/aclk?...") and the like
-    return target.toString();
+    const qsizetype n = block.size();
+    qsizetype from = 0;
+    while (from < n) {
+        const qsizetype i = FindText(block, u"<a ", from);
+        if (i < 0)
+            break;
+        TTagInfo tag;
+        if (!ParseStartTag(block, i, tag)) {
+            from = i + 2;
+            continue;
+        }
+        from = tag.end;
+        if (!tag.hasDataValue || IsPlaceLink(tag) || HasClassToken(tag.classes, kAdLinkClass))
+            continue;
+        QString target = ReadableText(tag.href);
+        if (target.startsWith(u"https://", Qt::CaseInsensitive) || target.startsWith(u"http://", Qt::CaseInsensitive))
+            return target;
+    }
+    return QString();
 }
 
 // Whether a block holds the early markup's name link and detail separator.
@@ -546,7 +567,7 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
     const bool earlyLinks = literals.links;
     const bool earlyDetails = literals.details;
     if (earlyLinks) {
-        l.NAME = Before(After(block, kNameLink), kQuote).toString();
+        l.NAME = ReadableText(Before(After(block, kNameLink), kQuote));
         l.URL = EarlyUrl(block);
     } else {
         l.NAME = CardName(block, startsInCardTag);
@@ -566,9 +587,9 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
             detail = After(detail, tag);
             f = Before(detail, u"<");
         }
-        l.ACLASS = field[0].toString();
-        QString address = field[1].toString();
-        QString phone = field[2].toString();
+        l.ACLASS = ReadableText(field[0]);
+        QString address = ReadableText(field[1]);
+        QString phone = ReadableText(field[2]);
         if (phone == address) {
             if (LetterCount(phone) < 3)
                 address.clear();
@@ -609,8 +630,11 @@ QString FeedCaptionFinished() { return QStringLiteral("谷歌地图-本次已采
 
 TFeedReader::TFeedReader(QStringView resultJson)
 {
-    m_keyword = After(Before(resultJson, kAt), kQuote).toString();
-    m_clean = UnescapeFeedResult(resultJson);
+    m_clean = DecodeJsonString(resultJson);
+    m_keyword = ReadableText(Before(m_clean, kAt));
+    QString normalized;
+    if (NormalizeMarkupLayout(m_clean, normalized))
+        m_clean = std::move(normalized);
     const qsizetype firstArticle = FindText(m_clean, kArticle);
     m_byArticle = firstArticle >= 0;
     m_pos = m_byArticle ? firstArticle : 0;

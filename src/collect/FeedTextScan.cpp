@@ -1,250 +1,67 @@
 #include "collect/FeedTextScan.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#define LARKSPIRE_SCAN_X86 1
-#include <immintrin.h>
-#define LARKSPIRE_AVX2 __attribute__((target("avx2,bmi,popcnt")))
-#define LARKSPIRE_AVX512 __attribute__((target("avx512f,avx512bw,avx512vbmi2,bmi,popcnt")))
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#define LARKSPIRE_SCAN_SSE2 1
+#include <emmintrin.h>
 #endif
 
 namespace {
 
-TScanLevel DetectLevel()
+int HexValue(char16_t c)
 {
-#if defined(LARKSPIRE_SCAN_X86)
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi2"))
-        return TScanLevel::Avx512;
-    if (__builtin_cpu_supports("avx2"))
-        return TScanLevel::Avx2;
-#endif
-    return TScanLevel::Plain;
-}
-
-std::atomic<TScanLevel> &CurrentLevel()
-{
-    static std::atomic<TScanLevel> level{BestScanLevel()};
-    return level;
-}
-
-// ---- Unescaping ----
-
-// One unit (or one escape) of the plain loop.
-inline void UnescapeStep(const char16_t *&s, const char16_t *end, char16_t *&d)
-{
-    if (s[0] == u'\\') {
-        const qsizetype left = end - s;
-        if (left >= 2 && s[1] == u'"') {
-            *d++ = u'"';
-            s += 2;
-            return;
-        }
-        if (left >= 6 && s[1] == u'u' && s[2] == u'0' && s[3] == u'0' && s[4] == u'3' && s[5] == u'C') {
-            *d++ = u'<';
-            s += 6;
-            return;
-        }
-    }
-    *d++ = *s++;
-}
-
-#if defined(LARKSPIRE_SCAN_X86)
-// Shuffles that squeeze the kept units of eight to the front, one per keep mask.
-struct TSqueezeTable
-{
-    alignas(16) uint8_t shuffle[256][16];
-};
-
-constexpr TSqueezeTable MakeSqueezeTable()
-{
-    TSqueezeTable t{};
-    for (int keep = 0; keep < 256; ++keep) {
-        int out = 0;
-        for (int unit = 0; unit < 8; ++unit) {
-            if (keep >> unit & 1) {
-                t.shuffle[keep][2 * out] = uint8_t(2 * unit);
-                t.shuffle[keep][2 * out + 1] = uint8_t(2 * unit + 1);
-                ++out;
-            }
-        }
-        for (; out < 8; ++out)
-            t.shuffle[keep][2 * out] = t.shuffle[keep][2 * out + 1] = 0x80;
-    }
-    return t;
-}
-
-constexpr TSqueezeTable kSqueeze = MakeSqueezeTable();
-
-// One bit per unit of a compare result.
-LARKSPIRE_AVX2 inline uint32_t UnitBits(__m256i cmp)
-{
-    return uint32_t(_mm_movemask_epi8(_mm_packs_epi16(_mm256_castsi256_si128(cmp), _mm256_extracti128_si256(cmp, 1))));
-}
-
-LARKSPIRE_AVX2 inline __m256i Load256(const char16_t *p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p)); }
-
-LARKSPIRE_AVX2 inline void SqueezeEight(__m128i units, uint32_t keep, char16_t *&d)
-{
-    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i *>(kSqueeze.shuffle[keep]));
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(d), _mm_shuffle_epi8(units, shuffle));
-    d += __builtin_popcount(keep);
-}
-
-// Sixteen units at a time, the way of the AVX-512 form below, with the
-// squeeze done eight units at a time by table shuffles.
-LARKSPIRE_AVX2 void UnescapeAvx2(const char16_t *&s, const char16_t *end, char16_t *&d)
-{
-    const __m256i backslash = _mm256_set1_epi16(short(u'\\'));
-    const __m256i quote = _mm256_set1_epi16(short(u'"'));
-    const __m256i letterU = _mm256_set1_epi16(short(u'u'));
-    const __m256i zero = _mm256_set1_epi16(short(u'0'));
-    const __m256i three = _mm256_set1_epi16(short(u'3'));
-    const __m256i letterC = _mm256_set1_epi16(short(u'C'));
-    const __m256i less = _mm256_set1_epi16(short(u'<'));
-    uint32_t lastLess = 0; // starts of "\u003C" in the block before
-    while (end - s >= 16 + 5) {
-        const __m256i v = Load256(s);
-        const __m256i slash = _mm256_cmpeq_epi16(v, backslash);
-        if (_mm256_testz_si256(slash, slash) && (lastLess >> 11) == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i *>(d), v);
-            s += 16;
-            d += 16;
-            lastLess = 0;
-            continue;
-        }
-        const __m256i v1 = Load256(s + 1);
-        const uint32_t escQuote = UnitBits(_mm256_and_si256(slash, _mm256_cmpeq_epi16(v1, quote)));
-        __m256i lessStart = _mm256_and_si256(slash, _mm256_cmpeq_epi16(v1, letterU));
-        if (!_mm256_testz_si256(lessStart, lessStart)) {
-            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 2), zero));
-            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 3), zero));
-            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 4), three));
-            lessStart = _mm256_and_si256(lessStart, _mm256_cmpeq_epi16(Load256(s + 5), letterC));
-        }
-        const uint32_t escLess = UnitBits(lessStart);
-        // Bit k of `window` stands for position k - 5, as in the AVX-512 form.
-        const uint32_t window = (escLess << 5) | (lastLess >> 11);
-        const uint32_t tail = window | window >> 1 | window >> 2 | window >> 3 | window >> 4;
-        const uint32_t keep = ~(escQuote | tail) & 0xFFFF;
-        const __m256i replaced = _mm256_blendv_epi8(v, less, lessStart);
-        SqueezeEight(_mm256_castsi256_si128(replaced), keep & 0xFF, d);
-        SqueezeEight(_mm256_extracti128_si256(replaced, 1), keep >> 8, d);
-        s += 16;
-        lastLess = escLess;
-    }
-    const uint32_t carry = lastLess >> 11;
-    const uint32_t spill = carry | carry >> 1 | carry >> 2 | carry >> 3 | carry >> 4;
-    s += __builtin_ctz(~spill);
-}
-
-LARKSPIRE_AVX512 inline __m512i Load512(const char16_t *p) { return _mm512_loadu_si512(reinterpret_cast<const void *>(p)); }
-
-// Thirty-two units at a time without a branch per escape: each escape is
-// found from the units at its own position and the five after it, the
-// "\u003C" backslashes become "<", and the units to drop are squeezed out.
-LARKSPIRE_AVX512 void UnescapeAvx512(const char16_t *&s, const char16_t *end, char16_t *&d)
-{
-    const __m512i backslash = _mm512_set1_epi16(short(u'\\'));
-    const __m512i quote = _mm512_set1_epi16(short(u'"'));
-    const __m512i letterU = _mm512_set1_epi16(short(u'u'));
-    const __m512i zero = _mm512_set1_epi16(short(u'0'));
-    const __m512i three = _mm512_set1_epi16(short(u'3'));
-    const __m512i letterC = _mm512_set1_epi16(short(u'C'));
-    const __m512i less = _mm512_set1_epi16(short(u'<'));
-    uint32_t lastLess = 0; // starts of "\u003C" in the block before
-    while (end - s >= 32 + 5) {
-        const __m512i v = Load512(s);
-        const __mmask32 slash = _mm512_cmpeq_epi16_mask(v, backslash);
-        if (slash == 0 && (lastLess >> 27) == 0) {
-            _mm512_storeu_si512(reinterpret_cast<void *>(d), v);
-            s += 32;
-            d += 32;
-            lastLess = 0;
-            continue;
-        }
-        const __m512i v1 = Load512(s + 1);
-        const __mmask32 escQuote = _mm512_mask_cmpeq_epi16_mask(slash, v1, quote);
-        __mmask32 escLess = _mm512_mask_cmpeq_epi16_mask(slash, v1, letterU);
-        if (escLess) {
-            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 2), zero);
-            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 3), zero);
-            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 4), three);
-            escLess = _mm512_mask_cmpeq_epi16_mask(escLess, Load512(s + 5), letterC);
-        }
-        // Bit k of `window` stands for position k - 5: the five units after
-        // each "\u003C" start, this block's and the last block's, are dropped.
-        const uint64_t window = (uint64_t(uint32_t(escLess)) << 5) | (lastLess >> 27);
-        const uint32_t tail = uint32_t(window | window >> 1 | window >> 2 | window >> 3 | window >> 4);
-        const __mmask32 keep = __mmask32(~(uint32_t(escQuote) | tail));
-        const __m512i replaced = _mm512_mask_mov_epi16(v, escLess, less);
-        _mm512_storeu_si512(reinterpret_cast<void *>(d), _mm512_maskz_compress_epi16(keep, replaced));
-        d += __builtin_popcount(uint32_t(keep));
-        s += 32;
-        lastLess = uint32_t(escLess);
-    }
-    // Units of the last escapes that reach past the last block.
-    const uint32_t carry = lastLess >> 27;
-    const uint32_t spill = carry | carry >> 1 | carry >> 2 | carry >> 3 | carry >> 4;
-    s += __builtin_ctz(~spill);
-}
-#endif
-
-// ---- Finding ----
-
-#if defined(LARKSPIRE_SCAN_X86)
-// Candidates are positions whose first two and last units match.
-LARKSPIRE_AVX2 qsizetype FindAvx2(const char16_t *h, qsizetype &i, qsizetype lastStart, const char16_t *nd, qsizetype m)
-{
-    const size_t middle = size_t(m - 2) * sizeof(char16_t);
-    const __m256i vFirst = _mm256_set1_epi16(short(nd[0]));
-    const __m256i vSecond = _mm256_set1_epi16(short(nd[1]));
-    const __m256i vLast = _mm256_set1_epi16(short(nd[m - 1]));
-    for (; i + 15 <= lastStart; i += 16) {
-        __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(Load256(h + i), vFirst), _mm256_cmpeq_epi16(Load256(h + i + 1), vSecond));
-        if (_mm256_testz_si256(hit, hit))
-            continue;
-        hit = _mm256_and_si256(hit, _mm256_cmpeq_epi16(Load256(h + i + m - 1), vLast));
-        uint32_t mask = UnitBits(hit);
-        while (mask) {
-            const qsizetype pos = i + __builtin_ctz(mask);
-            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
-                return pos;
-            mask &= mask - 1;
-        }
-    }
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
     return -1;
 }
 
-LARKSPIRE_AVX512 qsizetype FindAvx512(const char16_t *h, qsizetype &i, qsizetype lastStart, const char16_t *nd, qsizetype m)
+// Writes the unit that the escape at s (s[0] is a backslash) stands for and
+// moves past it; false, with nothing moved, when it is not one of JSON's.
+inline bool DecodeEscape(const char16_t *&s, const char16_t *end, char16_t *&d)
 {
-    const size_t middle = size_t(m - 2) * sizeof(char16_t);
-    const __m512i vFirst = _mm512_set1_epi16(short(nd[0]));
-    const __m512i vSecond = _mm512_set1_epi16(short(nd[1]));
-    const __m512i vLast = _mm512_set1_epi16(short(nd[m - 1]));
-    for (; i + 31 <= lastStart; i += 32) {
-        __mmask32 hit = _mm512_cmpeq_epi16_mask(_mm512_loadu_si512(reinterpret_cast<const void *>(h + i)), vFirst);
-        hit = _mm512_mask_cmpeq_epi16_mask(hit, _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + 1)), vSecond);
-        if (!hit)
-            continue;
-        hit = _mm512_mask_cmpeq_epi16_mask(hit, _mm512_loadu_si512(reinterpret_cast<const void *>(h + i + m - 1)), vLast);
-        uint32_t mask = uint32_t(hit);
-        while (mask) {
-            const qsizetype pos = i + __builtin_ctz(mask);
-            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
-                return pos;
-            mask &= mask - 1;
+    if (end - s < 2)
+        return false;
+    char16_t unit;
+    switch (s[1]) {
+    case u'"': unit = u'"'; break;
+    case u'\\': unit = u'\\'; break;
+    case u'/': unit = u'/'; break;
+    case u'b': unit = u'\b'; break;
+    case u'f': unit = u'\f'; break;
+    case u'n': unit = u'\n'; break;
+    case u'r': unit = u'\r'; break;
+    case u't': unit = u'\t'; break;
+    case u'u': {
+        if (end - s < 6)
+            return false;
+        unsigned value = 0;
+        for (int k = 2; k < 6; ++k) {
+            const int h = HexValue(s[k]);
+            if (h < 0)
+                return false;
+            value = value << 4 | unsigned(h);
         }
+        *d++ = char16_t(value);
+        s += 6;
+        return true;
     }
-    return -1;
+    default: return false;
+    }
+    *d++ = unit;
+    s += 2;
+    return true;
 }
 
-// What the vector forms of MultiFind share: which needles are still looked
-// for, and the check of a block's candidate starts (plain code, so each form
-// inlines it).
+#if defined(LARKSPIRE_SCAN_SSE2)
+// MultiFind's bookkeeping: which needles are still looked for, and the check
+// of a block's candidate starts.
 struct TMultiPass
 {
     TMultiFind &f;
@@ -282,10 +99,9 @@ struct TMultiPass
     bool Done() const { return !open || (stopBit && !(open & stopBit)); }
 };
 
-// Each form returns where the plain scan has to go on, or -1 when it settled
-// everything. Candidates match a needle's first two units, then its last.
-
-// The baseline form, eight units at a time.
+// Eight units at a time; returns where the plain scan has to go on, or -1
+// when it settled everything. Candidates match a needle's first two units,
+// then its last.
 template<int N>
 qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
@@ -315,62 +131,6 @@ qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind 
     return i;
 }
 
-template<int N>
-LARKSPIRE_AVX2 qsizetype MultiFindAvx2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
-{
-    TMultiPass pass(f, stopAt);
-    __m256i first[N], second[N];
-    for (int k = 0; k < N; ++k) {
-        first[k] = _mm256_set1_epi16(short(pass.Unit(k, 0)));
-        second[k] = _mm256_set1_epi16(short(pass.Unit(k, 1)));
-    }
-    for (; i + 15 <= n - pass.longest; i += 16) {
-        const __m256i a = Load256(h + i);
-        const __m256i a2 = Load256(h + i + 1);
-        for (int k = 0; k < N; ++k) {
-            if (!pass.IsOpen(k))
-                continue;
-            __m256i hit = _mm256_and_si256(_mm256_cmpeq_epi16(a, first[k]), _mm256_cmpeq_epi16(a2, second[k]));
-            if (_mm256_testz_si256(hit, hit))
-                continue;
-            const qsizetype m = pass.Size(k);
-            hit = _mm256_and_si256(hit, _mm256_cmpeq_epi16(Load256(h + i + m - 1), _mm256_set1_epi16(short(pass.Unit(k, m - 1)))));
-            pass.Take(h, i, UnitBits(hit), k);
-        }
-        if (pass.Done())
-            return -1;
-    }
-    return i;
-}
-
-template<int N>
-LARKSPIRE_AVX512 qsizetype MultiFindAvx512(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
-{
-    TMultiPass pass(f, stopAt);
-    __m512i first[N], second[N];
-    for (int k = 0; k < N; ++k) {
-        first[k] = _mm512_set1_epi16(short(pass.Unit(k, 0)));
-        second[k] = _mm512_set1_epi16(short(pass.Unit(k, 1)));
-    }
-    for (; i + 31 <= n - pass.longest; i += 32) {
-        const __m512i a = Load512(h + i);
-        const __m512i a2 = Load512(h + i + 1);
-        for (int k = 0; k < N; ++k) {
-            if (!pass.IsOpen(k))
-                continue;
-            __mmask32 hit = _mm512_mask_cmpeq_epi16_mask(_mm512_cmpeq_epi16_mask(a, first[k]), a2, second[k]);
-            if (!hit)
-                continue;
-            const qsizetype m = pass.Size(k);
-            hit = _mm512_mask_cmpeq_epi16_mask(hit, Load512(h + i + m - 1), _mm512_set1_epi16(short(pass.Unit(k, m - 1))));
-            pass.Take(h, i, uint32_t(hit), k);
-        }
-        if (pass.Done())
-            return -1;
-    }
-    return i;
-}
-
 // MultiFind's vector pass for the needle count at hand; returns where the
 // plain scan has to go on, or -1 when the pass settled everything.
 template<typename Pass>
@@ -385,52 +145,57 @@ qsizetype ByCount(int count, Pass &&pass)
     default: return pass(std::integral_constant<int, 6>());
     }
 }
+
 #endif
 
 } // namespace
 
-const char *ScanLevelName(TScanLevel level)
+QString DecodeJsonString(QStringView raw)
 {
-    switch (level) {
-    case TScanLevel::Plain: return "plain";
-    case TScanLevel::Avx2: return "avx2";
-    case TScanLevel::Avx512: return "avx512";
-    }
-    return "?";
-}
-
-TScanLevel BestScanLevel()
-{
-    static const TScanLevel best = DetectLevel();
-    return best;
-}
-
-TScanLevel ScanLevel() { return CurrentLevel().load(std::memory_order_relaxed); }
-
-TScanLevel SetScanLevel(TScanLevel level)
-{
-    if (int(level) > int(BestScanLevel()))
-        level = BestScanLevel();
-    CurrentLevel().store(level, std::memory_order_relaxed);
-    return level;
-}
-
-QString UnescapeFeedResult(QStringView raw)
-{
-    QString out(raw.size(), Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    char16_t *const start = d;
     const char16_t *s = raw.utf16();
     const char16_t *const end = s + raw.size();
-#if defined(LARKSPIRE_SCAN_X86)
-    switch (ScanLevel()) {
-    case TScanLevel::Avx512: UnescapeAvx512(s, end, d); break;
-    case TScanLevel::Avx2: UnescapeAvx2(s, end, d); break;
-    case TScanLevel::Plain: break;
-    }
+    const bool quoted = s < end && *s == u'"';
+    if (quoted)
+        ++s;
+    // Decoding only shortens, so the output never runs ahead of the input.
+    QString out(end - s, Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const start = d;
+#if defined(LARKSPIRE_SCAN_SSE2)
+    const __m128i backslash = _mm_set1_epi16(short(u'\\'));
+    const __m128i quote = _mm_set1_epi16(short(u'"'));
 #endif
-    while (s < end)
-        UnescapeStep(s, end, d);
+    while (s < end) {
+#if defined(LARKSPIRE_SCAN_SSE2)
+        // Runs without a backslash or a quote go eight units at a time.
+        while (end - s >= 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
+            const unsigned special = unsigned(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, quote))));
+            if (special == 0) {
+                s += 8;
+                d += 8;
+                continue;
+            }
+            const int plain = __builtin_ctz(special) / 2;
+            s += plain;
+            d += plain;
+            break;
+        }
+        if (s == end)
+            break;
+#endif
+        const char16_t c = *s;
+        if (c == u'\\') {
+            if (!DecodeEscape(s, end, d))
+                *d++ = *s++; // kept as written; what follows is plain text
+        } else if (c == u'"' && quoted) {
+            break; // the closing quote
+        } else {
+            *d++ = *s++;
+        }
+    }
     out.truncate(d - start);
     return out;
 }
@@ -451,19 +216,7 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
     const size_t middle = size_t(m - 2) * sizeof(char16_t);
     const qsizetype lastStart = n - m;
     qsizetype i = from;
-#if defined(LARKSPIRE_SCAN_X86)
-    const TScanLevel level = ScanLevel();
-    if (level == TScanLevel::Avx512) {
-        const qsizetype found = FindAvx512(h, i, lastStart, nd, m);
-        if (found >= 0)
-            return found;
-    } else if (level == TScanLevel::Avx2) {
-        const qsizetype found = FindAvx2(h, i, lastStart, nd, m);
-        if (found >= 0)
-            return found;
-    }
-#endif
-#if defined(LARKSPIRE_SCAN_X86)
+#if defined(LARKSPIRE_SCAN_SSE2)
     const __m128i vFirst = _mm_set1_epi16(short(first));
     const __m128i vLast = _mm_set1_epi16(short(last));
     for (; i + 7 <= lastStart; i += 8) {
@@ -488,26 +241,17 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
 void MultiFind(QStringView hay, qsizetype from, TMultiFind &f, int stopAt)
 {
     qsizetype i = from < 0 ? 0 : from;
-#if defined(LARKSPIRE_SCAN_X86)
-    const TScanLevel level = ScanLevel();
+#if defined(LARKSPIRE_SCAN_SSE2)
     if (f.count > 0) {
         const char16_t *h = hay.utf16();
         const qsizetype n = hay.size();
-        i = ByCount(f.count, [&](auto count) {
-            constexpr int N = decltype(count)::value;
-            switch (level) {
-            case TScanLevel::Avx512: return MultiFindAvx512<N>(h, n, i, f, stopAt);
-            case TScanLevel::Avx2: return MultiFindAvx2<N>(h, n, i, f, stopAt);
-            case TScanLevel::Plain: break;
-            }
-            return MultiFindSse2<N>(h, n, i, f, stopAt);
-        });
+        i = ByCount(f.count, [&](auto count) { return MultiFindSse2<decltype(count)::value>(h, n, i, f, stopAt); });
         if (i < 0)
             return;
     }
 #endif
-    // The rest (all of it on processors other than x86-64): the stop needle
-    // first, so the others are looked for only up to it.
+    // The rest (all of it without SSE2): the stop needle first, so the others
+    // are looked for only up to it.
     qsizetype limit = hay.size();
     if (stopAt >= 0 && f.pos[stopAt] < 0) {
         f.pos[stopAt] = FindText(hay, f.needle[stopAt], i);

@@ -1,32 +1,17 @@
 #pragma once
-// The scans the feed extraction runs over a whole script result: undoing its
-// two escapes and finding literals. They are the bulk of a parse, so each has
-// vector forms, picked by what the processor offers.
+// The scans the feed extraction runs over a whole script result: decoding the
+// JSON string the browser hands over and finding literals. They are the bulk
+// of a parse, so they go eight units at a time with SSE2, which every x86-64
+// processor has, and one unit at a time elsewhere.
 #include <QString>
 #include <QStringView>
 
-enum class TScanLevel
-{
-    Plain,  // SSE2 on x86-64, else one unit at a time
-    Avx2,
-    Avx512, // AVX-512 BW and VBMI2
-};
-
-// "plain", "avx2" or "avx512".
-const char *ScanLevelName(TScanLevel level);
-
-// The fastest level this processor runs.
-TScanLevel BestScanLevel();
-// The level in use; starts at BestScanLevel().
-TScanLevel ScanLevel();
-// Chooses a level (capped at BestScanLevel()), so tests and benchmarks can
-// run every form on one machine. Returns the level now in use.
-TScanLevel SetScanLevel(TScanLevel level);
-
-// The result text with "\u003C" turned into "<" and "\"" into "\"". The two
-// escapes can't overlap, so one pass equals replacing the first everywhere,
-// then the second.
-QString UnescapeFeedResult(QStringView raw);
+// The text of the JSON string `raw`: every escape undone (\" \\ \/ \b \f \n
+// \r \t and \uXXXX, surrogate pairs as their two units). When `raw` starts
+// with a double quote, that quote is dropped and the text ends at the closing
+// one; otherwise every unit is decoded and quotes are kept. An escape that is
+// not one of JSON's is kept as written.
+QString DecodeJsonString(QStringView raw);
 
 // First occurrence of `needle` in `hay` from `from` (an exact code-unit
 // match), or -1.

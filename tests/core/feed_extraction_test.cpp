@@ -2,9 +2,9 @@
 // cutting rules of the early list markup, the fields a person reads on later
 // markup, and the handler's calls to the map window and the main window.
 #include "collect/FeedExtraction.h"
+#include "collect/HtmlText.h"
 #include "collect/ScriptResultJson.h"
 
-#include "ScanLevels.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -118,14 +118,16 @@ TEST(ScriptResultJson, ValuesOtherThanStrings)
 
 // ---- the early markup, cut by its literals ----
 
-TEST(FeedEarly, KeywordIsCutFromTheRawText)
+TEST(FeedEarly, KeywordIsTheSearchTextAsTyped)
 {
     struct Case { QString search; QString keyword; };
     const Case cases[] = {
         {QStringLiteral("pizza"), QStringLiteral("pizza")},
-        {QStringLiteral("a@b.com shops"), QStringLiteral("a")},          // only the part before the "@"
-        {QStringLiteral("\"best\" tacos"), QStringLiteral("\\\"best\\\" tacos")}, // quote stays escaped
-        {QStringLiteral("咖啡 <厦门>"), QStringLiteral("咖啡 \\u003C厦门>")},
+        {QStringLiteral("a@b.com shops"), QStringLiteral("a")}, // only the part before the "@"
+        {QStringLiteral("\"best\" tacos"), QStringLiteral("\"best\" tacos")},
+        {QStringLiteral("咖啡 <厦门>"), QStringLiteral("咖啡 <厦门>")},
+        {QStringLiteral("AC\\DC\ttribute "), QStringLiteral("AC\\DC\ttribute")},
+        {QStringLiteral("fish &amp; chips"), QStringLiteral("fish & chips")},
         {QString(), QString()},
     };
     for (const Case &c : cases) {
@@ -167,7 +169,7 @@ TEST(FeedEarly, WebAddressIsTheSecondLinkTarget)
         {{}, QString()},
         {{QStringLiteral("https://maps.example/place/1")}, QString()},
         {{QStringLiteral("https://maps.example/place/1"), QStringLiteral("https://shop.example/?a=1&amp;b=2")},
-         QStringLiteral("https://shop.example/?a=1&amp;b=2")},
+         QStringLiteral("https://shop.example/?a=1&b=2")},
         {{QStringLiteral("p1"), QStringLiteral("second"), QStringLiteral("third")}, QStringLiteral("second")},
     };
     for (const Case &c : cases) {
@@ -203,14 +205,20 @@ TEST(FeedEarly, LetterRuleSplitsAddressFromPhone)
     }
 }
 
-TEST(FeedEarly, OnlyTheTwoEscapesAreUndone)
+TEST(FeedEarly, FieldsAreTheTextAPersonReads)
 {
-    // "\\" and "\n" stay as the result text writes them; the entity stays too.
-    const QString markup = EarlyCard(QStringLiteral("A\\B &amp; C"), {}, {QStringLiteral("L"), QStringLiteral("x\ny")});
+    // The result's JSON escapes and the markup's references are undone,
+    // no-break spaces are blanks and the fields are trimmed.
+    const QString markup = EarlyCard(QStringLiteral("AC\\DC\t&amp; &quot;Co&quot;&nbsp;"), {QStringLiteral("p"), QStringLiteral(" https://x.example/?a=1&amp;b=2 ")},
+                                     {QStringLiteral("Caf&eacute;&nbsp;Bar"), QStringLiteral(" 1&nbsp;Elm St "), QStringLiteral("&#43;1 555")});
     const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
     ASSERT_EQ(r.listings.size(), 1);
-    EXPECT_EQ(Str(r.listings[0].NAME), "A\\\\B &amp; C");
-    EXPECT_EQ(Str(r.listings[0].ADDRESS), "x\\ny");
+    const TFeedListing &l = r.listings[0];
+    EXPECT_EQ(Str(l.NAME), "AC\\DC\t& \"Co\"");
+    EXPECT_EQ(Str(l.URL), "https://x.example/?a=1&b=2");
+    EXPECT_EQ(Str(l.ACLASS), "Café Bar");
+    EXPECT_EQ(Str(l.ADDRESS), "1 Elm St");
+    EXPECT_EQ(Str(l.PHONE), "+1 555");
 }
 
 struct TEndCase { QString tail; bool atEnd; };
@@ -246,7 +254,7 @@ TEST(FeedEnd, MarkersAreFoundWhereverTheyStand)
     const QString b = EarlyCard(QStringLiteral("B"), {}, {QStringLiteral("M")});
     const QString c = PlaceLinkCard();
     const QString decoy = QStringLiteral("<span>HlvSq</span>");
-    ForEachScanLevel([&] {
+    {
         for (const TEndCase &e : EndCases()) {
             for (int pad : {0, 1, 7, 15, 31, 33}) {
                 const QString tail = QString(pad, u' ') + e.tail;
@@ -270,7 +278,7 @@ TEST(FeedEnd, MarkersAreFoundWhereverTheyStand)
                 }
             }
         }
-    });
+    }
 }
 
 // A plain copy-based rendering of the early cutting rules, kept as the
@@ -282,19 +290,17 @@ QList<TFeedListing> ReferenceEarly(const QString &raw)
     const QString art = QStringLiteral("role=\"article\"");
     const QString sep = QStringLiteral("</span> <span jstcache=\"");
     const QString href = QStringLiteral("href=\"");
-    const QString keyword = back(pri(raw, QStringLiteral("@")), QStringLiteral("\""));
-    QString text = raw;
-    text.replace(QStringLiteral("\\u003C"), QStringLiteral("<"));
-    text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+    QString text = QJsonDocument::fromJson((QStringLiteral("[") + raw + QStringLiteral("]")).toUtf8()).array().at(0).toString();
+    const QString keyword = ReadableText(pri(text, QStringLiteral("@")));
     QList<TFeedListing> out;
     while (text.contains(art)) {
         text = back(text, art);
         const QString block = pri(text, art);
         TFeedListing l;
         l.KEYWORD = keyword;
-        l.NAME = pri(back(block, QStringLiteral("<a aria-label=\"")), QStringLiteral("\""));
+        l.NAME = ReadableText(pri(back(block, QStringLiteral("<a aria-label=\"")), QStringLiteral("\"")));
         const QString h = back(block, href);
-        l.URL = h.contains(href) ? pri(back(h, href), QStringLiteral("\"")) : QString();
+        l.URL = h.contains(href) ? ReadableText(pri(back(h, href), QStringLiteral("\""))) : QString();
         QString d = block;
         for (int i = 0; i < 3; ++i)
             d = back(d, QStringLiteral("fontBodyMedium"));
@@ -304,9 +310,9 @@ QList<TFeedListing> ReferenceEarly(const QString &raw)
             d = back(d, tag);
             x = pri(d, QStringLiteral("<"));
         }
-        l.ACLASS = f[0];
-        l.ADDRESS = f[1];
-        l.PHONE = f[2];
+        l.ACLASS = ReadableText(f[0]);
+        l.ADDRESS = ReadableText(f[1]);
+        l.PHONE = ReadableText(f[2]);
         if (l.ADDRESS == l.PHONE) {
             int n = 0;
             for (QChar c : l.PHONE)
@@ -360,7 +366,7 @@ TEST(FeedLater, NameWithoutTheEarlyLinkComesFromTheCard)
     const Case cases[] = {
         // the card's own label
         {QStringLiteral("<div role=\"article\" class=\"Nv2PK\" aria-label=\"Own &amp; Co\"><a class=\"hfpxzc\" aria-label=\"Link\" href=\"/maps/place/x\"></a></div>"),
-         QStringLiteral("Own &amp; Co")},
+         QStringLiteral("Own & Co")},
         // else its place link's label
         {QStringLiteral("<div role=\"article\" class=\"Nv2PK\"><a class=\"hfpxzc\" aria-label=\"Link Name\" href=\"https://www.google.com/maps/place/x\"></a></div>"),
          QStringLiteral("Link Name")},
@@ -382,7 +388,7 @@ TEST(FeedLater, CardsWithoutArticleRoleAreCutAtTheirPlaceLinks)
     const QString card = QStringLiteral(
         "<div class=\"Nv2PK THOPZb\"><a class=\"hfpxzc\" aria-label=\"%1\" href=\"https://www.google.com/maps/place/%1\"></a>"
         "<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>%2</span></span></div></div>"
-        "<a class=\"lcr4fd\" href=\"https://%1.example/\"></a></div><div class=\"TFQHme \"></div>");
+        "<a class=\"lcr4fd\" data-value=\"Website\" href=\"https://%1.example/\"></a></div><div class=\"TFQHme \"></div>");
     const QString markup = QStringLiteral("<div></div>") + card.arg(QStringLiteral("one"), QStringLiteral("Cafe"))
         + card.arg(QStringLiteral("two"), QStringLiteral("Bar")) + card.arg(QStringLiteral("three"), QStringLiteral("Inn"));
     const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
@@ -399,13 +405,22 @@ TEST(FeedLater, CardsWithoutArticleRoleAreCutAtTheirPlaceLinks)
 TEST(FeedLater, WebAddressOnlyFromTheWebsiteLink)
 {
     struct Case { QString links; QString url; };
+    const QString reserve = QStringLiteral("<a class=\"A1zNzb\" target=\"_blank\" href=\"https://www.google.com/maps/reserve/v/dine/c/abc?source=pa&amp;hl=en\">Reserve a table</a>");
+    const QString partner = QStringLiteral("<a class=\"A1zNzb\" target=\"_blank\" href=\"https://book.partner.example/s/x?rwg_token=AJKv&amp;hl=en\">Book online</a>");
+    const QString website = QStringLiteral("<a class=\"lcr4fd S9kvJb \" aria-label=\"Visit N&#39;s website\" data-value=\"Situs Web\" href=\"https://shop.example/?a=1&amp;b=2\"></a>");
     const Case cases[] = {
         {QString(), QString()},
-        {QStringLiteral("<a class=\"lcr4fd\" href=\"https://shop.example/?a=1&amp;b=2\"></a>"), QStringLiteral("https://shop.example/?a=1&amp;b=2")},
-        {QStringLiteral("<a class=\"lcr4fd\" href=\"/aclk?sa=L&amp;ai=x\"></a>"), QString()},
-        {QStringLiteral("<a class=\"bm892c\" href=\"https://ads.example/\"></a><a class=\"lcr4fd\" href=\"https://shop.example/\"></a>"), QString()},
-        {QStringLiteral("<a class=\"bm892c\" href=\"/aclk?x\"></a>"), QString()},
-        {QStringLiteral("<div data-href=\"https://x.example/\"></div>"), QString()},
+        {website, QStringLiteral("https://shop.example/?a=1&b=2")},
+        // booking and ordering buttons are no website, before or after it
+        {reserve + website + partner, QStringLiteral("https://shop.example/?a=1&b=2")},
+        {reserve + partner, QString()},
+        // ad redirects and ad links
+        {QStringLiteral("<a class=\"lcr4fd\" data-value=\"Website\" href=\"/aclk?sa=L&amp;ai=x\"></a>"), QString()},
+        {QStringLiteral("<a class=\"bm892c\" data-value=\"Website\" href=\"https://ads.example/\"></a>"), QString()},
+        {QStringLiteral("<a class=\"bm892c\" href=\"/aclk?x\"></a>") + website, QStringLiteral("https://shop.example/?a=1&b=2")},
+        // a button that is no link, a link without the buttons' mark
+        {QStringLiteral("<button data-value=\"Directions\"></button><div data-href=\"https://x.example/\"></div>"), QString()},
+        {QStringLiteral("<a class=\"lcr4fd\" href=\"https://shop.example/\"></a>"), QString()},
     };
     for (const Case &c : cases) {
         const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N\"></a>")
@@ -428,6 +443,10 @@ TEST(FeedLater, InfoRows)
     const QString noReviews = QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe fontBodyMedium\">No reviews</span></div></div>");
     auto row = [](const QString &inner) -> QString { return QStringLiteral("<div class=\"W4Efsd\">") + inner + QStringLiteral("</div>"); };
     auto first = [&](const QString &label, const QString &rest) -> QString { return row(QStringLiteral("<span><span>") + label + QStringLiteral("</span></span>") + rest); };
+    auto glyphIcon = [&](const QString &glyph) -> QString {
+        return QStringLiteral("<span> ") + dot + QStringLiteral(" <span class=\"google-symbols\" aria-label=\"Wheelchair\" role=\"img\" data-tooltip=\"Wheelchair\"><span class=\"doJOZc\">")
+            + glyph + QStringLiteral("</span></span></span>");
+    };
     const QString hours = QStringLiteral("<span><span><span>Open</span><span> ⋅ Closes 6 PM</span></span></span>");
 
     struct Case { const char *what; QString rows; QString aclass, address, phone; };
@@ -447,6 +466,13 @@ TEST(FeedLater, InfoRows)
         {"phone element holding letters", row(first(QStringLiteral("Florist"), QString()) + row(hours + item(QStringLiteral("1-800-FLOWERS"), QStringLiteral("UsdlK")))),
          QStringLiteral("Florist"), QString(), QStringLiteral("1-800-FLOWERS")},
         {"no rows", QStringLiteral("<div class=\"UaQhfb fontBodyMedium\"></div>"), QString(), QString(), QString()},
+        {"icons holding their glyphs", row(first(QStringLiteral("Bakery"), glyphIcon(QStringLiteral("\uE934")) + item(QStringLiteral("418 Linden Ave")))),
+         QStringLiteral("Bakery"), QStringLiteral("418 Linden Ave"), QString()},
+        {"a glyph in a plain item", row(first(QStringLiteral("Bar"), item(QStringLiteral("&#xF54A;")) + item(QStringLiteral("9 Pier Rd")))),
+         QStringLiteral("Bar"), QStringLiteral("9 Pier Rd"), QString()},
+        {"only the icon", row(first(QStringLiteral("Bakery"), glyphIcon(QStringLiteral("\uF54A")))), QStringLiteral("Bakery"), QString(), QString()},
+        {"references and no-break spaces", row(first(QStringLiteral("Concepteur de sites&nbsp;Web"), glyphIcon(QStringLiteral("\uE934")) + item(QStringLiteral("3&nbsp;Rue d&#39;Alsace")))) + row(hours + item(QStringLiteral("01&nbsp;23&nbsp;45&nbsp;67&nbsp;89"), QStringLiteral("UsdlK"))),
+         QStringLiteral("Concepteur de sites Web"), QStringLiteral("3 Rue d'Alsace"), QStringLiteral("01 23 45 67 89")},
     };
     for (const Case &c : cases) {
         const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N\"></a>")
@@ -504,7 +530,7 @@ const TFixture kFixtures[] = {
 
 TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
 {
-    ForEachScanLevel([] {
+    {
         for (const TFixture &f : kFixtures) {
             const QString base = QStringLiteral("feed/") + QString::fromUtf8(f.name);
             const QList<QJsonObject> expected = ReadExpected(TestPaths::data(base + QStringLiteral(".expected.jsonl")));
@@ -515,7 +541,7 @@ TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
             if (json.exists())
                 ExpectListings(ParseFeedResult(ReadText(json.fileName())), expected, std::string(f.name) + ".json");
         }
-    });
+    }
 }
 
 // ---- the handler ----

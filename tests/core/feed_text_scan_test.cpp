@@ -1,10 +1,10 @@
-// The whole-text scans of the feed extraction, at every vector level the
-// processor has, against Qt's own replace and indexOf: escapes and matches
-// at every offset around the vector blocks' edges, and random texts.
+// The whole-text scans of the feed extraction: decoding the browser's JSON
+// string against Qt's own JSON reader, and the literal finds against
+// QStringView::indexOf, at every offset around the eight-unit blocks.
 #include "collect/FeedTextScan.h"
 
-#include "ScanLevels.h"
-
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -13,52 +13,67 @@
 
 namespace {
 
-QString ReferenceUnescape(QString s)
-{
-    s.replace(QStringLiteral("\\u003C"), QStringLiteral("<"));
-    s.replace(QStringLiteral("\\\""), QStringLiteral("\""));
-    return s;
-}
-
 std::string Str(const QString &s) { return s.toStdString(); }
 
-// Texts built from pieces that make and break the two escapes.
-QString RandomEscapeText(std::mt19937 &rng)
+// What Qt's JSON reader makes of a JSON string literal.
+QString ReferenceDecode(const QString &literal)
 {
-    static const QStringList pieces = {
-        QStringLiteral("\\u003C"), QStringLiteral("\\\""), QStringLiteral("\\"), QStringLiteral("\\u003"),
-        QStringLiteral("u003C"), QStringLiteral("\""), QStringLiteral("<"), QStringLiteral("a"),
-        QStringLiteral("xyz"), QStringLiteral("没有"), QStringLiteral("\\\\\""), QStringLiteral("\\u003c"),
-        QString(40, u'b'),
-    };
-    QString s;
-    const int count = int(rng() % 60);
-    for (int i = 0; i < count; ++i)
-        s += pieces.at(qsizetype(rng() % pieces.size()));
-    return s;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson((QStringLiteral("[") + literal + QStringLiteral("]")).toUtf8(), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << Str(literal);
+    return doc.array().at(0).toString();
 }
 
-TEST(FeedTextScan, UnescapeEqualsReplacingBothEscapes)
+TEST(FeedTextScan, DecodesEveryJsonEscape)
 {
-    const QStringList escapes = {QStringLiteral("\\u003C"), QStringLiteral("\\\""), QStringLiteral("\\u003C\\u003C"),
-                                 QStringLiteral("\\\\\""), QStringLiteral("\\u003"), QStringLiteral("\\")};
-    ForEachScanLevel([&] {
-        // Each escape at every offset around two 32-unit blocks, the text
-        // ending at every distance after it.
-        for (const QString &escape : escapes) {
-            for (int before = 0; before <= 70; ++before) {
-                for (int after = 0; after <= 40; after += (after < 8 ? 1 : 5)) {
-                    const QString raw = QString(before, u'a') + escape + QString(after, u'z');
-                    ASSERT_EQ(Str(UnescapeFeedResult(raw)), Str(ReferenceUnescape(raw))) << Str(raw);
-                }
+    const QStringList escapes = {QStringLiteral("\\u003C"), QStringLiteral("\\\""), QStringLiteral("\\\\"),
+                                 QStringLiteral("\\/"), QStringLiteral("\\b"), QStringLiteral("\\f"),
+                                 QStringLiteral("\\n"), QStringLiteral("\\r"), QStringLiteral("\\t"),
+                                 QStringLiteral("\\u00e9\\u00C9"), QStringLiteral("\\u2028"),
+                                 QStringLiteral("\\ud83d\\ude00"), QStringLiteral("\\u0000"), QStringLiteral("没")};
+    // Each escape at every offset around two eight-unit blocks, the string
+    // ending at every distance after it.
+    for (const QString &escape : escapes) {
+        for (int before = 0; before <= 20; ++before) {
+            for (int after = 0; after <= 18; ++after) {
+                const QString literal = QStringLiteral("\"") + QString(before, u'a') + escape + QString(after, u'z') + QStringLiteral("\"");
+                ASSERT_EQ(Str(DecodeJsonString(literal)), Str(ReferenceDecode(literal))) << Str(literal);
             }
         }
-        std::mt19937 rng(20261213);
-        for (int i = 0; i < 3000; ++i) {
-            const QString raw = RandomEscapeText(rng);
-            ASSERT_EQ(Str(UnescapeFeedResult(raw)), Str(ReferenceUnescape(raw))) << Str(raw);
-        }
-    });
+    }
+    // Random strings of escapes and plain units.
+    const QStringList pieces = escapes + QStringList{QStringLiteral("<"), QStringLiteral("x"), QString(11, u'b'), QStringLiteral("\\\\\\\"")};
+    std::mt19937 rng(20261213);
+    for (int i = 0; i < 3000; ++i) {
+        QString literal = QStringLiteral("\"");
+        for (int k = int(rng() % 40); k > 0; --k)
+            literal += pieces.at(qsizetype(rng() % pieces.size()));
+        literal += u'"';
+        ASSERT_EQ(Str(DecodeJsonString(literal)), Str(ReferenceDecode(literal))) << Str(literal);
+    }
+}
+
+TEST(FeedTextScan, DecodingKeepsWhatIsNoJsonEscape)
+{
+    struct Case { QString raw, text; };
+    const Case cases[] = {
+        // malformed escapes stay as written, at the end of the text too
+        {QStringLiteral("\"a\\qb\""), QStringLiteral("a\\qb")},
+        {QStringLiteral("\"a\\u12G4\""), QStringLiteral("a\\u12G4")},
+        {QStringLiteral("\"a\\u003"), QStringLiteral("a\\u003")},
+        {QStringLiteral("\"a\\"), QStringLiteral("a\\")},
+        {QStringLiteral("\"a\\u00"), QStringLiteral("a\\u00")},
+        // the string ends at its closing quote; an unclosed one at the text's end
+        {QStringLiteral("\"ab\" tail"), QStringLiteral("ab")},
+        {QStringLiteral("\"abcdefghijklmnop"), QStringLiteral("abcdefghijklmnop")},
+        // text that is no string: escapes undone, quotes kept
+        {QStringLiteral("null"), QStringLiteral("null")},
+        {QStringLiteral("k@\\u003Cdiv a=\\\"b\\\">\" x"), QStringLiteral("k@<div a=\"b\">\" x")},
+        {QString(), QString()},
+        {QStringLiteral("\""), QString()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Str(DecodeJsonString(c.raw)), Str(c.text)) << Str(c.raw);
 }
 
 QString RandomHay(std::mt19937 &rng, int maxLength)
@@ -85,7 +100,7 @@ QString RandomNeedle(std::mt19937 &rng, const QString &hay, int minLength)
 
 TEST(FeedTextScan, FindTextFindsTheFirstOccurrence)
 {
-    ForEachScanLevel([] {
+    {
         std::mt19937 rng(7);
         for (int i = 0; i < 20000; ++i) {
             const QString hay = RandomHay(rng, 300);
@@ -99,12 +114,12 @@ TEST(FeedTextScan, FindTextFindsTheFirstOccurrence)
             ASSERT_EQ(FindText(hay, QStringLiteral("<b")), n - 2);
             ASSERT_EQ(FindText(hay, QStringLiteral("a<b")), n > 2 ? n - 3 : -1);
         }
-    });
+    }
 }
 
 TEST(FeedTextScan, MultiFindGivesEachNeedlesFirstOccurrenceWithinTheStop)
 {
-    ForEachScanLevel([] {
+    {
         std::mt19937 rng(11);
         for (int i = 0; i < 20000; ++i) {
             const QString hay = RandomHay(rng, 400);
@@ -130,7 +145,7 @@ TEST(FeedTextScan, MultiFindGivesEachNeedlesFirstOccurrenceWithinTheStop)
                     ASSERT_TRUE(f.pos[k] == -1 || f.pos[k] == first) << Str(hay) << " needle " << k;
             }
         }
-    });
+    }
 }
 
 } // namespace

@@ -1,0 +1,382 @@
+#include "collect/HtmlText.h"
+
+#include <QList>
+
+#include <algorithm>
+#include <iterator>
+#include <string_view>
+
+namespace {
+
+struct TEntity
+{
+    std::u16string_view name; // without "&"; ends with ";" except the legacy forms
+    char16_t units[2];        // a second unit of 0 is none
+};
+
+constexpr TEntity kEntities[] = {
+#include "collect/HtmlEntities.inc"
+};
+
+constexpr qsizetype kLongestName = 32;
+
+// Numeric references of 0x80 to 0x9F mean what Windows-1252 puts there.
+constexpr char16_t kWindows1252[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+bool IsAsciiAlnum(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
+
+const TEntity *FindEntity(std::u16string_view name)
+{
+    const auto it = std::lower_bound(std::begin(kEntities), std::end(kEntities), name,
+                                     [](const TEntity &e, std::u16string_view n) { return e.name < n; });
+    return it != std::end(kEntities) && it->name == name ? it : nullptr;
+}
+
+void AppendCodePoint(QString &out, char32_t cp)
+{
+    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+        cp = 0xFFFD;
+    else if (cp >= 0x80 && cp <= 0x9F)
+        cp = kWindows1252[cp - 0x80];
+    if (cp > 0xFFFF) {
+        out += QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
+        out += QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+        out += QChar(char16_t(cp));
+    }
+}
+
+// A reference at text[at] == '&': appends what it stands for and returns the
+// index after it, or returns `at` when there is none.
+qsizetype DecodeReference(QStringView text, qsizetype at, QString &out)
+{
+    const char16_t *s = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype i = at + 1;
+    if (i < n && s[i] == u'#') {
+        ++i;
+        const bool hex = i < n && (s[i] == u'x' || s[i] == u'X');
+        if (hex)
+            ++i;
+        const qsizetype digitsFrom = i;
+        char32_t value = 0;
+        for (; i < n; ++i) {
+            const char16_t c = s[i];
+            int digit;
+            if (c >= u'0' && c <= u'9')
+                digit = c - u'0';
+            else if (hex && c >= u'a' && c <= u'f')
+                digit = c - u'a' + 10;
+            else if (hex && c >= u'A' && c <= u'F')
+                digit = c - u'A' + 10;
+            else
+                break;
+            value = value * (hex ? 16 : 10) + char32_t(digit);
+            if (value > 0x10FFFF)
+                value = 0x110000; // stays out of range however many digits follow
+        }
+        if (i == digitsFrom)
+            return at;
+        if (i < n && s[i] == u';')
+            ++i;
+        AppendCodePoint(out, value);
+        return i;
+    }
+    qsizetype end = i;
+    while (end < n && end - i < kLongestName && IsAsciiAlnum(s[end]))
+        ++end;
+    if (end == i)
+        return at;
+    if (end < n && s[end] == u';') {
+        if (const TEntity *e = FindEntity(std::u16string_view(s + i, size_t(end + 1 - i)))) {
+            out += QChar(e->units[0]);
+            if (e->units[1])
+                out += QChar(e->units[1]);
+            return end + 1;
+        }
+    }
+    // The legacy forms: the longest name without ";" that the text starts with.
+    for (qsizetype len = end - i; len >= 2; --len) {
+        const TEntity *e = FindEntity(std::u16string_view(s + i, size_t(len)));
+        if (!e)
+            continue;
+        const qsizetype after = i + len;
+        if (after < n && (IsAsciiAlnum(s[after]) || s[after] == u'='))
+            return at;
+        out += QChar(e->units[0]);
+        if (e->units[1])
+            out += QChar(e->units[1]);
+        return after;
+    }
+    return at;
+}
+
+} // namespace
+
+QString DecodeCharacterReferences(QStringView raw)
+{
+    qsizetype amp = raw.indexOf(u'&');
+    if (amp < 0)
+        return raw.toString();
+    QString out;
+    out.reserve(raw.size());
+    qsizetype copied = 0;
+    while (amp >= 0) {
+        out += raw.mid(copied, amp - copied);
+        const qsizetype next = DecodeReference(raw, amp, out);
+        if (next == amp) {
+            out += u'&';
+            copied = amp + 1;
+        } else {
+            copied = next;
+        }
+        amp = raw.indexOf(u'&', copied);
+    }
+    out += raw.mid(copied);
+    return out;
+}
+
+QString ReadableText(QStringView raw)
+{
+    QString text = DecodeCharacterReferences(raw);
+    text.replace(QChar(0x00A0), u' ');
+    qsizetype b = 0, e = text.size();
+    while (b < e && text.at(b).unicode() <= 32)
+        ++b;
+    while (e > b && text.at(e - 1).unicode() <= 32)
+        --e;
+    if (b > 0 || e < text.size())
+        text = text.mid(b, e - b);
+    return text;
+}
+
+bool IsIconGlyphText(QStringView text)
+{
+    bool glyph = false;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0xE000 && u <= 0xF8FF)
+            glyph = true;
+        else if (u > 32)
+            return false;
+    }
+    return glyph;
+}
+
+namespace {
+
+bool IsHtmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }
+bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
+bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || IsAsciiUpper(c); }
+
+void AppendLower(QString &out, QStringView name)
+{
+    for (QChar c : name)
+        out += IsAsciiUpper(c.unicode()) ? QChar(char16_t(c.unicode() + 32)) : c;
+}
+
+class TLayoutNormalizer
+{
+public:
+    TLayoutNormalizer(QStringView markup, QString &out) : s(markup), n(markup.size()), m_out(out) {}
+
+    bool Run()
+    {
+        qsizetype pos = 0;
+        while (pos < n) {
+            const qsizetype lt = s.indexOf(u'<', pos);
+            const qsizetype textEnd = lt < 0 ? n : lt;
+            Text(pos, textEnd);
+            if (lt < 0)
+                break;
+            pos = Tag(lt);
+        }
+        if (!m_changed)
+            return false;
+        m_out += s.mid(m_copied);
+        return true;
+    }
+
+private:
+    // Source [from, to) is written as `with`.
+    void Replace(qsizetype from, qsizetype to, QStringView with)
+    {
+        if (!m_changed) {
+            m_out.clear();
+            m_out.reserve(n);
+            m_changed = true;
+        }
+        m_out += s.mid(m_copied, from - m_copied);
+        m_out += with;
+        m_copied = to;
+    }
+
+    void Text(qsizetype from, qsizetype to)
+    {
+        const char16_t *p = s.utf16();
+        for (qsizetype i = from; i < to; ++i) {
+            if (p[i] > u' ' || !IsHtmlSpace(p[i]))
+                continue;
+            qsizetype end = i;
+            bool irregular = false;
+            while (end < to && IsHtmlSpace(p[end])) {
+                irregular = irregular || p[end] != u' ';
+                ++end;
+            }
+            if (irregular)
+                Replace(i, end, u" ");
+            i = end;
+        }
+    }
+
+    // The markup item at s[lt] == '<'; returns the index after it.
+    qsizetype Tag(qsizetype lt)
+    {
+        qsizetype p = lt + 1;
+        if (p < n && s[p] == u'!') {
+            if (s.mid(p, 3) == u"!--") {
+                const qsizetype e = s.indexOf(u"-->", p + 3);
+                return e < 0 ? n : e + 3;
+            }
+            const qsizetype e = s.indexOf(u'>', p);
+            return e < 0 ? n : e + 1;
+        }
+        const bool endTag = p < n && s[p] == u'/';
+        if (endTag)
+            ++p;
+        if (p >= n || !IsAsciiLetter(s[p].unicode()))
+            return lt + 1; // a "<" of the text
+        const qsizetype nameFrom = p;
+        bool irregular = false;
+        while (p < n && !IsHtmlSpace(s[p].unicode()) && s[p] != u'/' && s[p] != u'>') {
+            irregular = irregular || IsAsciiUpper(s[p].unicode());
+            ++p;
+        }
+        const QStringView name = s.mid(nameFrom, p - nameFrom);
+        if (endTag) {
+            const qsizetype gt = s.indexOf(u'>', p);
+            const qsizetype end = gt < 0 ? n : gt + 1;
+            if (irregular || gt != p) {
+                QString tag = QStringLiteral("</");
+                AppendLower(tag, name);
+                tag += u'>';
+                Replace(lt, end, tag);
+            }
+            return end;
+        }
+        m_attrs.clear();
+        bool selfClosing = false, closed = false;
+        qsizetype end = n;
+        while (p < n) {
+            const qsizetype spaceFrom = p;
+            while (p < n && IsHtmlSpace(s[p].unicode()))
+                ++p;
+            if (p >= n)
+                break;
+            const char16_t c = s[p].unicode();
+            if (c == u'>') {
+                irregular = irregular || p != spaceFrom;
+                closed = true;
+                end = p + 1;
+                break;
+            }
+            if (c == u'/' && p + 1 < n && s[p + 1] == u'>') {
+                irregular = irregular || p != spaceFrom;
+                selfClosing = closed = true;
+                end = p + 2;
+                break;
+            }
+            if (c == u'/') { // a stray slash between attributes
+                irregular = true;
+                ++p;
+                continue;
+            }
+            irregular = irregular || p != spaceFrom + 1 || s[spaceFrom] != u' ';
+            TAttr a;
+            const qsizetype attrFrom = p;
+            ++p; // a name may start with "=", as HTML allows
+            while (p < n && !IsHtmlSpace(s[p].unicode()) && s[p] != u'=' && s[p] != u'>' && s[p] != u'/')
+                ++p;
+            a.name = s.mid(attrFrom, p - attrFrom);
+            for (QChar ch : a.name)
+                irregular = irregular || IsAsciiUpper(ch.unicode());
+            qsizetype q = p;
+            while (q < n && IsHtmlSpace(s[q].unicode()))
+                ++q;
+            if (q < n && s[q] == u'=') {
+                irregular = irregular || q != p;
+                ++q;
+                const qsizetype valueSpace = q;
+                while (q < n && IsHtmlSpace(s[q].unicode()))
+                    ++q;
+                irregular = irregular || q != valueSpace;
+                if (q < n && (s[q] == u'"' || s[q] == u'\'')) {
+                    const char16_t quote = s[q].unicode();
+                    const qsizetype close = s.indexOf(QChar(quote), q + 1);
+                    const qsizetype stop = close < 0 ? n : close;
+                    a.value = s.mid(q + 1, stop - q - 1);
+                    irregular = irregular || quote != u'"';
+                    p = close < 0 ? n : close + 1;
+                } else {
+                    const qsizetype from = q;
+                    while (q < n && !IsHtmlSpace(s[q].unicode()) && s[q] != u'>')
+                        ++q;
+                    a.value = s.mid(from, q - from);
+                    irregular = true;
+                    p = q;
+                }
+                a.hasValue = true;
+            }
+            m_attrs.append(a);
+        }
+        if (irregular)
+            Replace(lt, end, Canonical(name, selfClosing, closed));
+        return end;
+    }
+
+    struct TAttr
+    {
+        QStringView name, value;
+        bool hasValue = false;
+    };
+
+    QString Canonical(QStringView name, bool selfClosing, bool closed) const
+    {
+        QString tag = QStringLiteral("<");
+        AppendLower(tag, name);
+        for (const TAttr &a : m_attrs) {
+            tag += u' ';
+            AppendLower(tag, a.name);
+            if (!a.hasValue)
+                continue;
+            tag += QStringLiteral("=\"");
+            for (QChar c : a.value) {
+                if (c == u'"')
+                    tag += QStringLiteral("&quot;");
+                else
+                    tag += c;
+            }
+            tag += u'"';
+        }
+        if (closed)
+            tag += selfClosing ? QStringLiteral("/>") : QStringLiteral(">");
+        return tag;
+    }
+
+    QStringView s;
+    qsizetype n;
+    QString &m_out;
+    qsizetype m_copied = 0;
+    bool m_changed = false;
+    QList<TAttr> m_attrs;
+};
+
+} // namespace
+
+bool NormalizeMarkupLayout(QStringView markup, QString &out)
+{
+    return TLayoutNormalizer(markup, out).Run();
+}

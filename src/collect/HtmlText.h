@@ -1,0 +1,27 @@
+#pragma once
+// Text of the page's markup as a person reads it.
+#include <QString>
+#include <QStringView>
+
+// `raw` with its character references decoded as HTML does: named ones from
+// HTML5's table (the legacy forms without ";" too, unless a letter, digit or
+// "=" follows, as in attribute values), decimal and hex ones, with 0, the
+// surrogates and values past U+10FFFF read as U+FFFD and 0x80 to 0x9F as
+// Windows-1252. Anything else that starts with "&" stays as written.
+QString DecodeCharacterReferences(QStringView raw);
+
+// A field as read on the card: references decoded, no-break spaces as blanks,
+// leading and trailing units up to U+0020 trimmed.
+QString ReadableText(QStringView raw);
+
+// Whether `text` is only private-use characters (U+E000 to U+F8FF, the glyphs
+// of an icon font) and units up to U+0020, with at least one of the former.
+bool IsIconGlyphText(QStringView text);
+
+// Markup laid out as a browser's innerHTML writes it, so that a page saved
+// with a browser or run through a formatter reads like the live list: tag and
+// attribute names in lower case, one blank before each attribute, values in
+// double quotes right after "=", no blanks before ">", and a run of white
+// space in text that holds a line break, tab or form feed as one blank.
+// Returns false, leaving `out` alone, when `markup` is laid out so already.
+bool NormalizeMarkupLayout(QStringView markup, QString &out);
