@@ -526,21 +526,29 @@ const TFixture kFixtures[] = {
     {"genb_de_2023", "Bäckerei Berlin"},
     {"genc_en", "bakery near me"},
     {"genc_id", "kopi bandung"},
+    // icons with glyphs, booking buttons, a price item, references, a chain
+    {"genc_us_2026", "restaurants near Union Square"},
+    {"genc_de_2026", "Zahnarzt München"},
+    {"genc_fr_saved", "agence web Lyon"}, // a saved page run through a formatter
+    {"genc_address", "10 Downing St London"},
+    {"genc_escapes", nullptr},            // only as the browser hands it over
 };
 
 TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
 {
-    {
-        for (const TFixture &f : kFixtures) {
-            const QString base = QStringLiteral("feed/") + QString::fromUtf8(f.name);
-            const QList<QJsonObject> expected = ReadExpected(TestPaths::data(base + QStringLiteral(".expected.jsonl")));
+    for (const TFixture &f : kFixtures) {
+        const QString base = QStringLiteral("feed/") + QString::fromUtf8(f.name);
+        const QList<QJsonObject> expected = ReadExpected(TestPaths::data(base + QStringLiteral(".expected.jsonl")));
+        if (f.keyword) {
             const QString markup = ReadText(TestPaths::data(base + QStringLiteral(".html")));
             ExpectListings(ParseFeedResult(Result(QString::fromUtf8(f.keyword), markup)), expected, f.name);
-            // Result texts saved as the browser hands them over, where there are any.
-            QFile json(TestPaths::data(base + QStringLiteral(".json")));
-            if (json.exists())
-                ExpectListings(ParseFeedResult(ReadText(json.fileName())), expected, std::string(f.name) + ".json");
         }
+        // Result texts saved as the browser hands them over, where there are any.
+        QFile json(TestPaths::data(base + QStringLiteral(".json")));
+        if (json.exists())
+            ExpectListings(ParseFeedResult(ReadText(json.fileName())), expected, std::string(f.name) + ".json");
+        else
+            EXPECT_TRUE(f.keyword) << f.name;
     }
 }
 

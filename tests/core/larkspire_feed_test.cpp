@@ -54,14 +54,18 @@ TEST(LarkspireFeed, PrintsEachListingOfASavedList)
     const Case cases[] = {
         {"gena_en", "bakery"},     {"gena_zh", "炸酱面"},           {"genb_en", "books"},
         {"genb_de_2023", "Bäckerei Berlin"}, {"genc_en", "bakery near me"}, {"genc_id", "kopi bandung"},
+        {"genc_us_2026", "restaurants near Union Square"}, {"genc_de_2026", "Zahnarzt München"},
+        {"genc_fr_saved", "agence web Lyon"}, {"genc_address", "10 Downing St London"}, {"genc_escapes", nullptr},
     };
     for (const Case &c : cases) {
         const QString base = QString::fromUtf8(c.name);
         const QByteArray expected = ReadBytes(Data(base + QStringLiteral(".expected.jsonl")));
-        const TRun html = RunFeed({QStringLiteral("--html"), QString::fromUtf8(c.keyword), Data(base + QStringLiteral(".html"))});
-        EXPECT_EQ(html.exitCode, 0) << c.name;
-        EXPECT_EQ(html.out.toStdString(), expected.toStdString()) << c.name;
-        EXPECT_TRUE(html.err.isEmpty()) << html.err.toStdString();
+        if (c.keyword) { // saved as bare list markup
+            const TRun html = RunFeed({QStringLiteral("--html"), QString::fromUtf8(c.keyword), Data(base + QStringLiteral(".html"))});
+            EXPECT_EQ(html.exitCode, 0) << c.name;
+            EXPECT_EQ(html.out.toStdString(), expected.toStdString()) << c.name;
+            EXPECT_TRUE(html.err.isEmpty()) << html.err.toStdString();
+        }
 
         // The same list as the browser's result text, from a file and from standard input.
         if (QFile::exists(Data(base + QStringLiteral(".json")))) {
@@ -96,10 +100,10 @@ TEST(LarkspireFeed, MarkupFromStandardInputAndAwkwardTexts)
         EXPECT_GT(i, at) << k.toStdString();
         at = i;
     }
-    // The tab and the backslash were escaped by the browser; the extraction keeps that form.
-    EXPECT_EQ(listing.value(u"NAME").toString().toStdString(), "Tab\\there &amp; \\\\ back");
-    EXPECT_EQ(listing.value(u"ACLASS").toString(), QStringLiteral("Café \\u2028 😀"));
-    EXPECT_EQ(listing.value(u"KEYWORD").toString().toStdString(), "say \\\"hi\\\" \\u003Cb>");
+    // The browser's escapes and the markup's references are undone.
+    EXPECT_EQ(listing.value(u"NAME").toString().toStdString(), "Tab\there & \\ back");
+    EXPECT_EQ(listing.value(u"ACLASS").toString(), QStringLiteral("Café \u2028 😀"));
+    EXPECT_EQ(listing.value(u"KEYWORD").toString().toStdString(), "say \"hi\" <b>");
     EXPECT_EQ(lines[1].toStdString(), "{\"end\": false}");
 }
 
