@@ -17,6 +17,9 @@ QString DecodeJsonString(QStringView raw);
 // match), or -1.
 qsizetype FindText(QStringView hay, QStringView needle, qsizetype from = 0);
 
+// FindUnit past its first units: eight units at a time.
+qsizetype FindUnitFar(QStringView hay, char16_t unit, qsizetype from);
+
 // First `unit` in `hay` from `from`, or -1. Inline, since most of these
 // searches (an attribute value's end, the next tag) end within a few units.
 inline qsizetype FindUnit(QStringView hay, char16_t unit, qsizetype from = 0)
@@ -25,11 +28,11 @@ inline qsizetype FindUnit(QStringView hay, char16_t unit, qsizetype from = 0)
     if (from < 0)
         from = 0;
     const char16_t *p = hay.utf16();
-    const qsizetype nearEnd = n - from > 48 ? from + 48 : n;
+    const qsizetype nearEnd = n - from > 24 ? from + 24 : n;
     for (qsizetype i = from; i < nearEnd; ++i)
         if (p[i] == unit)
             return i;
-    return nearEnd < n ? hay.indexOf(QChar(unit), nearEnd) : -1;
+    return nearEnd < n ? FindUnitFar(hay, unit, nearEnd) : -1;
 }
 
 // Up to six needles, each two units or longer, looked for in one pass:

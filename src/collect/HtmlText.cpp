@@ -1,6 +1,6 @@
 #include "collect/HtmlText.h"
 
-#include <QList>
+#include "collect/FeedTextScan.h"
 
 #include <algorithm>
 #include <iterator>
@@ -118,7 +118,7 @@ qsizetype DecodeReference(QStringView text, qsizetype at, QString &out)
 
 QString DecodeCharacterReferences(QStringView raw)
 {
-    qsizetype amp = raw.indexOf(u'&');
+    qsizetype amp = FindUnit(raw, u'&');
     if (amp < 0)
         return raw.toString();
     QString out;
@@ -133,7 +133,7 @@ QString DecodeCharacterReferences(QStringView raw)
         } else {
             copied = next;
         }
-        amp = raw.indexOf(u'&', copied);
+        amp = FindUnit(raw, u'&', copied);
     }
     out += raw.mid(copied);
     return out;
@@ -172,6 +172,37 @@ bool IsHtmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c
 bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || IsAsciiUpper(c); }
 
+// What ends a tag or attribute name, and upper-case letters, by ASCII unit.
+enum : unsigned char { kEndsTagName = 1, kEndsAttributeName = 2, kUpper = 4 };
+
+constexpr auto kNameUnits = [] {
+    struct { unsigned char of[128] = {}; } t;
+    for (char16_t c : {u' ', u'\t', u'\n', u'\r', u'\f', u'/', u'>'})
+        t.of[c] = kEndsTagName | kEndsAttributeName;
+    t.of[u'='] = kEndsAttributeName;
+    for (char16_t c = u'A'; c <= u'Z'; ++c)
+        t.of[c] = kUpper;
+    return t;
+}();
+
+// The end of a name from `p`: the first unit with `endsName`; sets
+// `irregular` when the name holds an upper-case letter.
+inline qsizetype NameEnd(const char16_t *h, qsizetype p, qsizetype n, unsigned char endsName, bool &irregular)
+{
+    unsigned char seen = 0;
+    for (; p < n; ++p) {
+        const char16_t c = h[p];
+        if (c >= 128)
+            continue;
+        const unsigned char kind = kNameUnits.of[c];
+        if (kind & endsName)
+            break;
+        seen |= kind;
+    }
+    irregular = irregular || (seen & kUpper);
+    return p;
+}
+
 void AppendLower(QString &out, QStringView name)
 {
     for (QChar c : name)
@@ -181,13 +212,13 @@ void AppendLower(QString &out, QStringView name)
 class TLayoutNormalizer
 {
 public:
-    TLayoutNormalizer(QStringView markup, QString &out) : s(markup), n(markup.size()), m_out(out) {}
+    TLayoutNormalizer(QStringView markup, QString &out) : s(markup), h(markup.utf16()), n(markup.size()), m_out(out) {}
 
     bool Run()
     {
         qsizetype pos = 0;
         while (pos < n) {
-            const qsizetype lt = s.indexOf(u'<', pos);
+            const qsizetype lt = FindUnit(s, u'<', pos);
             const qsizetype textEnd = lt < 0 ? n : lt;
             Text(pos, textEnd);
             if (lt < 0)
@@ -216,14 +247,13 @@ private:
 
     void Text(qsizetype from, qsizetype to)
     {
-        const char16_t *p = s.utf16();
         for (qsizetype i = from; i < to; ++i) {
-            if (p[i] > u' ' || !IsHtmlSpace(p[i]))
+            if (h[i] > u' ' || !IsHtmlSpace(h[i]))
                 continue;
             qsizetype end = i;
             bool irregular = false;
-            while (end < to && IsHtmlSpace(p[end])) {
-                irregular = irregular || p[end] != u' ';
+            while (end < to && IsHtmlSpace(h[end])) {
+                irregular = irregular || h[end] != u' ';
                 ++end;
             }
             if (irregular)
@@ -232,34 +262,30 @@ private:
         }
     }
 
-    // The markup item at s[lt] == '<'; returns the index after it.
+    // The markup item at h[lt] == '<'; returns the index after it.
     qsizetype Tag(qsizetype lt)
     {
         qsizetype p = lt + 1;
-        if (p < n && s[p] == u'!') {
+        if (p < n && h[p] == u'!') {
             if (s.mid(p, 3) == u"!--") {
                 const qsizetype e = s.indexOf(u"-->", p + 3);
                 return e < 0 ? n : e + 3;
             }
-            const qsizetype e = s.indexOf(u'>', p);
+            const qsizetype e = FindUnit(s, u'>', p);
             return e < 0 ? n : e + 1;
         }
-        const bool endTag = p < n && s[p] == u'/';
+        const bool endTag = p < n && h[p] == u'/';
         if (endTag)
             ++p;
-        if (p >= n || !IsAsciiLetter(s[p].unicode()))
+        if (p >= n || !IsAsciiLetter(h[p]))
             return lt + 1; // a "<" of the text
-        const qsizetype nameFrom = p;
         bool irregular = false;
-        while (p < n && !IsHtmlSpace(s[p].unicode()) && s[p] != u'/' && s[p] != u'>') {
-            irregular = irregular || IsAsciiUpper(s[p].unicode());
-            ++p;
-        }
-        const QStringView name = s.mid(nameFrom, p - nameFrom);
+        const qsizetype nameEnd = NameEnd(h, p, n, kEndsTagName, irregular);
+        const QStringView name = s.mid(p, nameEnd - p);
         if (endTag) {
-            const qsizetype gt = s.indexOf(u'>', p);
+            const qsizetype gt = FindUnit(s, u'>', nameEnd);
             const qsizetype end = gt < 0 ? n : gt + 1;
-            if (irregular || gt != p) {
+            if (irregular || gt != nameEnd) {
                 QString tag = QStringLiteral("</");
                 AppendLower(tag, name);
                 tag += u'>';
@@ -267,111 +293,89 @@ private:
             }
             return end;
         }
-        m_attrs.clear();
-        bool selfClosing = false, closed = false;
-        qsizetype end = n;
+        const qsizetype end = Attributes(nameEnd, irregular, nullptr);
+        if (irregular) {
+            QString tag = QStringLiteral("<");
+            AppendLower(tag, name);
+            Attributes(nameEnd, irregular, &tag);
+            Replace(lt, end, tag);
+        }
+        return end;
+    }
+
+    // Reads a start tag's attributes from `p` up to its end, and writes them
+    // to `canonical`, when given, as innerHTML does. Returns the tag's end.
+    qsizetype Attributes(qsizetype p, bool &irregular, QString *canonical) const
+    {
         while (p < n) {
             const qsizetype spaceFrom = p;
-            while (p < n && IsHtmlSpace(s[p].unicode()))
+            while (p < n && IsHtmlSpace(h[p]))
                 ++p;
             if (p >= n)
                 break;
-            const char16_t c = s[p].unicode();
-            if (c == u'>') {
+            const char16_t c = h[p];
+            if (c == u'>' || (c == u'/' && p + 1 < n && h[p + 1] == u'>')) {
                 irregular = irregular || p != spaceFrom;
-                closed = true;
-                end = p + 1;
-                break;
-            }
-            if (c == u'/' && p + 1 < n && s[p + 1] == u'>') {
-                irregular = irregular || p != spaceFrom;
-                selfClosing = closed = true;
-                end = p + 2;
-                break;
+                if (canonical)
+                    *canonical += c == u'>' ? QStringView(u">") : QStringView(u"/>");
+                return c == u'>' ? p + 1 : p + 2;
             }
             if (c == u'/') { // a stray slash between attributes
                 irregular = true;
                 ++p;
                 continue;
             }
-            irregular = irregular || p != spaceFrom + 1 || s[spaceFrom] != u' ';
-            TAttr a;
-            const qsizetype attrFrom = p;
-            ++p; // a name may start with "=", as HTML allows
-            while (p < n && !IsHtmlSpace(s[p].unicode()) && s[p] != u'=' && s[p] != u'>' && s[p] != u'/')
-                ++p;
-            a.name = s.mid(attrFrom, p - attrFrom);
-            for (QChar ch : a.name)
-                irregular = irregular || IsAsciiUpper(ch.unicode());
+            irregular = irregular || p != spaceFrom + 1 || h[spaceFrom] != u' ';
+            const qsizetype nameFrom = p;
+            irregular = irregular || IsAsciiUpper(h[p]);
+            // A name may start with "=", as HTML allows.
+            p = NameEnd(h, p + 1, n, kEndsAttributeName, irregular);
+            if (canonical) {
+                *canonical += u' ';
+                AppendLower(*canonical, s.mid(nameFrom, p - nameFrom));
+            }
             qsizetype q = p;
-            while (q < n && IsHtmlSpace(s[q].unicode()))
+            while (q < n && IsHtmlSpace(h[q]))
                 ++q;
-            if (q < n && s[q] == u'=') {
-                irregular = irregular || q != p;
-                ++q;
-                const qsizetype valueSpace = q;
-                while (q < n && IsHtmlSpace(s[q].unicode()))
-                    ++q;
-                irregular = irregular || q != valueSpace;
-                if (q < n && (s[q] == u'"' || s[q] == u'\'')) {
-                    const char16_t quote = s[q].unicode();
-                    const qsizetype close = s.indexOf(QChar(quote), q + 1);
-                    const qsizetype stop = close < 0 ? n : close;
-                    a.value = s.mid(q + 1, stop - q - 1);
-                    irregular = irregular || quote != u'"';
-                    p = close < 0 ? n : close + 1;
-                } else {
-                    const qsizetype from = q;
-                    while (q < n && !IsHtmlSpace(s[q].unicode()) && s[q] != u'>')
-                        ++q;
-                    a.value = s.mid(from, q - from);
-                    irregular = true;
-                    p = q;
-                }
-                a.hasValue = true;
-            }
-            m_attrs.append(a);
-        }
-        if (irregular)
-            Replace(lt, end, Canonical(name, selfClosing, closed));
-        return end;
-    }
-
-    struct TAttr
-    {
-        QStringView name, value;
-        bool hasValue = false;
-    };
-
-    QString Canonical(QStringView name, bool selfClosing, bool closed) const
-    {
-        QString tag = QStringLiteral("<");
-        AppendLower(tag, name);
-        for (const TAttr &a : m_attrs) {
-            tag += u' ';
-            AppendLower(tag, a.name);
-            if (!a.hasValue)
+            if (q >= n || h[q] != u'=')
                 continue;
-            tag += QStringLiteral("=\"");
-            for (QChar c : a.value) {
-                if (c == u'"')
-                    tag += QStringLiteral("&quot;");
-                else
-                    tag += c;
+            irregular = irregular || q != p;
+            ++q;
+            const qsizetype valueSpace = q;
+            while (q < n && IsHtmlSpace(h[q]))
+                ++q;
+            irregular = irregular || q != valueSpace;
+            QStringView value;
+            if (q < n && (h[q] == u'"' || h[q] == u'\'')) {
+                const qsizetype close = FindUnit(s, h[q], q + 1);
+                const qsizetype stop = close < 0 ? n : close;
+                irregular = irregular || h[q] != u'"';
+                value = s.mid(q + 1, stop - q - 1);
+                p = close < 0 ? n : close + 1;
+            } else {
+                const qsizetype from = q;
+                while (q < n && !IsHtmlSpace(h[q]) && h[q] != u'>')
+                    ++q;
+                irregular = true;
+                value = s.mid(from, q - from);
+                p = q;
             }
-            tag += u'"';
+            if (canonical) {
+                *canonical += QStringView(u"=\"");
+                for (QChar ch : value)
+                    *canonical += ch == u'"' ? QStringView(u"&quot;") : QStringView(&ch, 1);
+                *canonical += u'"';
+            }
         }
-        if (closed)
-            tag += selfClosing ? QStringLiteral("/>") : QStringLiteral(">");
-        return tag;
+        return n; // not closed
     }
 
     QStringView s;
+    const char16_t *h;
     qsizetype n;
     QString &m_out;
     qsizetype m_copied = 0;
     bool m_changed = false;
-    QList<TAttr> m_attrs;
 };
 
 } // namespace
