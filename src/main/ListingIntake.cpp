@@ -118,9 +118,11 @@ bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &
 {
     if (FSnapshot.rows <= 0)
         return false;
-    if (Options.ByNameAddress)
+    const QString url = PubString::Trim(URL);
+    // Without a website the web-address rule has nothing to tell places apart by.
+    if (Options.ByNameAddress || url.isEmpty())
         return FByNameAddress.contains({PubString::Trim(ADDRESS), PubString::Trim(NAME)});
-    return FByUrl.contains(PubString::Trim(URL));
+    return FByUrl.contains(url);
 }
 
 bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
