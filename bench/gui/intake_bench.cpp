@@ -1,13 +1,17 @@
 // Listing intake through the main window (grid refresh and counters included)
 // against tables of 100, 10,000 and 100,000 rows, beside a plain linear scan.
 // Targets: the cost at 100,000 rows at most twice the cost at 100 rows, and one
-// poll's worth (120 listings) against 100,000 rows under 5 ms.
+// poll's worth (120 listings) against 100,000 rows under 5 ms. Then 1,000,000
+// listings taken in one by one: no single call may take a frame (16 ms), and the
+// duplicate index may cost at most a quarter of the table's memory.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <malloc.h>
 #include <map>
 #include <memory>
 
@@ -150,8 +154,89 @@ void Poll120(benchmark::State &state)
     trimTo(e, e.base);
 }
 
+// ---- one million listings, one call at a time
+
+constexpr int MillionRows = 1000000;
+constexpr double SlowestTargetMs = 16.0;
+// Before the index kept hashes (two QSets of the key texts, rehashed all at once):
+// the slowest call (at row 524,289) and the memory at 1,000,000 listings.
+constexpr double SlowestBeforeMs = 1993, IndexBeforeMB = 322, TableBeforeMB = 333;
+
+size_t heapInUse()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return m.uordblks + m.hblkhd;
+}
+
+struct MillionResult {
+    double slowestMs = -1;
+    int slowestRow = -1;
+    double tableMB = -1, indexMB = -1;
+} g_million;
+
+// The table alone, filled as intake fills it, for the memory it costs.
+double tableOnlyMB()
+{
+    const size_t before = heapInUse();
+    double mb = 0;
+    {
+        TMainModule module;
+        TQavMemoryDataSet &t = *module.ListingTable;
+        const QString time = FormatListingTime(QDateTime::currentDateTime(), module.Locale);
+        for (int i = 0; i < MillionRows; ++i) {
+            t.Append();
+            t.S(u"NO", QString::number(i + 1));
+            t.S(u"NAME", nameOf(i));
+            t.S(u"PHONE", FormatPhoneList(QStringLiteral("+1 555 %1").arg(i)));
+            t.S(u"ADDRESS", addressOf(i));
+            t.S(u"URL", urlOf(i));
+            t.S(u"EMAIL", QString());
+            t.S(u"CLASS", QStringLiteral("Cafe"));
+            t.S(u"KEYWORD", QStringLiteral("coffee springfield"));
+            t.S(u"TIME", time);
+        }
+        mb = double(heapInUse() - before) / (1 << 20);
+    }
+    return mb;
+}
+
+void AddMillion(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        g_million.tableMB = tableOnlyMB();
+        auto e = std::make_unique<Env>();
+        e->module.SettingsFolder = g_settingsDir->path() + u'/';
+        e->window = std::make_unique<TGoogleMainFrm>(&e->module);
+        e->window->resize(1114, 695);
+        e->window->show();
+        e->module.IsCollecting = true;
+        const size_t before = heapInUse();
+        state.ResumeTiming();
+        qint64 slowest = -1;
+        QElapsedTimer clock;
+        for (int i = 0; i < MillionRows; ++i) {
+            clock.start();
+            addIndexed(*e, i);
+            const qint64 ns = clock.nsecsElapsed();
+            if (ns > slowest) {
+                slowest = ns;
+                g_million.slowestRow = i + 1;
+            }
+        }
+        state.PauseTiming();
+        g_million.slowestMs = slowest / 1e6;
+        g_million.indexMB = double(heapInUse() - before) / (1 << 20) - g_million.tableMB;
+        if (e->module.ListingTable->RecordCount() != MillionRows)
+            state.SkipWithError("a listing was dropped");
+        e.reset();
+        state.ResumeTiming();
+    }
+}
+
 } // namespace
 
+BENCHMARK(AddMillion)->Name("Indexed/AddMillion")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(AddDuplicate<addIndexed>)->Name("Indexed/AddDuplicate")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(AddNew<addIndexed>)->Name("Indexed/AddNew")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(Poll120<addIndexed>)->Name("Indexed/Poll120")->ArgNames({"rows", "new"})
@@ -187,6 +272,8 @@ void printSummary(const SummaryReporter &rep)
     std::printf("\nsummary (CPU time per call)\n");
     for (const char *what : {"AddDuplicate", "AddNew"}) {
         const std::string s(what);
+        if (get("Indexed/" + s + "/100") < 0)
+            continue;
         const double small = get("Indexed/" + s + "/100"), big = get("Indexed/" + s + "/100000");
         std::printf("  %-13s indexed: 100 rows %8.0f ns, 10k %8.0f ns, 100k %8.0f ns; 100k/100 = %.2f (target <= 2)%s\n",
                     what, small, get("Indexed/" + s + "/10000"), big, big / small,
@@ -196,9 +283,20 @@ void printSummary(const SummaryReporter &rep)
                     get("Linear/" + s + "/100000") / get("Linear/" + s + "/100"));
     }
     const double dup = get("Indexed/Poll120/rows:100000/new:0"), fresh = get("Indexed/Poll120/rows:100000/new:1");
-    std::printf("  Poll120 at 100k rows, indexed: repeats %.3f ms, new %.3f ms (target < 5 ms)%s; linear repeats %.1f ms\n",
-                dup / 1e6, fresh / 1e6, (dup < 5e6 && fresh < 5e6) ? "" : "  MISSED",
-                get("Linear/Poll120/rows:100000/new:0") / 1e6);
+    if (dup >= 0 && fresh >= 0)
+        std::printf("  Poll120 at 100k rows, indexed: repeats %.3f ms, new %.3f ms (target < 5 ms)%s; linear repeats %.1f ms\n",
+                    dup / 1e6, fresh / 1e6, (dup < 5e6 && fresh < 5e6) ? "" : "  MISSED",
+                    get("Linear/Poll120/rows:100000/new:0") / 1e6);
+    if (g_million.slowestMs >= 0) {
+        std::printf("  1,000,000 listings one by one: slowest call %.2f ms (at row %d; before %.0f ms); "
+                    "target < %.0f ms: %s\n",
+                    g_million.slowestMs, g_million.slowestRow, SlowestBeforeMs, SlowestTargetMs,
+                    g_million.slowestMs < SlowestTargetMs ? "met" : "NOT met");
+        std::printf("  memory at 1,000,000 listings: table %.0f MB, index %.0f MB (before: %.0f MB beside %.0f MB); "
+                    "target index <= table / 4: %s\n",
+                    g_million.tableMB, g_million.indexMB, IndexBeforeMB, TableBeforeMB,
+                    g_million.indexMB <= g_million.tableMB / 4 ? "met" : "NOT met");
+    }
 }
 } // namespace
 

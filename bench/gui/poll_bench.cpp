@@ -1,21 +1,36 @@
-// One poll's work on the UI thread: a 120-card script result parsed and every
-// card handed to the main window's intake over a table of 100,000 listings,
-// with the grid and counters refreshed and the window repainted. A poll must
-// fit in one frame (16 ms) for the window not to stutter while collecting.
+// One poll's work on the UI thread, over the real engine: the collection script
+// runs in a Chromium page whose result list holds 120 (or 1,200) cards, and the
+// time is taken from the moment its value arrives on the UI thread to the
+// moment the main window has been repainted: the value turned into the
+// browser's JSON text, the parse, intake of every card over a table of 100,000
+// listings, the settings file and the repaint. The window stays smooth when a
+// 120-card poll fits well inside a frame and a 1,200-card one inside a frame.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <algorithm>
-#include <ctime>
-#include <memory>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <memory>
+#include <string>
 #include <vector>
 
-#include "collect/FeedExtraction.h"
 #include "collect/ScriptResultJson.h"
+#include "collect/gui/GoogleSubFrm.h"
 #include "main/ListingIntake.h"
 #include "main/MainModule.h"
 #include "main/gui/GoogleMainFrm.h"
@@ -24,8 +39,15 @@
 namespace {
 
 constexpr int TableRows = 100000;
-constexpr int CardsPerResult = 120;
-constexpr double FrameMs = 16.0;
+
+struct TTarget {
+    int cards;
+    double ms;
+    // Medians measured before the poll was made light: the value encoded one
+    // character at a time, and the settings file rewritten after every poll.
+    double beforeMs, beforeCpuMs;
+};
+const TTarget Targets[] = {{120, 2.0, 8.64, 3.29}, {1200, 16.0, 78.4, 46.6}};
 
 // One card of the current list markup (see tests/data/maps-page/gen-c.html).
 QString Card(const QString &name, int n)
@@ -61,26 +83,64 @@ QString Card(const QString &name, int n)
                           "<div class=\"SpFAAb\"></div></div><div class=\"qty3Ue\"></div></div></div><div class=\"TFQHme \"></div>");
 }
 
-// A result whose cards are all new to the table when `fresh` differs per call.
-QString Result(int fresh)
+// A list of `cards` cards, all new to the table for each new `batch`.
+QString Feed(int cards, int batch)
 {
     QString markup;
-    for (int i = 0; i < CardsPerResult; ++i)
-        markup += Card(QStringLiteral("Bakery %1-%2").arg(fresh).arg(i), fresh * CardsPerResult + i);
-    return EncodeScriptResult(QStringLiteral("bakery@") + markup);
+    for (int i = 0; i < cards; ++i)
+        markup += Card(QStringLiteral("Bakery %1-%2").arg(batch).arg(i), batch * cards + i);
+    return markup;
 }
 
-struct TWorld
-{
-    QTemporaryDir dir;
-    TMainModule module;
-    TGoogleMainFrm frm{&module};
-    TFeedResultHandler handler;
+const char PageHtml[] =
+    "<!doctype html><html><head><meta charset=\"utf-8\"><title>poll</title></head><body>"
+    "<input id=\"searchboxinput\" value=\"bakery\">"
+    "<div role=\"feed\" style=\"height:480px;overflow-y:auto\"></div></body></html>";
 
-    TWorld()
+class TPaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *, QEvent *e) override
     {
-        module.SettingsFolder = dir.path() + QLatin1Char('/');
-        module.IsCollecting = true;
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+double ThreadCpuMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+struct TSample {
+    double wallMs, cpuMs;
+};
+
+// The main window over a table of 100,000 listings, its map window on a local
+// page, and the settings folder on the build's disk (not a RAM file system).
+struct TWorld {
+    QTemporaryDir dir{QCoreApplication::applicationDirPath() + QStringLiteral("/poll-bench-XXXXXX")};
+    TMainModule module;
+    std::unique_ptr<TGoogleMainFrm> frm;
+    TGoogleSubFrm *map = nullptr;
+    TPaintCounter paints; // of the grid and the counters
+    int batch = 1;
+
+    bool Start()
+    {
+        module.SettingsFolder = dir.path() + QStringLiteral("/setting/");
+        QFile page(dir.filePath(QStringLiteral("page.html")));
+        if (!page.open(QIODevice::WriteOnly) || page.write(PageHtml) < 0)
+            return false;
+        page.close();
+        TGoogleSubFrm::SetNewWindowStartPage(QUrl::fromLocalFile(page.fileName()).toString());
+        TGoogleSubFrm::SetNewWindowPollInterval(24 * 3600 * 1000); // the benchmark runs the polls
+
+        frm = std::make_unique<TGoogleMainFrm>(&module);
         TQavMemoryDataSet *table = module.ListingTable;
         for (int i = 0; i < TableRows; ++i) {
             table->Append();
@@ -94,100 +154,200 @@ struct TWorld
             table->S(u"KEYWORD", QStringLiteral("bakery"));
         }
         module.Intake().Sync();
-        frm.show();
-        frm.ShowPage(1, false);
-        QCoreApplication::processEvents();
-
-        handler.isStarting = [] { return true; };
-        handler.setTimerEnabled = [](bool) {};
-        handler.setCaption = [](const QString &) {};
-        handler.addOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
-                                     const QString &URL, const QString &EMAIL, const QString &ACLASS,
-                                     const QString &KEYWORD) {
-            frm.AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
-        };
-        handler.saveData = [] {};
+        frm->resize(1114, 695);
+        frm->show();
+        frm->ShowPage(1, false);
+        // New listings beyond the first page change the counters, not the grid's rows.
+        frm->StringGrid1->viewport()->installEventFilter(&paints);
+        frm->lblAllCount->installEventFilter(&paints);
+        frm->btnStartClick();
+        map = qobject_cast<TGoogleSubFrm *>(frm->FMapWindow.data());
+        if (!map)
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 60000) {
+            if (map->EdgeBrowser->WebViewCreated() && !map->EdgeBrowser->View()->page()->isLoading()
+                && Run(QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
+                return true;
+            WaitMs(50);
+        }
+        return false;
     }
 
-    // The UI thread's share of one poll: parse, intake, grid refresh and repaint.
-    void Poll(const QString &json)
+    static void WaitMs(int ms)
     {
-        handler.Handle(json);
-        QCoreApplication::processEvents();
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // Runs a script in the page, outside any timing, and waits for its value.
+    QVariant Run(const QString &script)
+    {
+        QVariant result;
+        bool done = false;
+        QEventLoop loop;
+        map->EdgeBrowser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
+                                                        [&](const QVariant &v) {
+                                                            result = v;
+                                                            done = true;
+                                                            loop.quit();
+                                                        });
+        if (!done)
+            loop.exec();
+        return result;
+    }
+
+    void SetFeed(int cards, int feedBatch)
+    {
+        Run(QStringLiteral("document.querySelector(\"div[role='feed']\").innerHTML=")
+            + JsonStringLiteral(Feed(cards, feedBatch)) + QStringLiteral(";0"));
+    }
+
+    // One poll: the script launched as the map window launches it; its value
+    // taken from its arrival on as the browser control hands it over.
+    TSample Poll(bool expectNewRows)
+    {
+        TSample s{-1, -1};
+        bool done = false;
+        QEventLoop loop;
+        const int rowsBefore = module.ListingTable->RecordCount();
+        const int paintsBefore = paints.paints;
+        map->EdgeBrowser->View()->page()->runJavaScript(
+            map->edtscript->toPlainText(), QWebEngineScript::MainWorld, [&](const QVariant &value) {
+                QElapsedTimer clock;
+                clock.start();
+                const double cpu = ThreadCpuMs();
+                map->EdgeBrowserExecuteScript(TEdgeResult::Ok, EncodeScriptValue(value));
+                // The repaint, which the event loop would do next.
+                QCoreApplication::processEvents();
+                for (int spin = 0; expectNewRows && paints.paints == paintsBefore && spin < 1000; ++spin)
+                    QCoreApplication::processEvents();
+                s = {clock.nsecsElapsed() / 1e6, ThreadCpuMs() - cpu};
+                done = true;
+                loop.quit();
+            });
+        if (!done)
+            loop.exec();
+        const bool grew = module.ListingTable->RecordCount() > rowsBefore;
+        if (grew != expectNewRows || (expectNewRows && paints.paints == paintsBefore))
+            s.wallMs = -1;
+        return s;
     }
 };
 
-// Made on first use and dropped before the application object goes.
 std::unique_ptr<TWorld> g_world;
-TWorld &World()
+std::map<std::string, std::vector<TSample>> g_samples;
+
+TWorld *World()
 {
-    if (!g_world)
+    if (!g_world) {
         g_world = std::make_unique<TWorld>();
-    return *g_world;
+        if (!g_world->Start())
+            std::fprintf(stderr, "the map page did not load\n");
+    }
+    return g_world->map ? g_world.get() : nullptr;
 }
 
-double ThreadCpuMs()
+// Every poll finds the same cards again: the usual poll once the list is read.
+void BM_PollRepeats(benchmark::State &state)
 {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+    TWorld *w = World();
+    if (!w) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    const int cards = int(state.range(0));
+    w->SetFeed(cards, w->batch++);
+    w->Poll(true); // takes the cards in once
+    auto &samples = g_samples["repeats/" + std::to_string(cards)];
+    for (auto _ : state) {
+        const TSample s = w->Poll(false);
+        if (s.wallMs < 0) {
+            state.SkipWithError("a repeat was taken in");
+            return;
+        }
+        samples.push_back(s);
+        state.SetIterationTime(s.wallMs / 1e3);
+    }
 }
 
-int g_fresh = 1;
-std::vector<double> g_newMs, g_newCpuMs;
-
-// Every card new: 120 appends, each refreshing the first page and the counters.
+// Every card new to the table: the poll after the list has loaded a fresh page.
 void BM_PollAllNew(benchmark::State &state)
 {
-    TWorld &world = World();
+    TWorld *w = World();
+    if (!w) {
+        state.SkipWithError("no engine");
+        return;
+    }
+    const int cards = int(state.range(0));
+    auto &samples = g_samples["new/" + std::to_string(cards)];
     for (auto _ : state) {
         state.PauseTiming();
-        const QString json = Result(g_fresh++);
+        w->SetFeed(cards, w->batch++);
         state.ResumeTiming();
-        QElapsedTimer clock;
-        clock.start();
-        const double cpu = ThreadCpuMs();
-        world.Poll(json);
-        g_newCpuMs.push_back(ThreadCpuMs() - cpu);
-        g_newMs.push_back(clock.nsecsElapsed() / 1e6);
+        const TSample s = w->Poll(true);
+        if (s.wallMs < 0) {
+            state.SkipWithError("the new cards were not taken in and shown");
+            return;
+        }
+        samples.push_back(s);
+        state.SetIterationTime(s.wallMs / 1e3);
     }
-    state.counters["rows"] = world.module.ListingTable->RecordCount();
 }
-BENCHMARK(BM_PollAllNew)->Unit(benchmark::kMillisecond)->Iterations(40);
 
-// The usual poll: the page still holds the same 120 cards, all repeats.
-void BM_PollAllRepeats(benchmark::State &state)
+BENCHMARK(BM_PollRepeats)->Arg(120)->Arg(1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(40);
+BENCHMARK(BM_PollAllNew)->Arg(120)->Arg(1200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
+
+double Median(std::vector<double> v)
 {
-    TWorld &world = World();
-    const QString json = Result(0);
-    world.Poll(json);
-    for (auto _ : state)
-        world.Poll(json);
+    if (v.empty())
+        return -1;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
 }
-BENCHMARK(BM_PollAllRepeats)->Unit(benchmark::kMillisecond)->Iterations(40);
+
+void PrintSummary()
+{
+    std::printf("\nsummary: UI-thread time per poll over %d listings, from the value's arrival to the window "
+                "repainted (median wall time; thread CPU time beside it)\n", TableRows);
+    for (const TTarget &t : Targets) {
+        for (const char *kind : {"repeats", "new"}) {
+            const auto it = g_samples.find(std::string(kind) + '/' + std::to_string(t.cards));
+            if (it == g_samples.end() || it->second.empty())
+                continue;
+            std::vector<double> wall, cpu;
+            for (const TSample &s : it->second) {
+                wall.push_back(s.wallMs);
+                cpu.push_back(s.cpuMs);
+            }
+            const double w = Median(wall);
+            const bool repeats = std::string(kind) == "repeats";
+            std::printf("  %4d cards, %-9s %7.2f ms (CPU %6.2f ms)", t.cards, repeats ? "repeats:" : "all new:", w,
+                        Median(cpu));
+            if (repeats)
+                std::printf("; before %.2f ms (CPU %.2f ms); target < %.0f ms: %s", t.beforeMs, t.beforeCpuMs, t.ms,
+                            w < t.ms ? "met" : "NOT met");
+            std::printf("\n");
+        }
+    }
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
+    setenv("QTWEBENGINE_CHROMIUM_FLAGS",
+           "--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    PrintSummary();
+    std::fflush(stdout);
     g_world.reset();
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    if (!g_newMs.empty()) {
-        const double wall = median(g_newMs);
-        const double cpu = median(g_newCpuMs);
-        // Thread CPU time is the UI thread's own work; wall time also counts waiting on a busy machine.
-        std::printf("poll of %d new cards over %d listings, median: %.2f ms wall, %.2f ms UI-thread CPU; "
-                    "target %.0f ms: %s (wall), %s (CPU)\n",
-                    CardsPerResult, TableRows, wall, cpu, FrameMs, wall < FrameMs ? "met" : "NOT met",
-                    cpu < FrameMs ? "met" : "NOT met");
-        std::fflush(stdout);
-    }
+    benchmark::Shutdown();
     return 0;
 }

@@ -7,57 +7,134 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 
-void AppendHex4(QString &out, char16_t u)
+// JSON text written straight into a buffer sized ahead: a code unit that stays
+// as it is costs one store, with no size check of its own.
+class TJsonOut
+{
+public:
+    explicit TJsonOut(qsizetype expected)
+    {
+        FText.resize(expected);
+        FAt = Begin();
+        FEnd = FAt + FText.size();
+    }
+    QString Take()
+    {
+        FText.truncate(FAt - Begin());
+        return std::move(FText);
+    }
+    // Room for at least n more code units; returns where to write.
+    char16_t *Room(qsizetype n)
+    {
+        if (FEnd - FAt < n) {
+            const qsizetype used = FAt - Begin();
+            FText.resize(std::max(2 * FText.size(), used + n + 64));
+            FAt = Begin() + used;
+            FEnd = Begin() + FText.size();
+        }
+        return FAt;
+    }
+    void Done(char16_t *at) { FAt = at; }
+    void Append(QStringView text)
+    {
+        char16_t *p = Room(text.size());
+        std::copy(text.utf16(), text.utf16() + text.size(), p);
+        Done(p + text.size());
+    }
+
+private:
+    char16_t *Begin() { return reinterpret_cast<char16_t *>(FText.data()); }
+    QString FText;
+    char16_t *FAt = nullptr, *FEnd = nullptr;
+};
+
+// What follows the backslash for each code unit below 0x80: 0 keeps the unit as
+// it is, 'u' writes it as \u00XX. The browser also escapes "<" so the text
+// cannot end a script block.
+struct TEscapes {
+    char after[2][128] = {};
+    constexpr TEscapes()
+    {
+        for (int form = 0; form < 2; ++form) {
+            for (int u = 0; u < 0x20; ++u)
+                after[form][u] = 'u';
+            after[form][int('"')] = '"';
+            after[form][int('\\')] = '\\';
+            after[form][int('\b')] = 'b';
+            after[form][int('\f')] = 'f';
+            after[form][int('\n')] = 'n';
+            after[form][int('\r')] = 'r';
+            after[form][int('\t')] = 't';
+        }
+        after[1][int('<')] = 'u';
+    }
+};
+constexpr TEscapes Escapes;
+
+// The browser writes the two line separators as \u escapes too; everything else
+// from 0x80 up stays as it is, save for surrogate halves without their partner.
+void AppendJsonString(TJsonOut &out, QStringView value, bool browserForm)
 {
     static const char kHex[] = "0123456789ABCDEF";
-    out += u"\\u";
-    for (int shift = 12; shift >= 0; shift -= 4)
-        out += QLatin1Char(kHex[(u >> shift) & 0xF]);
-}
-
-// The browser escapes "<" (so the text can't end a script block) and the two
-// line separators; everything else outside control characters stays as it is.
-void AppendJsonString(QString &out, QStringView value, bool browserForm)
-{
-    out += u'"';
-    const qsizetype n = value.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = value[i].unicode();
-        switch (u) {
-        case u'"': out += u"\\\""; continue;
-        case u'\\': out += u"\\\\"; continue;
-        case u'\b': out += u"\\b"; continue;
-        case u'\f': out += u"\\f"; continue;
-        case u'\n': out += u"\\n"; continue;
-        case u'\r': out += u"\\r"; continue;
-        case u'\t': out += u"\\t"; continue;
-        default: break;
-        }
-        if (u < 0x20 || (browserForm && (u == u'<' || u == 0x2028 || u == 0x2029))) {
-            AppendHex4(out, u);
+    const char *after = Escapes.after[browserForm ? 1 : 0];
+    const char16_t *s = value.utf16();
+    const char16_t *const end = s + value.size();
+    // Each unit takes one place at least; the quotes two.
+    char16_t *p = out.Room(value.size() + 2);
+    *p++ = u'"';
+    while (s < end) {
+        const char16_t u = *s++;
+        if (u < 0x80) {
+            const char a = after[u];
+            if (!a) {
+                *p++ = u;
+                continue;
+            }
+            out.Done(p);
+            p = out.Room(6 + (end - s) + 1);
+            *p++ = u'\\';
+            *p++ = char16_t(a);
+            if (a == 'u') {
+                for (int shift = 12; shift >= 0; shift -= 4)
+                    *p++ = char16_t(kHex[(u >> shift) & 0xF]);
+            }
             continue;
         }
-        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(value[i + 1].unicode())) {
-            out += value[i];
-            out += value[i + 1];
-            ++i;
+        if ((u & 0xF800) == 0xD800) {
+            // A pair stays as it is; a lone half has no UTF-8 form.
+            if (QChar::isHighSurrogate(u) && s < end && QChar::isLowSurrogate(*s)) {
+                *p++ = u;
+                *p++ = *s++;
+            } else {
+                *p++ = QChar::ReplacementCharacter;
+            }
             continue;
         }
-        if (QChar::isSurrogate(u)) {
-            out += QChar(QChar::ReplacementCharacter); // a lone half has no UTF-8 form
+        if (browserForm && (u == 0x2028 || u == 0x2029)) {
+            out.Done(p);
+            p = out.Room(6 + (end - s) + 1);
+            *p++ = u'\\';
+            *p++ = u'u';
+            *p++ = u'2';
+            *p++ = u'0';
+            *p++ = u'2';
+            *p++ = u == 0x2028 ? u'8' : u'9';
             continue;
         }
-        out += QChar(u);
+        *p++ = u;
     }
-    out += u'"';
+    *p++ = u'"';
+    out.Done(p);
 }
 
-void AppendValue(QString &out, const QVariant &value)
+void AppendValue(TJsonOut &out, const QVariant &value)
 {
     if (!value.isValid() || value.isNull()) {
-        out += u"null";
+        out.Append(u"null");
         return;
     }
     switch (value.typeId()) {
@@ -66,42 +143,42 @@ void AppendValue(QString &out, const QVariant &value)
         return;
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
-        out += u'[';
+        out.Append(u"[");
         bool first = true;
         for (const QVariant &v : value.toList()) {
             if (!first)
-                out += u',';
+                out.Append(u",");
             first = false;
             AppendValue(out, v);
         }
-        out += u']';
+        out.Append(u"]");
         return;
     }
     case QMetaType::QVariantMap: {
-        out += u'{';
+        out.Append(u"{");
         bool first = true;
         const QVariantMap map = value.toMap();
         for (auto it = map.cbegin(); it != map.cend(); ++it) {
             if (!first)
-                out += u',';
+                out.Append(u",");
             first = false;
             AppendJsonString(out, it.key(), true);
-            out += u':';
+            out.Append(u":");
             AppendValue(out, it.value());
         }
-        out += u'}';
+        out.Append(u"}");
         return;
     }
     default: {
         const QJsonValue json = QJsonValue::fromVariant(value);
         if (json.isBool())
-            out += json.toBool() ? u"true" : u"false";
+            out.Append(json.toBool() ? u"true" : u"false");
         else if (json.isDouble())
-            out += QString::fromUtf8(QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact).mid(1).chopped(1));
+            out.Append(QString::fromUtf8(QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact).mid(1).chopped(1)));
         else if (json.isString())
             AppendJsonString(out, json.toString(), true);
         else
-            out += u"null";
+            out.Append(u"null");
         return;
     }
     }
@@ -111,25 +188,24 @@ void AppendValue(QString &out, const QVariant &value)
 
 QString EncodeScriptResult(const QString &value)
 {
-    QString out;
-    out.reserve(value.size() + value.size() / 8 + 2);
+    // Markup escapes about one unit in eight, mostly quotes.
+    TJsonOut out(value.size() + value.size() / 4 + 16);
     AppendJsonString(out, value, true);
-    return out;
+    return out.Take();
 }
 
 QString ScriptResultNull() { return QStringLiteral("null"); }
 
 QString EncodeScriptValue(const QVariant &value)
 {
-    QString out;
+    TJsonOut out(value.typeId() == QMetaType::QString ? value.toString().size() * 5 / 4 + 16 : 64);
     AppendValue(out, value);
-    return out;
+    return out.Take();
 }
 
 QString JsonStringLiteral(QStringView value)
 {
-    QString out;
-    out.reserve(value.size() + 2);
+    TJsonOut out(value.size() + 2);
     AppendJsonString(out, value, false);
-    return out;
+    return out.Take();
 }

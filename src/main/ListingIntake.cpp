@@ -1,5 +1,7 @@
 #include "main/ListingIntake.h"
 
+#include <QHash>
+
 #include "main/MainModule.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
@@ -50,7 +52,9 @@ QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
     return formatTime(Moment, Locale, LongTimeFormatWithoutZone(Locale));
 }
 
-TListingIntake::TListingIntake(TMainModule &Module) : FModule(Module) {}
+// The process's random seed: listings come from web pages, and a fixed hash
+// would let a page line its names up in one probe run.
+TListingIntake::TListingIntake(TMainModule &Module) : FModule(Module), FSeed(QHashSeed::globalSeed()) {}
 
 namespace {
 TMField *fieldOf(const TQavMemoryDataSet *table, const char16_t *name)
@@ -65,6 +69,11 @@ QString scanRead(const TMField *field, int row)
     if (!field || field->CellCount() == 0)
         return QString();
     return field->AsStringEx(std::min(row, field->CellCount() - 1));
+}
+
+quint64 nameAddressHash(QStringView address, QStringView name, size_t seed)
+{
+    return qHash(name, qHash(address, seed));
 }
 } // namespace
 
@@ -91,15 +100,16 @@ TListingIntake::TSnapshot TListingIntake::TakeSnapshot() const
 
 void TListingIntake::IndexRow(int Row)
 {
-    FByNameAddress.insert({scanRead(FSnapshot.address, Row), scanRead(FSnapshot.name, Row)});
-    FByUrl.insert(scanRead(FSnapshot.url, Row));
+    FByNameAddress.Insert(nameAddressHash(scanRead(FSnapshot.address, Row), scanRead(FSnapshot.name, Row), FSeed),
+                          Row);
+    FByUrl.Insert(qHash(scanRead(FSnapshot.url, Row), FSeed), Row);
 }
 
 void TListingIntake::Rebuild()
 {
     FValid = false;
-    FByNameAddress.clear();
-    FByUrl.clear();
+    FByNameAddress.Clear();
+    FByUrl.Clear();
     FSnapshot = TakeSnapshot();
     for (int row = 0; row < FSnapshot.rows; ++row)
         IndexRow(row);
@@ -118,9 +128,15 @@ bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &
 {
     if (FSnapshot.rows <= 0)
         return false;
-    if (Options.ByNameAddress)
-        return FByNameAddress.contains({PubString::Trim(ADDRESS), PubString::Trim(NAME)});
-    return FByUrl.contains(PubString::Trim(URL));
+    const QString url = PubString::Trim(URL);
+    // Without a website the web-address rule has nothing to tell places apart by.
+    if (Options.ByNameAddress || url.isEmpty()) {
+        const QString address = PubString::Trim(ADDRESS), name = PubString::Trim(NAME);
+        return FByNameAddress.Find(nameAddressHash(address, name, FSeed), [&](int row) {
+            return scanRead(FSnapshot.address, row) == address && scanRead(FSnapshot.name, row) == name;
+        });
+    }
+    return FByUrl.Find(qHash(url, FSeed), [&](int row) { return scanRead(FSnapshot.url, row) == url; });
 }
 
 bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,

@@ -3,12 +3,12 @@
 // numbering and time stamps.
 #include <QDateTime>
 #include <QLocale>
-#include <QSet>
 #include <QString>
 #include <functional>
 #include <utility>
 
 #include "main/ListingOptions.h"
+#include "main/RowHashIndex.h"
 
 class TMainModule;
 class TMField;
@@ -45,8 +45,6 @@ public:
     int RebuildCount() const { return FRebuilds; }
 
 private:
-    using TNameAddressKey = std::pair<QString, QString>; // trimmed ADDRESS, trimmed NAME
-
     // What the index was built from; any difference means an outside change.
     struct TSnapshot {
         const void *table = nullptr;
@@ -67,9 +65,11 @@ private:
     TMainModule &FModule;
     bool FValid = false;
     TSnapshot FSnapshot;
-    // The trimmed keys of every row, as the linear scan would read them.
-    QSet<TNameAddressKey> FByNameAddress;
-    QSet<QString> FByUrl;
+    // Every row by the hash of its trimmed keys, as the linear scan would read them;
+    // the texts are the table's own.
+    TRowHashIndex FByNameAddress;
+    TRowHashIndex FByUrl;
+    size_t FSeed;
     int FRebuilds = 0;
     // The time pattern of the locale it was made for; working it out costs more than the append.
     QLocale FPatternLocale = QLocale::c();

@@ -76,8 +76,23 @@ bool TSettingsFile::Load(const QString &Folder, TListingOptions &Options)
     return true;
 }
 
+namespace {
+// True when the file already holds exactly these bytes; a poll saves the same
+// settings every few seconds, and rewriting them costs a flush to disk each time.
+bool fileHolds(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    // One byte more than expected tells a longer file apart.
+    return file.read(bytes.size() + 1) == bytes;
+}
+} // namespace
+
 bool TSettingsFile::Save(const QString &Folder, const TListingOptions &Options)
 {
+    if (fileHolds(FileName(Folder), WriteLines(Options).Text().toUtf8()))
+        return true;
     if (!QDir().mkpath(Folder))
         return false;
     QSaveFile file(FileName(Folder));

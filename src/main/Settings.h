@@ -24,6 +24,7 @@ public:
     // the file existed but could not be read.
     static bool Load(const QString &Folder, TListingOptions &Options);
     // Creates the folder when needed and replaces the file in one step, so a failed
-    // write leaves the earlier file whole. False on failure.
+    // write leaves the earlier file whole; a file that already holds the same bytes
+    // is left alone. False on failure.
     static bool Save(const QString &Folder, const TListingOptions &Options);
 };

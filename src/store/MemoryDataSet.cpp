@@ -330,7 +330,7 @@ void TMField::removeCell(int row)
 
 void TMField::resetStore()
 {
-    std::vector<Cell>().swap(m_cells);
+    std::deque<Cell>().swap(m_cells);
     std::vector<std::unique_ptr<char16_t[]>>().swap(m_chunks);
     std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
     m_chunkCapacity = 0;
@@ -594,7 +594,6 @@ void TMField::SetText(const QString &Value)
 {
     const QStringList lines = TStringList::ParseLines(Value);
     resetStore();
-    m_cells.reserve(size_t(lines.size()));
     for (const QString &line : lines)
         appendCell(line);
 }
@@ -627,7 +626,6 @@ void TMField::SetCommaText(const QString &Value)
 {
     const QStringList items = TStringList::ParseCommaText(Value);
     resetStore();
-    m_cells.reserve(size_t(items.size()));
     for (const QString &item : items)
         appendCell(item);
 }

@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <deque>
 #include <vector>
 
 class QBuffer;
@@ -242,7 +243,8 @@ private:
     quint32 m_chunkUsed = 0;     // characters taken in the last chunk
     size_t m_chunkChars = 0;     // size of all chunks
     std::vector<std::unique_ptr<char16_t[]>> m_blocks;
-    std::vector<Cell> m_cells;
+    // Grows block by block: appending a row never moves the cells already held.
+    std::deque<Cell> m_cells;
     size_t m_garbage = 0; // characters in chunks that no cell uses any more
     std::unordered_map<qint64, QByteArray> m_blobs;
     TMFields *m_parent = nullptr;

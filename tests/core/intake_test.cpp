@@ -118,7 +118,10 @@ TEST(ListingIntake, FiltersAndDuplicateRules)
         {"inner blanks count", {{"A B", "", "X", "", "", "", ""}}, byName(), {"A  B", "", "X", "", "", "", ""}, true},
         {"same url under the url rule", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"B", "", "Y", " u ", "", "", ""}, false},
         {"same name under the url rule", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"A", "", "X", "v", "", "", ""}, true},
-        {"second blank url under the url rule", {{"A", "", "X", " ", "", "", ""}}, byUrl(), {"B", "", "Y", "", "", "", ""}, false},
+        {"two places without a url under the url rule", {{"A", "", "X", " ", "", "", ""}}, byUrl(), {"B", "", "Y", "", "", "", ""}, true},
+        {"same place without a url under the url rule", {{"A", "", "X", " ", "", "", ""}}, byUrl(), {"A ", "", " X", "", "", "", ""}, false},
+        {"no url, same name and address as a place with one", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"A", "", "X", "\t", "", "", ""}, false},
+        {"no url, same name at another address", {{"A", "", "X", "", "", "", ""}}, byUrl(), {"A", "", "Y", "", "", "", ""}, true},
         {"phone filter drops blank phone", {}, byName(true), {"A", " \t", "X", "", "", "", ""}, false},
         {"phone filter passes ';'", {}, byName(true), {"A", ";", "X", "", "", "", ""}, true},
         {"web filter drops blank url", {}, byName(false, true), {"A", "1", "X", "  ", "", "", ""}, false},
@@ -206,9 +209,10 @@ void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, 
         return;
     if (o.NoWeb && PubString::Trim(l.url).isEmpty())
         return;
+    const bool byNameAddress = o.ByNameAddress || PubString::Trim(l.url).isEmpty();
     t.First();
     while (!t.Eof()) {
-        if (o.ByNameAddress) {
+        if (byNameAddress) {
             if (PubString::Trim(t.V(u"ADDRESS")) == PubString::Trim(l.address)
                 && PubString::Trim(t.V(u"NAME")) == PubString::Trim(l.name))
                 return;

@@ -124,6 +124,48 @@ TEST(SettingsFile, WriteReplacesTheFileInOneStep)
     EXPECT_EQ(readBytes(path), QByteArray("nophone=0\r\nnoweb=0\r\nrep=0\r\n"));
 }
 
+TEST(SettingsFile, WritesOnlyWhenTheFileWouldChange)
+{
+    QTemporaryDir dir;
+    const QString folder = folderIn(dir);
+    const QString path = TSettingsFile::FileName(folder);
+    const auto inode = [&path] {
+        struct stat st {};
+        return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const TListingOptions a{true, false, true}, b{false, true, false};
+    const QByteArray aBytes("nophone=1\r\nnoweb=0\r\nrep=1\r\n"), bBytes("nophone=0\r\nnoweb=1\r\nrep=0\r\n");
+    ASSERT_TRUE(TSettingsFile::Save(folder, a));
+
+    // Each case: what happens to the file first (nothing, or other bytes put in
+    // its place, or it goes), the options saved, and whether a new file results.
+    const struct {
+        const char *what;
+        const char *replaceWith; // nullptr: leave the file, "": delete it
+        TListingOptions options;
+        QByteArray expected;
+        bool rewritten;
+    } cases[] = {
+        {"same settings again", nullptr, a, aBytes, false},
+        {"a setting changed", nullptr, b, bBytes, true},
+        {"unchanged once more", nullptr, b, bBytes, false},
+        {"file edited outside", "nophone=0\r\nnoweb=1\r\nrep=0\r\nextra=1\r\n", b, bBytes, true},
+        {"file cut short outside", "nophone=0\r\nnoweb=1\r\n", b, bBytes, true},
+        {"file deleted outside", "", b, bBytes, true},
+    };
+    for (const auto &c : cases) {
+        if (c.replaceWith && !*c.replaceWith)
+            ASSERT_TRUE(QFile::remove(path)) << c.what;
+        else if (c.replaceWith)
+            writeBytes(path, c.replaceWith);
+        const ino_t before = inode();
+        ASSERT_TRUE(TSettingsFile::Save(folder, c.options)) << c.what;
+        EXPECT_EQ(readBytes(path), c.expected) << c.what;
+        // The write puts a new file in place; a skipped one leaves the old file.
+        EXPECT_EQ(inode() != before, c.rewritten) << c.what;
+    }
+}
+
 TEST(SettingsFile, FailedWriteReportsAndLeavesNoFile)
 {
     QTemporaryDir dir;
