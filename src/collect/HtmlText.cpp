@@ -328,11 +328,16 @@ private:
             irregular = irregular || p != spaceFrom + 1 || h[spaceFrom] != u' ';
             const qsizetype nameFrom = p;
             irregular = irregular || IsAsciiUpper(h[p]);
-            // A name may start with "=", as HTML allows.
+            // A name may start with "=", as HTML allows; written after a
+            // blank it would read as the previous attribute's value, so such
+            // an attribute is dropped.
+            const bool kept = h[p] != u'=';
+            irregular = irregular || !kept;
             p = NameEnd(h, p + 1, n, kEndsAttributeName, irregular);
-            if (canonical) {
-                *canonical += u' ';
-                AppendLower(*canonical, s.mid(nameFrom, p - nameFrom));
+            QString *const out = kept ? canonical : nullptr;
+            if (out) {
+                *out += u' ';
+                AppendLower(*out, s.mid(nameFrom, p - nameFrom));
             }
             qsizetype q = p;
             while (q < n && IsHtmlSpace(h[q]))
@@ -360,11 +365,11 @@ private:
                 value = s.mid(from, q - from);
                 p = q;
             }
-            if (canonical) {
-                *canonical += QStringView(u"=\"");
+            if (out) {
+                *out += QStringView(u"=\"");
                 for (QChar ch : value)
-                    *canonical += ch == u'"' ? QStringView(u"&quot;") : QStringView(&ch, 1);
-                *canonical += u'"';
+                    *out += ch == u'"' ? QStringView(u"&quot;") : QStringView(&ch, 1);
+                *out += u'"';
             }
         }
         return n; // not closed

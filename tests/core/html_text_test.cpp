@@ -70,6 +70,8 @@ TEST(HtmlText, SavedPagesAreLaidOutAsTheLiveListIs)
         {QStringLiteral("<br />a\tb"), QStringLiteral("<br/>a b")},
         // comments and a "<" of the text are left alone
         {QStringLiteral("<!-- <A\nB> -->1 < 2\n"), QStringLiteral("<!-- <A\nB> -->1 < 2 ")},
+        // an attribute name that begins with "=" would read as a value: dropped
+        {QStringLiteral("<div role/=\"x\" id=\"a\">"), QStringLiteral("<div role id=\"a\">")},
         // an unclosed tag at the end
         {QStringLiteral("<a  href=\"x"), QStringLiteral("<a href=\"x\"")},
     };
