@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
-#include "main/Exporters.h"
+#include "export/Exporters.h"
 
 namespace {
 

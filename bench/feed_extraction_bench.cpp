@@ -3,7 +3,7 @@
 // to building a DOM of the same markup with gumbo. Prints whether each target
 // is met after the runs.
 #include "collect/FeedExtraction.h"
-#include "collect/ScriptResultJson.h"
+#include "platform/ScriptResultJson.h"
 
 #include <benchmark/benchmark.h>
 #include <gumbo.h>

@@ -5,7 +5,7 @@
 #include "collect/FeedExtraction.h"
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
-#include "collect/ScriptResultJson.h"
+#include "platform/ScriptResultJson.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 //   larkspire-feed --html KEYWORD [FILE]  FILE holds bare list markup
 // Without FILE the text is read from standard input.
 #include "collect/FeedExtraction.h"
-#include "collect/ScriptResultJson.h"
+#include "platform/ScriptResultJson.h"
 
 #include <QByteArray>
 #include <QCoreApplication>

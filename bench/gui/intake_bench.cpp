@@ -15,9 +15,9 @@
 #include <map>
 #include <memory>
 
-#include "main/ListingIntake.h"
-#include "main/MainModule.h"
-#include "main/gui/GoogleMainFrm.h"
+#include "listings/ListingIntake.h"
+#include "listings/MainModule.h"
+#include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 

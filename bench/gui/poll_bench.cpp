@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "collect/ScriptResultJson.h"
-#include "collect/gui/GoogleSubFrm.h"
-#include "main/ListingIntake.h"
-#include "main/MainModule.h"
-#include "main/gui/GoogleMainFrm.h"
+#include "platform/ScriptResultJson.h"
+#include "gui/map/GoogleSubFrm.h"
+#include "listings/ListingIntake.h"
+#include "listings/MainModule.h"
+#include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
 
 namespace {

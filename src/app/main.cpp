@@ -1,8 +1,8 @@
 #include <QApplication>
 
-#include "main/MainModule.h"
-#include "main/gui/GoogleMainFrm.h"
-#include "platform/gui/QtMessagePresenter.h"
+#include "listings/MainModule.h"
+#include "gui/main/GoogleMainFrm.h"
+#include "gui/platform/QtMessagePresenter.h"
 #include "util/Pub.h"
 
 int main(int argc, char **argv)

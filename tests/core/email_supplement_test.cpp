@@ -12,7 +12,7 @@
 #include <map>
 
 #include "TestPaths.h"
-#include "main/EmailSupplement.h"
+#include "email/EmailSupplement.h"
 #include "store/MemoryDataSet.h"
 
 namespace {

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 
 #include "TestPaths.h"
-#include "main/ExportRunner.h"
-#include "main/Exporters.h"
-#include "main/ListingSnapshot.h"
+#include "export/ExportRunner.h"
+#include "export/Exporters.h"
+#include "listings/ListingSnapshot.h"
 #include "store/MemoryDataSet.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // markup, and the handler's calls to the map window and the main window.
 #include "collect/FeedExtraction.h"
 #include "collect/HtmlText.h"
-#include "collect/ScriptResultJson.h"
+#include "platform/ScriptResultJson.h"
 
 #include "TestPaths.h"
 

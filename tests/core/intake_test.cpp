@@ -6,8 +6,8 @@
 #include <QLocale>
 #include <random>
 
-#include "main/ListingIntake.h"
-#include "main/MainModule.h"
+#include "listings/ListingIntake.h"
+#include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 

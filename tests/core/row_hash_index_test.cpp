@@ -6,7 +6,7 @@
 #include <random>
 #include <set>
 
-#include "main/RowHashIndex.h"
+#include "listings/RowHashIndex.h"
 
 TEST(RowHashIndex, FindsEveryRowOfAHashWhileGrowing)
 {

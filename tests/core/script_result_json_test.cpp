@@ -1,7 +1,7 @@
 // The browser's JSON text of a script value over every UTF-16 code unit, every
 // surrogate pair, and texts long enough to outgrow the first buffer; read back
 // with Qt's JSON reader.
-#include "collect/ScriptResultJson.h"
+#include "platform/ScriptResultJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

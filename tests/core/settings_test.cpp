@@ -8,7 +8,7 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
-#include "main/Settings.h"
+#include "listings/Settings.h"
 
 namespace {
 QString folderIn(const QTemporaryDir &dir, const char *sub = "setting")

@@ -16,11 +16,11 @@
 #include <QtTest>
 
 #include "TestPaths.h"
-#include "main/EmailSupplement.h"
-#include "main/Exporters.h"
-#include "main/MainModule.h"
-#include "main/gui/ExportFrm.h"
-#include "main/gui/GoogleMainFrm.h"
+#include "email/EmailSupplement.h"
+#include "export/Exporters.h"
+#include "listings/MainModule.h"
+#include "gui/export/ExportFrm.h"
+#include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 

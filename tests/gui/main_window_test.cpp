@@ -13,11 +13,11 @@
 #include <QTest>
 #include <memory>
 
-#include "main/MainModule.h"
-#include "main/MakerInfo.h"
-#include "main/Settings.h"
-#include "main/gui/GoogleMainFrm.h"
-#include "platform/gui/Shell.h"
+#include "listings/MainModule.h"
+#include "gui/common/MakerInfo.h"
+#include "listings/Settings.h"
+#include "gui/main/GoogleMainFrm.h"
+#include "gui/platform/Shell.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 

@@ -23,11 +23,11 @@
 #include <unistd.h>
 
 #include "TestPaths.h"
-#include "collect/gui/GoogleSubFrm.h"
-#include "collect/gui/MapDialogs.h"
-#include "main/MainModule.h"
-#include "main/Settings.h"
-#include "main/gui/GoogleMainFrm.h"
+#include "gui/map/GoogleSubFrm.h"
+#include "gui/map/MapDialogs.h"
+#include "listings/MainModule.h"
+#include "listings/Settings.h"
+#include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 

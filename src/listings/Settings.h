@@ -2,7 +2,7 @@
 // The settings file "ggsetting.ini": the two filter switches and the de-duplication rule.
 #include <QString>
 
-#include "main/ListingOptions.h"
+#include "listings/ListingOptions.h"
 
 class TStringList;
 

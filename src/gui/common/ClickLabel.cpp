@@ -1,4 +1,4 @@
-#include "platform/gui/ClickLabel.h"
+#include "gui/common/ClickLabel.h"
 
 #include <QMouseEvent>
 

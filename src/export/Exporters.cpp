@@ -1,4 +1,4 @@
-#include "main/Exporters.h"
+#include "export/Exporters.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "main/gui/GoogleMainFrm.h"
+#include "gui/main/GoogleMainFrm.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -17,11 +17,11 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "main/ListingIntake.h"
-#include "main/MainModule.h"
-#include "main/MakerInfo.h"
-#include "main/Settings.h"
-#include "platform/gui/Shell.h"
+#include "listings/ListingIntake.h"
+#include "listings/MainModule.h"
+#include "gui/common/MakerInfo.h"
+#include "listings/Settings.h"
+#include "gui/platform/Shell.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 #include "util/Pub.h"

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <memory>
 
-#include "main/Exporters.h"
+#include "export/Exporters.h"
 
 class QThread;
 

@@ -1,4 +1,4 @@
-#include "platform/gui/QtMessagePresenter.h"
+#include "gui/platform/QtMessagePresenter.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "collect/gui/MapDialogs.h"
+#include "gui/map/MapDialogs.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -1,4 +1,4 @@
-#include "main/ExportRunner.h"
+#include "export/ExportRunner.h"
 
 #include <QThread>
 

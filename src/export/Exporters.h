@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <functional>
 
-#include "main/ListingSnapshot.h"
+#include "listings/ListingSnapshot.h"
 #include "util/Errors.h"
 
 enum class TExportFormat { Excel, PhoneTxt, VCard, EmailTxt, UrlTxt, Csv };

@@ -1,7 +1,7 @@
-#include "main/MainModule.h"
+#include "listings/MainModule.h"
 
-#include "main/ListingIntake.h"
-#include "main/Settings.h"
+#include "listings/ListingIntake.h"
+#include "listings/Settings.h"
 #include "store/MemoryDataSet.h"
 
 const QString TMainModule::ListingFields =

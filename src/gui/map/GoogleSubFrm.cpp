@@ -1,8 +1,8 @@
-#include "collect/gui/GoogleSubFrm.h"
+#include "gui/map/GoogleSubFrm.h"
 
-#include "collect/gui/MapDialogs.h"
-#include "main/MakerInfo.h"
-#include "platform/gui/Shell.h"
+#include "gui/map/MapDialogs.h"
+#include "gui/common/MakerInfo.h"
+#include "gui/platform/Shell.h"
 #include "util/Errors.h"
 #include "util/Pub.h"
 

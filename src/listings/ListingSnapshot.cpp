@@ -1,4 +1,4 @@
-#include "main/ListingSnapshot.h"
+#include "listings/ListingSnapshot.h"
 
 #include "store/MemoryDataSet.h"
 

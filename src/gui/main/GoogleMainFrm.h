@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "platform/gui/ClickLabel.h"
+#include "gui/common/ClickLabel.h"
 
 class QFrame;
 class QHBoxLayout;

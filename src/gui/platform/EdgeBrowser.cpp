@@ -1,6 +1,6 @@
-#include "platform/gui/EdgeBrowser.h"
+#include "gui/platform/EdgeBrowser.h"
 
-#include "collect/ScriptResultJson.h"
+#include "platform/ScriptResultJson.h"
 
 #include <QCoreApplication>
 #include <QDir>

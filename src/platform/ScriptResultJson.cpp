@@ -1,4 +1,4 @@
-#include "collect/ScriptResultJson.h"
+#include "platform/ScriptResultJson.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "main/EmailSupplement.h"
+#include "email/EmailSupplement.h"
 
 #include <QCoreApplication>
 #include <QHostInfo>

@@ -1,8 +1,8 @@
-#include "main/ListingIntake.h"
+#include "listings/ListingIntake.h"
 
 #include <QHash>
 
-#include "main/MainModule.h"
+#include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 #include "util/StringList.h"

@@ -1,7 +1,7 @@
-#include "main/gui/GoogleMainFrm.h"
+#include "gui/main/GoogleMainFrm.h"
 
-#include "collect/gui/GoogleSubFrm.h"
-#include "main/MainModule.h"
+#include "gui/map/GoogleSubFrm.h"
+#include "listings/MainModule.h"
 #include "util/Pub.h"
 
 #include <exception>

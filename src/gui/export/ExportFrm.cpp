@@ -1,4 +1,4 @@
-#include "main/gui/ExportFrm.h"
+#include "gui/export/ExportFrm.h"
 
 #include <QButtonGroup>
 #include <QCloseEvent>
@@ -13,9 +13,9 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "main/ExportRunner.h"
-#include "main/Exporters.h"
-#include "main/ListingSnapshot.h"
+#include "export/ExportRunner.h"
+#include "export/Exporters.h"
+#include "listings/ListingSnapshot.h"
 #include "util/Pub.h"
 #include "util/PubApp.h"
 

@@ -1,4 +1,4 @@
-#include "main/gui/GoogleMainFrm.h"
+#include "gui/main/GoogleMainFrm.h"
 
 #include <QCoreApplication>
 #include <QProgressDialog>
@@ -8,9 +8,9 @@
 #include <memory>
 #include <mutex>
 
-#include "main/EmailSupplement.h"
-#include "main/MainModule.h"
-#include "main/gui/ExportFrm.h"
+#include "email/EmailSupplement.h"
+#include "listings/MainModule.h"
+#include "gui/export/ExportFrm.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 

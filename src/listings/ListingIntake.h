@@ -7,8 +7,8 @@
 #include <functional>
 #include <utility>
 
-#include "main/ListingOptions.h"
-#include "main/RowHashIndex.h"
+#include "listings/ListingOptions.h"
+#include "listings/RowHashIndex.h"
 
 class TMainModule;
 class TMField;

@@ -1,4 +1,4 @@
-#include "main/Settings.h"
+#include "listings/Settings.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "main/RowHashIndex.h"
+#include "listings/RowHashIndex.h"
 
 #include <algorithm>
 #include <new>

@@ -8,8 +8,8 @@
 
 #include "collect/Callbacks.h"
 #include "collect/FeedExtraction.h"
-#include "platform/gui/ClickLabel.h"
-#include "platform/gui/EdgeBrowser.h"
+#include "gui/common/ClickLabel.h"
+#include "gui/platform/EdgeBrowser.h"
 
 class QCheckBox;
 class QPlainTextEdit;
