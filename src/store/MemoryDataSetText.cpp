@@ -3,6 +3,7 @@
 #include "store/MemoryDataSet.h"
 
 #include "util/PubSys.h"
+#include "util/SaveFile.h"
 #include "util/StringList.h"
 
 #include <QBuffer>
@@ -887,7 +888,7 @@ void TQavMemoryDataSet::SaveToFile(const QString &FileName, std::optional<QStrin
         writePackaged(&file, encoding);
     else
         writeTextBlock(&file, encoding);
-    if (!file.commit())
+    if (!SaveFile::Commit(file))
         throw EStoreFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
 }
 
