@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "main/Exporters.h"
 #include "main/Settings.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
@@ -184,4 +185,46 @@ TEST_F(FullDisk, ReplacingWritersKeepTheOldFile)
         expected << c.file;
     expected.sort();
     EXPECT_EQ(Files(), expected);
+}
+
+// An export that runs out of room says why and which complete files it has already
+// written; those stay, and nothing half-written is left.
+TEST_F(FullDisk, ExportNamesTheReasonAndThePartsWritten)
+{
+    TListingSnapshot rows;
+    for (int i = 0; i < 40; ++i) {
+        TListingRow r;
+        r.NO = QString::number(i + 1);
+        r.NAME = QStringLiteral("Listing %1 ").arg(i + 1) + QString(QStringLiteral("名称")).repeated(150);
+        r.PHONE = QStringLiteral("+49 30 %1").arg(100000 + i);
+        r.EMAIL = QStringLiteral("info%1@shop.test").arg(i);
+        r.KEYWORD = QStringLiteral("full");
+        rows.push_back(r);
+    }
+    for (TExportFormat format : {TExportFormat::Csv, TExportFormat::Excel}) {
+        const QString folder = Path(format == TExportFormat::Csv ? QStringLiteral("csv") : QStringLiteral("xlsx"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        Fill();
+        Free(3);
+        TExportOptions options;
+        options.Format = format;
+        options.PerFile = 4;
+        options.Folder = folder;
+        QString message;
+        try {
+            Exporters::Export(rows, options);
+            ADD_FAILURE() << "no error";
+        } catch (const EExportError &e) {
+            message = e.message();
+        }
+        const QStringList written = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        EXPECT_FALSE(written.isEmpty()) << "some parts fit";
+        EXPECT_LT(written.size(), 10) << "not all parts fit";
+        EXPECT_TRUE(message.contains(QStringLiteral("磁盘空间不足"))) << qPrintable(message);
+        for (const QString &name : written) {
+            EXPECT_FALSE(name.endsWith(QLatin1String(".part"))) << qPrintable(name);
+            EXPECT_TRUE(message.contains(name)) << qPrintable(message) << " lacks " << qPrintable(name);
+        }
+        Free(1000);
+    }
 }
