@@ -1,6 +1,8 @@
 #include "main/EmailSupplement.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QHostInfo>
 #include <QThreadPool>
 #include <QNetworkAccessManager>
@@ -13,7 +15,6 @@
 #include <algorithm>
 
 #include "store/MemoryDataSet.h"
-#include "util/Pub.h"
 #include "util/PubString.h"
 
 namespace {
