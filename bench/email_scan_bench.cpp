@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -132,6 +133,11 @@ void report()
 
 int main(int argc, char **argv)
 {
+    // Big texts come from the heap and go back to it, for every page size alike: otherwise
+    // pages of 1 MB and more get fresh memory from the system on every run, and its page
+    // faults, not the scan, decide the ratio.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 1 << 30);
     for (const Shape &s : kShapes) {
         auto *b = benchmark::RegisterBenchmark((std::string("BM_ScanPage/") + s.name).c_str(),
                                                [&s](benchmark::State &st) { BM_ScanPage(st, s); });
