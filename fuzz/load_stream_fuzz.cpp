@@ -1,7 +1,8 @@
 // LoadFromStream on arbitrary bytes, in both layouts and from seekable and
 // sequential devices: it either loads or fails with the project's error, never
-// crashes or reads past the data; what loads can be written again and reads
-// back to the same table.
+// crashes or reads past the data; a failed load leaves the table as it was; the
+// cells a load makes are bounded by the data; blob records only ever fill blob
+// fields; what loads can be written again and reads back to the same table.
 #include "store/MemoryDataSet.h"
 
 #include "SequentialDevice.h"
@@ -9,6 +10,7 @@
 #include <QBuffer>
 #include <QByteArray>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -46,8 +48,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     TQavMemoryDataSet table;
     table.SetFieldList(QStringLiteral("KEEP,ME"));
     table.Append();
+    table.S(u"KEEP", QStringLiteral("kept"));
     table.SetNeedProcessBlob(mode & 1);
     table.SetBlobToBase64(mode & 4);
+    const QString before = columns(table);
     try {
         if (mode & 2) {
             SequentialDevice device(bytes);
@@ -59,8 +63,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             table.LoadFromStream(&device);
         }
     } catch (const ELarkspireError &) {
+        check(columns(table) == before);
+        check(table.TableName().isEmpty() && !table.HasScriptList());
         return 0;
     }
+
+    // At most a million cells plus 16 for every byte of input (a byte is at most one
+    // code unit of text).
+    const qint64 cells = qint64(table.Fields()->Count()) * std::max(table.RecordCount(), 0);
+    check(cells <= (qint64(1) << 20) + 16 * qint64(size) + 2);
+    for (int i = 0; i < table.Fields()->Count(); ++i)
+        if (table.Fields()->Items(i)->DataType() != ftBlob)
+            check(table.Fields()->Items(i)->HeldBlobCount() == 0);
 
     // Every field must line up after a load that started from a header.
     QByteArray saved;

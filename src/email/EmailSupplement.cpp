@@ -1,6 +1,8 @@
 #include "email/EmailSupplement.h"
 
 #include <QCoreApplication>
+#include <QHash>
+#include <QSet>
 #include <QHostInfo>
 #include <QThreadPool>
 #include <QNetworkAccessManager>
@@ -13,7 +15,6 @@
 #include <algorithm>
 
 #include "store/MemoryDataSet.h"
-#include "util/Pub.h"
 #include "util/PubString.h"
 
 namespace {
@@ -42,22 +43,6 @@ bool IsHttp(const QUrl &u)
     return (s == QLatin1String("http") || s == QLatin1String("https")) && !u.host().isEmpty();
 }
 
-// Charset from the header or the page's own declaration; UTF-8 when none is named.
-QString DecodePage(const QByteArray &body, const QByteArray &contentType)
-{
-    static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-:.]+)"),
-                                              QRegularExpression::CaseInsensitiveOption);
-    QString charset = charsetRe.match(QString::fromLatin1(contentType)).captured(1);
-    if (charset.isEmpty())
-        charset = charsetRe.match(QString::fromLatin1(body.left(4096))).captured(1);
-    if (!charset.isEmpty()) {
-        QStringDecoder dec(charset.toLatin1().constData());
-        if (dec.isValid())
-            return dec.decode(body);
-    }
-    return QString::fromUtf8(body);
-}
-
 // The address belongs to the site: same domain, a subdomain of it, or its parent domain.
 bool OwnDomain(const QString &email, const QString &host)
 {
@@ -67,6 +52,122 @@ bool OwnDomain(const QString &email, const QString &host)
 }
 
 bool InV4Net(quint32 a, quint32 net, int bits) { return (a >> (32 - bits)) == (net >> (32 - bits)); }
+
+bool IsAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9');
+}
+
+// local@host with the usual dot-atom local part (RFC 5322 atoms joined by single dots) and
+// a host name of at least two labels, the last one letters or an IDN label in ASCII form.
+bool SoundAddress(QStringView a)
+{
+    const qsizetype at = a.indexOf(u'@');
+    if (at < 1 || at > 64 || a.size() > 254 || a.indexOf(u'@', at + 1) >= 0)
+        return false;
+    const QStringView local = a.left(at), host = a.mid(at + 1);
+    if (local.startsWith(u'.') || local.endsWith(u'.') || local.contains(u".."))
+        return false;
+    for (QChar c : local)
+        if (!IsAsciiAlnum(c) && !QStringView(u".!#$%&'*+/=?^_`{|}~-").contains(c))
+            return false;
+    const QList<QStringView> labels = host.split(u'.');
+    if (labels.size() < 2)
+        return false;
+    for (QStringView l : labels) {
+        if (l.isEmpty() || l.size() > 63 || l.startsWith(u'-') || l.endsWith(u'-'))
+            return false;
+        for (QChar c : l)
+            if (!IsAsciiAlnum(c) && c != u'-')
+                return false;
+    }
+    const QStringView top = labels.last();
+    if (top.startsWith(QLatin1String("xn--"), Qt::CaseInsensitive))
+        return true;
+    return top.size() >= 2 && std::all_of(top.begin(), top.end(), [](QChar c) { return c.isLetter(); });
+}
+
+// Thrown inside a scan when its stop flag is set; caught where the scan was entered.
+struct TScanStopped
+{
+};
+
+// Reads the stop flag every few thousand calls, so it can sit in a loop over characters.
+class TStopCheck
+{
+public:
+    explicit TStopCheck(const std::atomic_bool *Flag) : FFlag(Flag) {}
+    void operator()()
+    {
+        if (FFlag && ++FCalls % 4096 == 0)
+            Now();
+    }
+    void Now() const
+    {
+        if (FFlag && FFlag->load(std::memory_order_relaxed))
+            throw TScanStopped();
+    }
+
+private:
+    const std::atomic_bool *FFlag;
+    unsigned FCalls = 0;
+};
+
+// The longest reference decoded, "&" and ";" left out: "#x10FFFF" and the named ones fit.
+constexpr qsizetype kMaxEntityName = 11;
+
+QString decodeEntities(const QString &Text, TStopCheck &check)
+{
+    if (!Text.contains(QLatin1Char('&')))
+        return Text;
+    static const QHash<QString, QString> named{
+        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
+        {QStringLiteral("commat"), QStringLiteral("@")}, {QStringLiteral("period"), QStringLiteral(".")},
+        {QStringLiteral("colon"), QStringLiteral(":")}, {QStringLiteral("lsqb"), QStringLiteral("[")},
+        {QStringLiteral("rsqb"), QStringLiteral("]")},  {QStringLiteral("lpar"), QStringLiteral("(")},
+        {QStringLiteral("rpar"), QStringLiteral(")")},
+    };
+    QString out;
+    out.reserve(Text.size());
+    for (qsizetype i = 0; i < Text.size(); ++i) {
+        check();
+        const QChar c = Text.at(i);
+        if (c != QLatin1Char('&')) {
+            out += c;
+            continue;
+        }
+        // Only a short stretch is searched for the ";": a page full of "&" stays linear.
+        const qsizetype length = QStringView(Text).mid(i + 1, kMaxEntityName + 1).indexOf(QLatin1Char(';'));
+        if (length < 0) {
+            out += c;
+            continue;
+        }
+        const QString name = Text.mid(i + 1, length);
+        QString rep;
+        if (name.startsWith(QLatin1Char('#'))) {
+            bool ok = false;
+            const uint code = (name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X')))
+                                  ? name.mid(2).toUInt(&ok, 16)
+                                  : name.mid(1).toUInt(&ok, 10);
+            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
+                const char32_t cp = code;
+                rep = QString::fromUcs4(&cp, 1);
+            }
+        } else {
+            rep = named.value(name.toLower());
+        }
+        if (rep.isNull()) {
+            out += c;
+            continue;
+        }
+        out += rep;
+        i += length + 1;
+    }
+    return out;
+}
 
 } // namespace
 
@@ -97,67 +198,37 @@ QUrl SiteUrl(const QString &Text)
     return WithoutFragment(u);
 }
 
+QString DecodePage(const QByteArray &Body, const QByteArray &ContentType)
+{
+    static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-:.]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    QString charset = charsetRe.match(QString::fromLatin1(ContentType)).captured(1);
+    if (charset.isEmpty())
+        charset = charsetRe.match(QString::fromLatin1(Body.left(4096))).captured(1);
+    if (!charset.isEmpty()) {
+        QStringDecoder dec(charset.toLatin1().constData());
+        if (dec.isValid())
+            return dec.decode(Body);
+    }
+    return QString::fromUtf8(Body);
+}
+
 QString DecodeEntities(const QString &Text)
 {
-    if (!Text.contains(QLatin1Char('&')))
-        return Text;
-    static const QHash<QString, QString> named{
-        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
-        {QStringLiteral("commat"), QStringLiteral("@")}, {QStringLiteral("period"), QStringLiteral(".")},
-        {QStringLiteral("colon"), QStringLiteral(":")}, {QStringLiteral("lsqb"), QStringLiteral("[")},
-        {QStringLiteral("rsqb"), QStringLiteral("]")},  {QStringLiteral("lpar"), QStringLiteral("(")},
-        {QStringLiteral("rpar"), QStringLiteral(")")},
-    };
-    QString out;
-    out.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        const QChar c = Text.at(i);
-        if (c != QLatin1Char('&')) {
-            out += c;
-            continue;
-        }
-        const qsizetype semi = Text.indexOf(QLatin1Char(';'), i + 1);
-        if (semi < 0 || semi - i > 12) {
-            out += c;
-            continue;
-        }
-        const QString name = Text.mid(i + 1, semi - i - 1);
-        QString rep;
-        if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint code = (name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X')))
-                                  ? name.mid(2).toUInt(&ok, 16)
-                                  : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-                const char32_t cp = code;
-                rep = QString::fromUcs4(&cp, 1);
-            }
-        } else {
-            rep = named.value(name.toLower());
-        }
-        if (rep.isNull()) {
-            out += c;
-            continue;
-        }
-        out += rep;
-        i = semi;
-    }
-    return out;
+    TStopCheck never(nullptr);
+    return decodeEntities(Text, never);
 }
 
 bool IsUsableEmail(const QString &Address)
 {
-    if (!Pub().CheckMailAddress(Address))
+    if (!SoundAddress(Address))
         return false;
     const QString lower = Address.toLower();
     const qsizetype at = lower.indexOf(QLatin1Char('@'));
     const QString local = lower.left(at), domain = lower.mid(at + 1);
-    if (domain.contains(QLatin1Char('@')) || domain.startsWith(QLatin1Char('.')) || domain.contains(QLatin1String("..")))
-        return false;
     static const char *fileEnds[] = {".png", ".jpg", ".jpeg", ".gif", ".svg", ".webp", ".bmp", ".ico", ".tif",
-                                     ".tiff", ".avif", ".css", ".js", ".json", ".pdf", ".mp4", ".woff", ".woff2"};
+                                     ".tiff", ".avif", ".css", ".js", ".json", ".pdf", ".mp4", ".woff", ".woff2",
+                                     ".htm", ".html", ".php", ".asp", ".aspx", ".jsp"};
     for (const char *e : fileEnds)
         if (lower.endsWith(QLatin1String(e)))
             return false;
@@ -180,7 +251,9 @@ bool IsUsableEmail(const QString &Address)
     return true;
 }
 
-QStringList ExtractEmails(const QString &Html)
+namespace {
+
+QStringList extractEmails(const QString &Html, TStopCheck &check)
 {
     QString text = Html;
     // Escapes of inline JSON, then HTML references, then full-width signs.
@@ -189,6 +262,7 @@ QStringList ExtractEmails(const QString &Html)
         QString out;
         qsizetype last = 0;
         for (auto it = jsonEsc.globalMatch(text); it.hasNext();) {
+            check();
             const QRegularExpressionMatch m = it.next();
             out += QStringView(text).mid(last, m.capturedStart() - last);
             out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
@@ -197,7 +271,8 @@ QStringList ExtractEmails(const QString &Html)
         out += QStringView(text).mid(last);
         text = out;
     }
-    text = DecodeEntities(text);
+    text = decodeEntities(text, check);
+    check.Now();
     text.replace(QChar(0xFF20), QLatin1Char('@'));
     text.replace(QChar(0xFF0E), QLatin1Char('.'));
     // Bounded blanks: an open-ended run would make long stretches of white space quadratic.
@@ -206,24 +281,34 @@ QStringList ExtractEmails(const QString &Html)
     static const QRegularExpression dotRe(QStringLiteral("[ \\t]{0,3}[\\[\\(\\{][ \\t]{0,3}(?:dot|\\.)[ \\t]{0,3}[\\]\\)\\}][ \\t]{0,3}"),
                                           QRegularExpression::CaseInsensitiveOption);
     text.replace(atRe, QStringLiteral("@"));
+    check.Now();
     text.replace(dotRe, QStringLiteral("."));
+    check.Now();
 
     QStringList candidates;
     static const QRegularExpression mailtoRe(QStringLiteral("mailto:([^\"'<>\\s?#]+)"),
                                              QRegularExpression::CaseInsensitiveOption);
     for (auto it = mailtoRe.globalMatch(text); it.hasNext();) {
+        check();
         const QString v = QUrl::fromPercentEncoding(it.next().captured(1).toUtf8());
         for (const QString &part : v.split(QLatin1Char(',')))
             candidates << Trim(part);
     }
+    // Not inside a word: no letter of an alphabetic script, digit or address sign right
+    // before or after (ideographs may touch an address; those scripts need no blanks).
     static const QRegularExpression addrRe(QStringLiteral(
-        "(?<![A-Za-z0-9._%+\\-])[A-Za-z0-9][A-Za-z0-9._%+\\-]*@(?:[A-Za-z0-9](?:[A-Za-z0-9\\-]*[A-Za-z0-9])?\\.)+[A-Za-z]{2,24}(?![A-Za-z0-9\\-])"));
-    for (auto it = addrRe.globalMatch(text); it.hasNext();)
+        "(?<![\\p{Latin}\\p{Greek}\\p{Cyrillic}\\p{N}._%+\\-])[A-Za-z0-9][A-Za-z0-9._%+\\-]*@"
+        "(?:[A-Za-z0-9](?:[A-Za-z0-9\\-]*[A-Za-z0-9])?\\.)+(?:[A-Za-z]{2,24}|xn--[A-Za-z0-9\\-]{1,59})"
+        "(?![\\p{Latin}\\p{Greek}\\p{Cyrillic}\\p{N}_\\-])"));
+    for (auto it = addrRe.globalMatch(text); it.hasNext();) {
+        check();
         candidates << it.next().captured(0);
+    }
 
     QStringList out;
     QSet<QString> seen;
     for (QString c : candidates) {
+        check();
         while (c.endsWith(QLatin1Char('.')))
             c.chop(1);
         const qsizetype at = c.indexOf(QLatin1Char('@'));
@@ -239,7 +324,7 @@ QStringList ExtractEmails(const QString &Html)
     return out;
 }
 
-QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
+QList<QUrl> contactLinks(const QString &Html, const QUrl &Base, int Max, TStopCheck &check)
 {
     static const QRegularExpression hrefRe(QStringLiteral("\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
                                            QRegularExpression::CaseInsensitiveOption);
@@ -256,11 +341,13 @@ QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
     };
     QList<Hit> hits;
     QSet<QUrl> seen{WithoutFragment(Base).adjusted(QUrl::StripTrailingSlash)};
+    QSet<QString> hrefsSeen;
     // One forward pass: every search starts where the last one ended, so pages full of
     // unclosed tags stay linear.
     const QStringView html(Html);
-    auto findOpen = [&html](qsizetype from) {
+    auto findOpen = [&html, &check](qsizetype from) {
         for (;;) {
+            check();
             const qsizetype at = html.indexOf(u"<a", from, Qt::CaseInsensitive);
             if (at < 0 || at + 2 >= html.size())
                 return qsizetype(-1);
@@ -272,6 +359,7 @@ QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
     };
     qsizetype open = findOpen(0), nextClose = -1;
     while (open >= 0) {
+        check();
         const qsizetype tagEnd = html.indexOf(QLatin1Char('>'), open + 2);
         if (tagEnd < 0)
             break;
@@ -291,7 +379,11 @@ QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
         if (!h.hasMatch())
             continue;
         QString href = h.captured(1) + h.captured(2) + h.captured(3);
-        href = Trim(DecodeEntities(href));
+        // Menus and footers repeat their links: each address is looked at once.
+        if (hrefsSeen.contains(href))
+            continue;
+        hrefsSeen.insert(href);
+        href = Trim(decodeEntities(href, check));
         if (href.isEmpty())
             continue;
         const QUrl url = WithoutFragment(Base.resolved(QUrl(href, QUrl::TolerantMode)));
@@ -302,7 +394,7 @@ QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
             continue;
         QString label = html.mid(tagEnd + 1, std::max<qsizetype>(0, labelEnd - tagEnd - 1)).toString();
         label.remove(tagRe);
-        const QString hay = (url.path(QUrl::FullyDecoded) + QLatin1Char(' ') + DecodeEntities(label)).toLower();
+        const QString hay = (url.path(QUrl::FullyDecoded) + QLatin1Char(' ') + decodeEntities(label, check)).toLower();
         int score = 0;
         for (const char *w : contactWords)
             if (hay.contains(QString::fromUtf8(w)))
@@ -326,6 +418,40 @@ QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max)
     return out;
 }
 
+} // namespace
+
+QStringList ExtractEmails(const QString &Html, const TStopFlag *Stop)
+{
+    TStopCheck check(Stop);
+    try {
+        check.Now();
+        return extractEmails(Html, check);
+    } catch (const TScanStopped &) {
+        return {};
+    }
+}
+
+QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max, const TStopFlag *Stop)
+{
+    TStopCheck check(Stop);
+    try {
+        check.Now();
+        return contactLinks(Html, Base, Max, check);
+    } catch (const TScanStopped &) {
+        return {};
+    }
+}
+
+TPageScan ScanPage(const QByteArray &Body, const QByteArray &ContentType, const QUrl &Url, int MaxLinks,
+                   const TStopFlag *Stop)
+{
+    const QString html = DecodePage(Body, ContentType);
+    TPageScan scan;
+    scan.Emails = ExtractEmails(html, Stop);
+    scan.ContactLinks = ContactLinks(html, Url, MaxLinks, Stop);
+    return scan;
+}
+
 QStringList OwnDomainFirst(const QStringList &Emails, const QString &Host)
 {
     QStringList first, rest;
@@ -337,10 +463,30 @@ QStringList OwnDomainFirst(const QStringList &Emails, const QString &Host)
 bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback)
 {
     QHostAddress a = Address;
-    bool mapped = false;
-    const quint32 v4 = a.toIPv4Address(&mapped);
-    if (mapped)
-        a = QHostAddress(v4);
+    if (a.protocol() == QAbstractSocket::IPv6Protocol) {
+        const Q_IPV6ADDR b = a.toIPv6Address();
+        const auto zeros = [&b](int from, int to) {
+            return std::all_of(b.c + from, b.c + to, [](quint8 x) { return x == 0; });
+        };
+        const auto v4At = [&b](int at) {
+            return QHostAddress(quint32(b[at]) << 24 | quint32(b[at + 1]) << 16 | quint32(b[at + 2]) << 8 | b[at + 3]);
+        };
+        if (zeros(0, 10) && b[10] == 0xFF && b[11] == 0xFF) // ::ffff:a.b.c.d, mapped
+            a = v4At(12);
+        else if (zeros(0, 12) && !(zeros(12, 15) && b[15] <= 1)) // ::a.b.c.d, compatible (deprecated); :: and ::1 stay
+            return false;
+        else if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B) {
+            // 64:ff9b::a.b.c.d, the well-known NAT64 prefix; the rest of 64:ff9b::/32
+            // (64:ff9b:1::/48 and so on) are local ones
+            return zeros(4, 12) && IsPublicAddress(v4At(12), false);
+        } else if (b[0] == 0x20 && b[1] == 0x02) { // 2002:aabb:ccdd::, 6to4
+            return IsPublicAddress(v4At(2), false);
+        } else if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x00 && (b[3] == 0x00 || b[3] == 0x02)) {
+            return false; // Teredo (an IPv4 address hidden inside) and the benchmarking block
+        } else if (b[0] == 0x20 && b[1] == 0x01 && b[2] == 0x0D && b[3] == 0xB8) {
+            return false; // documentation
+        }
+    }
     if (a.isNull())
         return false;
     if (a.isLoopback())
@@ -363,6 +509,16 @@ bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback)
     return a != QHostAddress(QHostAddress::AnyIPv6);
 }
 
+QByteArray HostHeader(const QUrl &Url)
+{
+    QByteArray host = Url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (Url.port() != -1)
+        host += ':' + QByteArray::number(Url.port());
+    return host;
+}
+
 } // namespace EmailScan
 
 // ---------------------------------------------------------------------------------------------
@@ -376,6 +532,7 @@ TPageFetch::TPageFetch(QNetworkAccessManager *Nam, const TEmailSupplementOptions
 
 TPageFetch::~TPageFetch()
 {
+    FStop->store(true);
     FDone = true;
     if (FLookupId >= 0)
         QHostInfo::abortHostLookup(FLookupId);
@@ -436,10 +593,7 @@ void TPageFetch::Request(const QUrl &Url, const QHostAddress &Address)
     QUrl target = Url;
     target.setHost(Address.toString());
     QNetworkRequest req(target);
-    QByteArray hostHeader = Url.host(QUrl::FullyEncoded).toLatin1();
-    if (Url.port() != -1)
-        hostHeader += ':' + QByteArray::number(Url.port());
-    req.setRawHeader("Host", hostHeader);
+    req.setRawHeader("Host", EmailScan::HostHeader(Url));
     req.setPeerVerifyName(Url.host());
     if (!FOpt.ExtraCaCertificates.isEmpty()) {
         QSslConfiguration ssl = QSslConfiguration::defaultConfiguration();
@@ -542,15 +696,15 @@ void TPageFetch::Finish(bool ok)
     // reaches this fetch only if it still exists then.
     QPointer<TPageFetch> self(this);
     QThreadPool::globalInstance()->start(
-        [self, body = std::move(FBody), type = FContentType, url = FUrl, max = FOpt.MaxContactPages]() {
-            const QString html = DecodePage(body, type);
-            const QStringList emails = EmailScan::ExtractEmails(html);
-            const QList<QUrl> links = EmailScan::ContactLinks(html, url, max);
+        [self, stop = FStop, body = std::move(FBody), type = FContentType, url = FUrl, max = FOpt.MaxContactPages]() {
+            const EmailScan::TPageScan scan = EmailScan::ScanPage(body, type, url, max, stop.get());
+            if (stop->load())
+                return; // the fetch is gone: stopped, or the program is closing
             QMetaObject::invokeMethod(
                 QCoreApplication::instance(),
-                [self, emails, links, url]() {
+                [self, scan, url]() {
                     if (self)
-                        Q_EMIT self->Done(true, emails, links, url);
+                        Q_EMIT self->Done(true, scan.Emails, scan.ContactLinks, url);
                 },
                 Qt::QueuedConnection);
         });

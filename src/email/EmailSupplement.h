@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <deque>
 #include <memory>
 
@@ -41,22 +42,41 @@ struct TEmailSite
 
 namespace EmailScan {
 
+// Set from another thread to end a scan early; a stopped scan gives back nothing.
+using TStopFlag = std::atomic_bool;
+
+// What one page yields.
+struct TPageScan
+{
+    QStringList Emails;
+    QList<QUrl> ContactLinks;
+};
+
 // The address a listing's web-address field points at: scheme added when missing, Google's
 // redirect wrapper removed; an invalid URL for anything but http and https.
 QUrl SiteUrl(const QString &Text);
+// A page's text: the charset of the header or of the page's own declaration, else UTF-8.
+QString DecodePage(const QByteArray &Body, const QByteArray &ContentType);
 // HTML character references (named ones that matter here, decimal and hexadecimal).
 QString DecodeEntities(const QString &Text);
 // Addresses from mailto links and from the text, simple obfuscations undone, usable ones
 // only, in order of appearance, each once.
-QStringList ExtractEmails(const QString &Html);
-// CheckMailAddress plus no image names, file names or placeholders.
+QStringList ExtractEmails(const QString &Html, const TStopFlag *Stop = nullptr);
+// A sound address (dot-atom local part, a host name with a dot and a top-level domain of
+// letters or an IDN one, sane lengths) that is no image name, file name or placeholder.
 bool IsUsableEmail(const QString &Address);
 // Links of the same site whose address or text speaks of contact or about; contact first.
-QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max);
+QList<QUrl> ContactLinks(const QString &Html, const QUrl &Base, int Max, const TStopFlag *Stop = nullptr);
+// A fetched page's body decoded and scanned: the work of one page, without any network.
+TPageScan ScanPage(const QByteArray &Body, const QByteArray &ContentType, const QUrl &Url, int MaxLinks,
+                   const TStopFlag *Stop = nullptr);
 // The site's own domain first, the rest in their order.
 QStringList OwnDomainFirst(const QStringList &Emails, const QString &Host);
-// Only public unicast addresses are fetched.
+// Only public unicast addresses are fetched; IPv4 addresses inside IPv6 forms count as
+// the IPv4 address they carry.
 bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback);
+// The Host header for a URL: the name, an IPv6 literal in brackets, the port when given.
+QByteArray HostHeader(const QUrl &Url);
 
 } // namespace EmailScan
 
@@ -92,6 +112,8 @@ private:
     QTimer FTimer;
     QByteArray FBody;
     QByteArray FContentType;
+    // Set when this fetch goes away, so a scan still running for it on the pool ends early.
+    std::shared_ptr<EmailScan::TStopFlag> FStop = std::make_shared<EmailScan::TStopFlag>(false);
     bool FTruncated = false;
     bool FRefused = false;
     bool FDone = false;

@@ -4,8 +4,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QStorageInfo>
 #include <QStringEncoder>
 #include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <xlsxwriter.h>
 
@@ -23,6 +28,7 @@ namespace {
 constexpr int kExcelMaxDataRows = 1048575; // one sheet holds 1048576 rows, the header included
 constexpr int kExcelMaxCellChars = 32767;
 constexpr qint64 kProgressStep = 512;
+constexpr int kPhoneColumn = 2; // in RowCells
 
 QString TrimLow(const QString &s)
 {
@@ -82,18 +88,55 @@ private:
     TExportProgress FState;
 };
 
+// Why a write into Folder failed: the platform's text, said plainly when the disk is full.
+QString WriteFailure(const QString &folder, const QString &detail)
+{
+    constexpr qint64 kNearlyFull = 1 << 20;
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kNearlyFull)
+        return QStringLiteral("磁盘空间不足（%1）").arg(detail);
+    return detail;
+}
+
+const QString kPartPattern = QStringLiteral(".larkspire-XXXXXX.part");
+
+// Parts left behind by an export that was killed: no export holds their lock, and they
+// have not changed for a minute (a part just made gets its lock a moment later).
+void RemoveStaleParts(const QString &folder)
+{
+    const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList parts =
+        QDir(folder).entryInfoList({QStringLiteral(".larkspire-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QFileInfo &part : parts) {
+        if (part.lastModified().toUTC() > settled)
+            continue;
+        const int fd = ::open(QFile::encodeName(part.absoluteFilePath()).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            QFile::remove(part.absoluteFilePath());
+        ::close(fd);
+    }
+}
+
 // A file is first written under a hidden temporary name in the target folder and only
 // renamed to its final name when complete; the rename never replaces an existing file.
+// The temporary file stays locked while this exists, so a later export can tell a part
+// in progress from one a killed export left.
 class TAtomicTarget
 {
 public:
     TAtomicTarget(const QString &folder, const QString &finalName) : FFolder(folder), FName(finalName)
     {
-        QTemporaryFile tmp(QDir(folder).filePath(QStringLiteral(".larkspire-XXXXXX.part")));
+        QTemporaryFile tmp(QDir(folder).filePath(kPartPattern));
         tmp.setAutoRemove(false);
         if (!tmp.open())
-            throw EExportError(QStringLiteral("无法写入文件夹“%1”：%2").arg(QDir::toNativeSeparators(folder), tmp.errorString()));
+            throw EExportError(QStringLiteral("无法写入文件夹“%1”：%2")
+                                   .arg(QDir::toNativeSeparators(folder), WriteFailure(folder, tmp.errorString())));
         FTmp = tmp.fileName();
+        FLock = ::open(QFile::encodeName(FTmp).constData(), O_RDONLY | O_CLOEXEC);
+        if (FLock >= 0)
+            ::flock(FLock, LOCK_EX);
         tmp.close();
         // Temporary files are private; the finished export should get ordinary permissions.
         QFile::setPermissions(FTmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
@@ -103,19 +146,25 @@ public:
     {
         if (!FCommitted)
             QFile::remove(FTmp);
+        if (FLock >= 0)
+            ::close(FLock);
     }
+    TAtomicTarget(const TAtomicTarget &) = delete;
+    TAtomicTarget &operator=(const TAtomicTarget &) = delete;
     const QString &TempPath() const { return FTmp; }
 
     QString Commit()
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
             const QString target = Pub().FileGetUniqueFileName(FFolder, FName);
-            if (QFile::rename(FTmp, target)) {
+            QFile tmp(FTmp);
+            if (tmp.rename(target)) {
                 FCommitted = true;
                 return target;
             }
             if (!QFileInfo::exists(target))
-                throw EExportError(QStringLiteral("写入文件“%1”失败。").arg(QDir::toNativeSeparators(target)));
+                throw EExportError(QStringLiteral("写入文件“%1”失败：%2")
+                                       .arg(QDir::toNativeSeparators(target), WriteFailure(FFolder, tmp.errorString())));
             // Someone took the name between the check and the rename: look again.
         }
         throw EExportError(QStringLiteral("写入文件“%1”失败。").arg(FName));
@@ -124,17 +173,22 @@ public:
     void WriteAll(const QByteArray &data)
     {
         QFile f(FTmp);
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush()) {
-            const QString err = f.errorString();
-            throw EExportError(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), err));
-        }
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(data) != data.size() || !f.flush())
+            Fail(f.errorString());
         f.close();
         if (f.error() != QFileDevice::NoError)
-            throw EExportError(QStringLiteral("写入文件“%1”失败：%2").arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), f.errorString()));
+            Fail(f.errorString());
+    }
+
+    [[noreturn]] void Fail(const QString &detail) const
+    {
+        throw EExportError(QStringLiteral("写入文件“%1”失败：%2")
+                               .arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), WriteFailure(FFolder, detail)));
     }
 
 private:
     QString FFolder, FName, FTmp;
+    int FLock = -1;
     bool FCommitted = false;
 };
 
@@ -204,9 +258,10 @@ int DisplayWidth(QStringView s)
     return w;
 }
 
-void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QString &prefix, const QString &path,
+void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QString &prefix, const TAtomicTarget &target,
                 TTicker &tick)
 {
+    const QString &path = target.TempPath();
     const QStringList &titles = ColumnTitles();
     constexpr int cols = int(std::size(kColumnFields));
     int widths[cols];
@@ -264,7 +319,7 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
     if (cancelled)
         throw EExportCancelled();
     if (err != LXW_NO_ERROR)
-        throw EExportError(QStringLiteral("写入Excel文件失败：%1").arg(QString::fromUtf8(lxw_strerror(err))));
+        target.Fail(QString::fromUtf8(lxw_strerror(err)));
 }
 
 QByteArray TextFileOf(const QStringList &entries)
@@ -298,9 +353,10 @@ QString NoEntriesMessage(TExportFormat f)
     }
 }
 
-// A leading = + - @ makes spreadsheet programs read a CSV cell as a formula; phone numbers
-// such as "+49 30 1234" are left alone.
-QString CsvSafe(const QString &s)
+// A leading = + - @ makes spreadsheet programs read a CSV cell as a formula. Only a phone
+// cell made of digits, blanks and + - ( ) . / is left alone, so "+49 30 1234" stays as it
+// is: such a text can do sums at most, never call anything.
+QString CsvSafe(const QString &s, bool phone)
 {
     if (s.isEmpty())
         return s;
@@ -308,17 +364,17 @@ QString CsvSafe(const QString &s)
     if (c0 != QLatin1Char('=') && c0 != QLatin1Char('+') && c0 != QLatin1Char('-') && c0 != QLatin1Char('@')
         && c0 != QLatin1Char('\t') && c0 != QLatin1Char('\r'))
         return s;
-    if (c0 == QLatin1Char('+') || c0 == QLatin1Char('-')) {
-        bool phoneLike = true;
+    if (phone && (c0 == QLatin1Char('+') || c0 == QLatin1Char('-'))) {
+        bool digit = false, phoneLike = true;
         for (QChar c : s) {
-            if (!(c.isDigit() || c == QLatin1Char(' ') || c == QLatin1Char('+') || c == QLatin1Char('-')
-                  || c == QLatin1Char('(') || c == QLatin1Char(')') || c == QLatin1Char('.') || c == QLatin1Char('/')
-                  || c == QLatin1Char(';'))) {
+            const char16_t u = c.unicode();
+            digit = digit || (u >= '0' && u <= '9');
+            if (!((u >= '0' && u <= '9') || u == ' ' || QStringView(u"+-()./").contains(c))) {
                 phoneLike = false;
                 break;
             }
         }
-        if (phoneLike)
+        if (phoneLike && digit)
             return s;
     }
     return QLatin1Char('\'') + s;
@@ -399,7 +455,11 @@ QString VCardEscape(const QString &Text)
             out += QStringLiteral("\\n");
             break;
         case '\n': out += QStringLiteral("\\n"); break;
-        default: out += c;
+        case '\t': out += QLatin1Char(' '); break;
+        default:
+            // other control characters have no place in a vCard text; readers choke on them
+            if (c.unicode() >= 32 && c.unicode() != 0x7F)
+                out += c;
         }
     }
     return out;
@@ -460,13 +520,13 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
     return out;
 }
 
-QByteArray CsvRecord(const QStringList &Cells)
+QByteArray CsvRecord(const QStringList &Cells, int PhoneColumn)
 {
     QByteArray out;
     for (qsizetype i = 0; i < Cells.size(); ++i) {
         if (i)
             out += ',';
-        const QString s = CsvSafe(Cells[i]);
+        const QString s = CsvSafe(Cells[i], i == PhoneColumn);
         if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\r'))
             || s.contains(QLatin1Char('\n'))) {
             QString q = s;
@@ -490,6 +550,7 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
         throw EExportError(QStringLiteral("没有可导出的数据。"));
     if (Options.Folder.isEmpty() || !QDir().mkpath(Options.Folder))
         throw EExportError(QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(Options.Folder)));
+    RemoveStaleParts(Options.Folder);
 
     const TExportFormat fmt = Options.Format;
     const QDateTime when = Options.When.isValid() ? Options.When : QDateTime::currentDateTime();
@@ -503,65 +564,79 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
     QStringList written;
     auto nameOf = [&](int part) -> QString { return base + QLatin1Char('-') + QString::number(part) + ext; };
 
-    if (fmt == TExportFormat::PhoneTxt || fmt == TExportFormat::EmailTxt || fmt == TExportFormat::UrlTxt) {
-        // Collect first, so an export without a single entry writes nothing at all.
-        QSet<QString> seen;
-        std::vector<QStringList> parts;
-        for (size_t from = 0; from < Rows.size(); from += perFile) {
-            QStringList entries;
-            for (size_t r = from; r < std::min(Rows.size(), from + perFile); ++r) {
-                for (const QString &e : EntriesOf(Rows[r], fmt)) {
-                    if (!seen.contains(e)) {
-                        seen.insert(e);
-                        entries << e;
+    try {
+        if (fmt == TExportFormat::PhoneTxt || fmt == TExportFormat::EmailTxt || fmt == TExportFormat::UrlTxt) {
+            // Collect first, so an export without a single entry writes nothing at all.
+            QSet<QString> seen;
+            std::vector<QStringList> parts;
+            for (size_t from = 0; from < Rows.size(); from += perFile) {
+                QStringList entries;
+                for (size_t r = from; r < std::min(Rows.size(), from + perFile); ++r) {
+                    for (const QString &e : EntriesOf(Rows[r], fmt)) {
+                        if (!seen.contains(e)) {
+                            seen.insert(e);
+                            entries << e;
+                        }
                     }
                 }
+                parts.push_back(entries);
             }
-            parts.push_back(entries);
+            if (seen.isEmpty())
+                throw EExportError(NoEntriesMessage(fmt));
+            int part = 0;
+            for (size_t i = 0; i < parts.size(); ++i) {
+                const size_t rowsInPart = std::min(Rows.size(), (i + 1) * perFile) - i * perFile;
+                if (!parts[i].isEmpty()) {
+                    TAtomicTarget target(Options.Folder, nameOf(++part));
+                    target.WriteAll(TextFileOf(parts[i]));
+                    written << target.Commit();
+                }
+                for (size_t r = 0; r < rowsInPart; ++r)
+                    tick.Row();
+                if (!parts[i].isEmpty())
+                    tick.File();
+            }
+            return written;
         }
-        if (seen.isEmpty())
-            throw EExportError(NoEntriesMessage(fmt));
+
         int part = 0;
-        for (size_t i = 0; i < parts.size(); ++i) {
-            const size_t rowsInPart = std::min(Rows.size(), (i + 1) * perFile) - i * perFile;
-            if (!parts[i].isEmpty()) {
-                TAtomicTarget target(Options.Folder, nameOf(++part));
-                target.WriteAll(TextFileOf(parts[i]));
-                written << target.Commit();
+        for (size_t from = 0; from < Rows.size(); from += perFile) {
+            const size_t to = std::min(Rows.size(), from + perFile);
+            TAtomicTarget target(Options.Folder, nameOf(++part));
+            if (fmt == TExportFormat::Excel) {
+                WriteExcel(Rows, from, to, Options.NamePrefix, target, tick);
+            } else {
+                QByteArray data;
+                if (fmt == TExportFormat::Csv) {
+                    data = "\xEF\xBB\xBF";
+                    data += CsvRecord(ColumnTitles());
+                }
+                for (size_t r = from; r < to; ++r) {
+                    if (fmt == TExportFormat::Csv)
+                        data += CsvRecord(RowCells(Rows[r], Options.NamePrefix), kPhoneColumn);
+                    else
+                        data += VCardOf(Rows[r], Options.NamePrefix);
+                    tick.Row();
+                }
+                target.WriteAll(data);
             }
-            for (size_t r = 0; r < rowsInPart; ++r)
-                tick.Row();
-            if (!parts[i].isEmpty())
-                tick.File();
+            written << target.Commit();
+            tick.File();
         }
         return written;
+    } catch (const EExportCancelled &) {
+        throw;
+    } catch (const EExportError &e) {
+        if (written.isEmpty())
+            throw;
+        // The parts written so far are complete and stay; the user should know which.
+        QStringList names;
+        for (const QString &path : std::as_const(written))
+            names << QFileInfo(path).fileName();
+        throw EExportError(e.message() + QStringLiteral("\n已写完并保留的文件（%1个）：%2")
+                                             .arg(names.size())
+                                             .arg(names.join(QStringLiteral("、"))));
     }
-
-    int part = 0;
-    for (size_t from = 0; from < Rows.size(); from += perFile) {
-        const size_t to = std::min(Rows.size(), from + perFile);
-        TAtomicTarget target(Options.Folder, nameOf(++part));
-        if (fmt == TExportFormat::Excel) {
-            WriteExcel(Rows, from, to, Options.NamePrefix, target.TempPath(), tick);
-        } else {
-            QByteArray data;
-            if (fmt == TExportFormat::Csv) {
-                data = "\xEF\xBB\xBF";
-                data += CsvRecord(ColumnTitles());
-            }
-            for (size_t r = from; r < to; ++r) {
-                if (fmt == TExportFormat::Csv)
-                    data += CsvRecord(RowCells(Rows[r], Options.NamePrefix));
-                else
-                    data += VCardOf(Rows[r], Options.NamePrefix);
-                tick.Row();
-            }
-            target.WriteAll(data);
-        }
-        written << target.Commit();
-        tick.File();
-    }
-    return written;
 }
 
 } // namespace Exporters

@@ -52,7 +52,9 @@ int ParseCount(const QString &Text);
 
 // Writes the listings in the chosen form and returns the paths written, in order.
 // Nothing is written for an empty snapshot or when no entry of the chosen kind exists
-// (EExportError); a failing file leaves nothing behind (EExportError).
+// (EExportError); a failing file leaves nothing behind (EExportError, whose message says
+// why, the disk being full included, and names the complete parts already written).
+// Hidden parts that a killed export left in the folder are removed first.
 QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options,
                    const TExportProgressFn &Progress = {});
 
@@ -65,12 +67,13 @@ QStringList RowCells(const TListingRow &Row, const QString &NamePrefix);
 // The ";"-separated entries of a cell, trimmed, blanks left out.
 QStringList SplitEntries(const QString &Cell);
 
-// vCard 3.0 pieces.
+// vCard 3.0 pieces. Escaping drops control characters (a tab becomes a blank).
 QString VCardEscape(const QString &Text);
 QByteArray VCardFold(const QByteArray &Line);
 QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix);
 
-// One RFC 4180 record (CRLF included).
-QByteArray CsvRecord(const QStringList &Cells);
+// One RFC 4180 record (CRLF included); cells a spreadsheet would run as formulas get a
+// leading "'", except phone-like text in the cell at PhoneColumn.
+QByteArray CsvRecord(const QStringList &Cells, int PhoneColumn = -1);
 
 } // namespace Exporters

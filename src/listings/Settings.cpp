@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include "util/PubApp.h"
+#include "util/SaveFile.h"
 #include "util/StringList.h"
 
 QString TSettingsFile::DefaultFolder()
@@ -103,5 +104,5 @@ bool TSettingsFile::Save(const QString &Folder, const TListingOptions &Options)
         file.cancelWriting();
         return false;
     }
-    return file.commit();
+    return SaveFile::Commit(file);
 }

@@ -403,15 +403,19 @@ private:
     void buildLineForm(std::u16string &Text, const std::function<void()> &LineDone);
     // Writes the line form as a text block; gives its byte count.
     qint64 writeTextBlock(QIODevice *device, QStringConverter::Encoding encoding);
+    // A load gathers everything in a TLoad first and changes the table only when the
+    // whole input has been read (commitLoad): a failed load leaves the table as it was.
+    struct TLoad;
     // Reads the line form from lines handed out one by one (false: no more).
-    void readLineForm(const std::function<bool(QStringView &)> &NextLine);
+    void readLineForm(TLoad &load, const std::function<bool(QStringView &)> &NextLine);
     // Decodes a text block piece by piece (an empty piece ends it) and reads it.
-    void readTextBlock(const std::function<QByteArrayView()> &Source,
+    void readTextBlock(TLoad &load, const std::function<QByteArrayView()> &Source,
                        std::optional<QStringConverter::Encoding> Encoding);
     void writePackaged(QIODevice *device, QStringConverter::Encoding encoding);
-    void readPackaged(QIODevice *device);
-    void readScriptBlock(QIODevice *device);
-    void readBlobRecords(QIODevice *device);
+    void readPackaged(TLoad &load, QIODevice *device);
+    void readScriptBlock(TLoad &load, QIODevice *device);
+    void readBlobRecords(TLoad &load, QIODevice *device);
+    void commitLoad(TLoad &load);
 
     std::unique_ptr<TMFields> m_fields;
     bool m_bof = true;

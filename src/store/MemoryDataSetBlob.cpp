@@ -2,6 +2,7 @@
 #include "store/MemoryDataSet.h"
 
 #include "util/PubSys.h"
+#include "util/SaveFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -30,7 +31,7 @@ void writeWholeFile(const QString &fileName, const QByteArray &bytes)
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EStoreFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(fileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !SaveFile::Commit(file))
         throw EStoreFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(fileName, file.errorString()));
 }
 

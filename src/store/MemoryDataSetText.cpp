@@ -3,11 +3,13 @@
 #include "store/MemoryDataSet.h"
 
 #include "util/PubSys.h"
+#include "util/SaveFile.h"
 #include "util/StringList.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
+#include <QSet>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <QtEndian>
@@ -707,51 +709,122 @@ qint64 TQavMemoryDataSet::writeTextBlock(QIODevice *device, QStringConverter::En
     return writer.finish();
 }
 
-void TQavMemoryDataSet::readLineForm(const std::function<bool(QStringView &)> &nextLine)
+struct TQavMemoryDataSet::TLoad
 {
-    NeedSingleQuotes = false;
+    explicit TLoad(TQavMemoryDataSet *table) : fields(std::make_unique<TMFields>(table)) {}
+    // The new fields with the new rows, or, when the text declares no fields, copies of
+    // the table's fields holding only the rows to append.
+    std::unique_ptr<TMFields> fields;
+    bool replacesFields = false;
+    bool readText = false;
+    QStringConverter::Encoding textEncoding = QStringConverter::System;
+    std::optional<QString> tableName;
+    std::optional<std::pair<QString, QStringConverter::Encoding>> script;
+    struct Blob
+    {
+        int field;
+        int row;
+        QByteArray bytes;
+    };
+    std::vector<Blob> blobs;
+};
+
+namespace {
+// Rows that hold fewer items than fields leave blank cells, and blank cells still take
+// room. Beyond this many cells a load may make at most kCellsPerUnit of them for every
+// code unit of its text, so a small file cannot declare a huge blank table. Files this
+// table writes have at least one comma per field and row.
+constexpr qint64 kFreeCells = qint64(1) << 20;
+constexpr qint64 kCellsPerUnit = 16;
+} // namespace
+
+void TQavMemoryDataSet::readLineForm(TLoad &load, const std::function<bool(QStringView &)> &nextLine)
+{
+    load.readText = true;
     QStringView headerLine;
-    if (!nextLine(headerLine))
+    if (!nextLine(headerLine)) {
+        load.readText = false; // an empty text changes no fields and no rows
         return;
+    }
+    TMFields &fields = *load.fields;
     const QStringView header = StoreText::Trim(headerLine);
     if (!header.isEmpty()) {
+        load.replacesFields = true;
         QString split = header.toString();
         split.replace(QChar(2), QChar(u'\n'));
         const QStringList parts = TStringList::ParseLines(split);
-        m_fields->Clear();
-        QStringList declared;
+        QSet<QString> declared;
         for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
             if (declared.contains(parts.at(i)))
                 continue;
-            declared.append(parts.at(i));
-            m_fields->Add(parts.at(i), FieldTypeFromName(StoreText::Trim(parts.at(i + 1))).value_or(ftString));
+            declared.insert(parts.at(i));
+            fields.Add(parts.at(i), FieldTypeFromName(StoreText::Trim(parts.at(i + 1))).value_or(ftString));
         }
+    } else {
+        for (int i = 0; i < m_fields->Count(); ++i)
+            fields.Add(m_fields->Items(i)->FieldName(), m_fields->Items(i)->DataType());
     }
-    const int fieldCount = m_fields->Count();
+    const int fieldCount = fields.Count();
+    qint64 units = headerLine.size() + 1, cells = 0;
     QString scratch;
     CommaReader items;
     QStringView line;
     while (nextLine(line)) {
-        Append();
+        units += line.size() + 1;
+        cells += fieldCount;
+        if (cells > kFreeCells && cells > kCellsPerUnit * units)
+            readError("more blank cells than the text can describe");
         items.reset(line);
         QStringView item;
-        for (int i = 0; i < fieldCount && items.next(item); ++i) {
-            TMField *f = m_fields->Items(i);
+        int i = 0;
+        for (; i < fieldCount && items.next(item); ++i) {
+            TMField *f = fields.Items(i);
             try {
-                f->writeCurrent(cellFromRowItem(item, scratch));
+                f->appendCell(cellFromRowItem(item, scratch));
             } catch (const ELarkspireError &) {
                 // a cell that cannot be filled stays empty; the row goes on
+                f->appendCell(QStringView());
             }
         }
+        for (; i < fieldCount; ++i)
+            fields.Items(i)->appendCell(QStringView());
     }
 }
 
-void TQavMemoryDataSet::readTextBlock(const std::function<QByteArrayView()> &source,
+void TQavMemoryDataSet::readTextBlock(TLoad &load, const std::function<QByteArrayView()> &source,
                                       std::optional<QStringConverter::Encoding> encoding)
 {
     DecodedLines lines(source, encoding);
-    m_textEncoding = lines.encoding();
-    readLineForm([&lines](QStringView &line) { return lines.next(line); });
+    load.textEncoding = lines.encoding();
+    readLineForm(load, [&lines](QStringView &line) { return lines.next(line); });
+}
+
+void TQavMemoryDataSet::commitLoad(TLoad &load)
+{
+    NeedSingleQuotes = false;
+    m_textEncoding = load.textEncoding;
+    if (load.readText) {
+        if (load.replacesFields) {
+            m_fields.swap(load.fields);
+        } else {
+            for (int i = 0; i < m_fields->Count(); ++i) {
+                TMField *to = m_fields->Items(i);
+                const TMField *from = load.fields->Items(i);
+                for (int r = 0; r < from->CellCount(); ++r)
+                    to->appendCell(from->cellView(r));
+            }
+        }
+    }
+    if (load.tableName)
+        m_tableName = *load.tableName;
+    if (load.script) {
+        m_scriptEncoding = load.script->second;
+        ScriptList()->SetText(load.script->first);
+    }
+    for (TLoad::Blob &b : load.blobs) {
+        TMField *f = m_fields->Items(b.field);
+        f->setCell(b.row, QString::number(f->HoldBlobBuffer(b.bytes)));
+    }
 }
 
 // ---------------------------------------------------------------- files and streams
@@ -816,7 +889,7 @@ void TQavMemoryDataSet::writePackaged(QIODevice *device, QStringConverter::Encod
     }
 }
 
-void TQavMemoryDataSet::readScriptBlock(QIODevice *device)
+void TQavMemoryDataSet::readScriptBlock(TLoad &load, QIODevice *device)
 {
     const QByteArray block = readExact(device, kScriptBlockSize, "script block cut short");
     const QString name = nameFromArea(block, "table name longer than 100 bytes");
@@ -824,17 +897,21 @@ void TQavMemoryDataSet::readScriptBlock(QIODevice *device)
     QByteArray script;
     if (scriptLength > 0)
         script = readExact(device, scriptLength, "script cut short");
-    m_tableName = name;
+    load.tableName = name;
     if (scriptLength > 0) {
         QStringConverter::Encoding used;
         const QString text = decodeTextBlock(script, std::nullopt, used);
-        m_scriptEncoding = used;
-        ScriptList()->SetText(text);
+        load.script = std::make_pair(text, used);
     }
 }
 
-void TQavMemoryDataSet::readBlobRecords(QIODevice *device)
+void TQavMemoryDataSet::readBlobRecords(TLoad &load, QIODevice *device)
 {
+    // The table the load will leave: its fields, and its rows after the new ones.
+    const bool replaces = load.readText && load.replacesFields;
+    const TMFields &fields = replaces ? *load.fields : *m_fields;
+    const int newRows = load.readText && load.fields->Count() > 0 ? load.fields->Items(0)->CellCount() : 0;
+    const int rows = newRows + (replaces ? 0 : std::max(RecordCount(), 0));
     while (!device->atEnd()) {
         const QByteArray header = readExact(device, kBlobHeaderSize, "blob record header cut short");
         const QString name = nameFromArea(header, "field name longer than 100 bytes");
@@ -843,19 +920,16 @@ void TQavMemoryDataSet::readBlobRecords(QIODevice *device)
         if (length <= 0)
             continue;
         const QByteArray bytes = readExact(device, length, "blob cut short");
-        TMField *f = m_fields->FieldByName(name);
-        const qint64 handle = f->HoldBlobBuffer(bytes);
-        Go(row);
-        try {
-            f->writeCurrent(QString::number(handle));
-        } catch (...) {
-            f->m_blobs.erase(handle);
-            throw;
-        }
+        const TMField *f = fields.FieldByName(name);
+        if (f->DataType() != ftBlob)
+            throw ENotBlobError();
+        if (row < 0 || row >= rows)
+            throw EIndexOutBands();
+        load.blobs.push_back({fields.IndexOf(f), row, bytes});
     }
 }
 
-void TQavMemoryDataSet::readPackaged(QIODevice *device)
+void TQavMemoryDataSet::readPackaged(TLoad &load, QIODevice *device)
 {
     const QByteArray lengthBytes = readExact(device, 4, "text length cut short");
     const qint32 length = int32At(lengthBytes, 0);
@@ -867,13 +941,13 @@ void TQavMemoryDataSet::readPackaged(QIODevice *device)
     if (!device->isSequential()) {
         if (length > device->size() - device->pos())
             readError("text block cut short");
-        readTextBlock(deviceSource(device, length), std::nullopt);
+        readTextBlock(load, deviceSource(device, length), std::nullopt);
     } else {
         const QByteArray block = readExact(device, length, "text block cut short");
-        readTextBlock(memorySource(block), std::nullopt);
+        readTextBlock(load, memorySource(block), std::nullopt);
     }
-    readScriptBlock(device);
-    readBlobRecords(device);
+    readScriptBlock(load, device);
+    readBlobRecords(load, device);
 }
 
 void TQavMemoryDataSet::SaveToFile(const QString &FileName, std::optional<QStringConverter::Encoding> Encoding)
@@ -887,7 +961,7 @@ void TQavMemoryDataSet::SaveToFile(const QString &FileName, std::optional<QStrin
         writePackaged(&file, encoding);
     else
         writeTextBlock(&file, encoding);
-    if (!file.commit())
+    if (!SaveFile::Commit(file))
         throw EStoreFileError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
 }
 
@@ -896,13 +970,15 @@ void TQavMemoryDataSet::LoadFromFile(const QString &FileName, std::optional<QStr
     QFile file(FileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EStoreFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
+    TLoad load(this);
     if (m_needProcessBlob) {
-        readPackaged(&file);
+        readPackaged(load, &file);
     } else {
-        readTextBlock(deviceSource(&file, -1), Encoding.value_or(QStringConverter::Utf8));
+        readTextBlock(load, deviceSource(&file, -1), Encoding.value_or(QStringConverter::Utf8));
         if (file.error() != QFileDevice::NoError)
             throw EStoreFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(FileName, file.errorString()));
     }
+    commitLoad(load);
     First();
 }
 
@@ -916,11 +992,12 @@ void TQavMemoryDataSet::SaveToStream(QIODevice *Stream)
 
 void TQavMemoryDataSet::LoadFromStream(QIODevice *Stream)
 {
-    if (m_needProcessBlob) {
-        readPackaged(Stream);
-    } else {
-        readTextBlock(deviceSource(Stream, -1), std::nullopt);
-    }
+    TLoad load(this);
+    if (m_needProcessBlob)
+        readPackaged(load, Stream);
+    else
+        readTextBlock(load, deviceSource(Stream, -1), std::nullopt);
+    commitLoad(load);
     First();
 }
 

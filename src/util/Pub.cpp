@@ -1,4 +1,5 @@
 #include "util/Pub.h"
+#include "util/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -442,7 +443,7 @@ void TPub::StrSafeSaveStrings(const TStringList &SL, const QString &Filename) co
         QDir().mkpath(QFileInfo(Filename).absolutePath());
         // Written aside and renamed over, so a failed write leaves the old file whole.
         QSaveFile file(Filename);
-        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && SaveFile::Commit(file))
             return;
         lastError = file.errorString();
     }

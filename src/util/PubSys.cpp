@@ -1,4 +1,5 @@
 #include "util/PubSys.h"
+#include "util/SaveFile.h"
 
 #include "util/Errors.h"
 #include "util/StringList.h"
@@ -148,7 +149,7 @@ void PubSys::Base64ToFile(const QString &AStr, const QString &FileName)
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw ELarkspireError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !SaveFile::Commit(file))
         throw ELarkspireError(QStringLiteral("Cannot write file \"%1\". %2").arg(FileName, file.errorString()));
 }
 

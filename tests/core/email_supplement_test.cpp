@@ -181,22 +181,77 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
         {"abc&commat;host.io", {"abc@host.io"}},
         {"{\"m\":\"\\u003csupport@shop.com\\u003e\"}", {"support@shop.com"}},
         {"sales\xEF\xBC\xA0shop.cn", {"sales@shop.cn"}},
+        {"write to info@xn--mnchen-3ya.de or post@xn--80ak6aa92e.xn--p1ai", {"info@xn--mnchen-3ya.de", "post@xn--80ak6aa92e.xn--p1ai"}},
         // Repeats, in any letter case, count once; order of appearance is kept.
         {"b1@x.com a1@y.com B1@X.COM", {"b1@x.com", "a1@y.com"}},
-        // Not addresses: image names, placeholders, what CheckMailAddress refuses.
+        // Dots and long local parts are ordinary.
+        {"first.last@firm.com", {"first.last@firm.com"}},
+        {"verylongname123456789012345678901234567890@firm.com", {"verylongname123456789012345678901234567890@firm.com"}},
+        // Not addresses: image names, placeholders, no top-level domain, file names.
         {"logo@2x.png icon@3x.webp", {}},
         {"you@example.com someone@example.org x1@sentry.io abc@sentry-next.wixpress.com", {}},
-        {"first.last@firm.com", {}},
         {"a@b.c", {}},
-        {"verylongname123456789012345678901234567890@firm.com", {}},
         {"page@site.html", {}},
-        {"müller@firm.de", {"ller@firm.de"}},
+        // Not cut out of a longer word, before or after.
+        {"müller@firm.de", {}},
+        {"Ωinfo@firm.de дinfo@firm.de info@firm.deü info@firm.de_x", {}},
+        {"联系邮箱info@firm.cn电话", {"info@firm.cn"}},
         {"no address here", {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.html);
         EXPECT_EQ(EmailScan::ExtractEmails(QString::fromUtf8(c.html)), c.expected);
     }
+}
+
+TEST(EmailScanTest, UsableAddressesAndJunk)
+{
+    const struct {
+        const char *address;
+        bool usable;
+    } cases[] = {
+        // real-world shapes
+        {"john.smith@acme-dental.com", true},
+        {"john.smith+newsletter@acme.com", true},
+        {"front-desk@my-hotel.co.uk", true},
+        {"sales@mail.eu.company.com", true},
+        {"o'brien@pub.ie", true},
+        {"info_2024@firma.de", true},
+        {"hello@studio.photography", true},
+        {"team@agency.international", true},
+        {"info@xn--mnchen-3ya.de", true},
+        {"post@xn--80ak6aa92e.xn--p1ai", true},
+        {"a@b.co", true},
+        {"x23456789012345678901234567890123456789012345678901234567890abcd@firm.com", true}, // 64
+        // broken shapes
+        {"x23456789012345678901234567890123456789012345678901234567890abcde@firm.com", false}, // 65
+        {".john@firm.com", false},
+        {"john.@firm.com", false},
+        {"jo..hn@firm.com", false},
+        {"john@firm..com", false},
+        {"john@.firm.com", false},
+        {"john@firm.com.", false},
+        {"john@-firm.com", false},
+        {"john@firm-.com", false},
+        {"john@firm", false},
+        {"john@firm.c", false},
+        {"john@firm.c0m", false},
+        {"john@@firm.com", false},
+        {"jo@hn@firm.com", false},
+        {"@firm.com", false},
+        {"jo hn@firm.com", false},
+        {"jöhn@firm.com", false},
+        {"john@fïrm.com", false},
+        // junk the pages carry
+        {"logo@2x.png", false},
+        {"banner@3x.jpg", false},
+        {"user@example.com", false},
+        {"name@domain.com", false},
+        {"you@yourdomain.com", false},
+        {"abc123@sentry.wixpress.com", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(EmailScan::IsUsableEmail(QString::fromUtf8(c.address)), c.usable) << c.address;
 }
 
 TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
@@ -230,12 +285,35 @@ TEST(EmailScanTest, LargeHostilePagesStayLinear)
         QString(QStringLiteral("a-")).repeated(1'000'000) + QLatin1Char(' ') + tail,
         QString(QStringLiteral("x@a")).repeated(600'000) + QLatin1Char(' ') + tail,
         QString(QStringLiteral(" [ ")).repeated(600'000) + tail,
+        // one character over the whole page, and references that never close
+        QString(2'000'000, QLatin1Char('&')) + QLatin1Char(' ') + tail,
+        QString(2'000'000, QLatin1Char('@')) + QLatin1Char(' ') + tail,
+        QString(2'000'000, QLatin1Char('.')) + QLatin1Char(' ') + tail,
+        QString(QStringLiteral("&") + QString(39, QLatin1Char('a'))).repeated(50'000) + QLatin1Char(' ') + tail,
+        QString(QStringLiteral("&#")).repeated(1'000'000) + QLatin1Char(' ') + tail,
     };
     const QUrl base(QStringLiteral("http://shop.com/"));
     for (const QString &page : pages) {
         EXPECT_TRUE(EmailScan::ExtractEmails(page).contains(QStringLiteral("real@shop.com")));
         EXPECT_EQ(EmailScan::ContactLinks(page, base, 3), QList<QUrl>{QUrl(QStringLiteral("http://shop.com/contact"))});
     }
+}
+
+TEST(EmailScanTest, AStoppedScanEndsWithNothing)
+{
+    // The flag is read inside the scan's loops; a scan whose flag is set gives back
+    // nothing, whatever the page holds.
+    const QByteArray page = QByteArray("<a href=\"/contact\">contact</a> real@shop.com ") + QByteArray(2'000'000, '&');
+    const QUrl base(QStringLiteral("http://shop.com/"));
+    EmailScan::TStopFlag stop(false);
+    const EmailScan::TPageScan whole = EmailScan::ScanPage(page, "text/html", base, 3, &stop);
+    EXPECT_EQ(whole.Emails, QStringList{QStringLiteral("real@shop.com")});
+    EXPECT_EQ(whole.ContactLinks, QList<QUrl>{QUrl(QStringLiteral("http://shop.com/contact"))});
+
+    stop = true;
+    const EmailScan::TPageScan stopped = EmailScan::ScanPage(page, "text/html", base, 3, &stop);
+    EXPECT_TRUE(stopped.Emails.isEmpty());
+    EXPECT_TRUE(stopped.ContactLinks.isEmpty());
 }
 
 TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
@@ -274,12 +352,33 @@ TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
         {"100.64.0.1", false, false},    {"0.0.0.0", false, false},    {"224.0.0.1", false, false},
         {"fe80::1", false, false},       {"fd00::1", false, false},    {"::ffff:192.168.0.1", false, false},
         {"::ffff:127.0.0.1", false, true}, {"2606:2800:220:1::1", true, true},
+        // IPv4 addresses inside IPv6 forms: compatible, NAT64, 6to4, Teredo; documentation
+        {"::127.0.0.1", false, false},   {"::10.0.0.1", false, false}, {"::93.184.216.34", false, false},
+        {"64:ff9b::a9fe:a9fe", false, false}, {"64:ff9b::7f00:1", false, false},
+        {"64:ff9b::5db8:d822", true, true}, {"64:ff9b:1::5db8:d822", false, false},
+        {"2002:7f00:1::", false, false}, {"2002:c0a8:101::1", false, false}, {"2002:5db8:d822::1", true, true},
+        {"2001:0:4136:e378:8000:63bf:3fff:fdd2", false, false}, {"2001:db8::1", false, false},
     };
     for (const auto &h : hosts) {
         const QHostAddress a{QString::fromLatin1(h.address)};
         EXPECT_EQ(EmailScan::IsPublicAddress(a, false), h.publicOnly) << h.address;
         EXPECT_EQ(EmailScan::IsPublicAddress(a, true), h.withLoopback) << h.address;
     }
+
+    // The Host header keeps IPv6 literals in brackets, so the port cannot run into them.
+    const struct {
+        const char *url;
+        const char *host;
+    } headers[] = {
+        {"http://shop.com/", "shop.com"},
+        {"http://shop.com:8080/x", "shop.com:8080"},
+        {"http://[2606:2800:220:1::1]/", "[2606:2800:220:1::1]"},
+        {"https://[::1]:8443/", "[::1]:8443"},
+        {"http://93.184.216.34:81/", "93.184.216.34:81"},
+        {"http://b\xC3\xBC" "cher.de/", "xn--bcher-kva.de"},
+    };
+    for (const auto &h : headers)
+        EXPECT_EQ(EmailScan::HostHeader(QUrl(QString::fromUtf8(h.url))), QByteArray(h.host)) << h.url;
 }
 
 TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
@@ -341,7 +440,9 @@ TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
     EXPECT_EQ(run.Finished, 1);
     EXPECT_FALSE(run.Stopped);
     EXPECT_EQ(run.Found.value(QStringLiteral("mailto")), (QStringList{QStringLiteral("Info@shop-a.com"), QStringLiteral("orders@shop-a.com")}));
-    EXPECT_EQ(run.Found.value(QStringLiteral("text")), (QStringList{QStringLiteral("sales@shop-b.com"), QStringLiteral("support@shop-b.com")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("text")),
+              (QStringList{QStringLiteral("sales@shop-b.com"), QStringLiteral("partner.team@agency-b.com"),
+                           QStringLiteral("support@shop-b.com")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("obfuscated")),
               (QStringList{QStringLiteral("office@shop-c.com"), QStringLiteral("kontakt@shop-c.de"), QStringLiteral("info@shop-c.org"),
                            QStringLiteral("press@shop-c.net"), QStringLiteral("sales@shop-c.cn")}));
@@ -361,7 +462,7 @@ TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
     EXPECT_LE(srv.Requests().count(QStringLiteral("/loop1")), 1);
 
     ASSERT_FALSE(run.Progress.isEmpty());
-    EXPECT_EQ(run.Progress.last(), std::make_tuple(int(sites.size()), int(sites.size()), 2 + 2 + 5 + 3 + 2 + 1 + 2));
+    EXPECT_EQ(run.Progress.last(), std::make_tuple(int(sites.size()), int(sites.size()), 2 + 3 + 5 + 3 + 2 + 1 + 2));
     for (qsizetype i = 1; i < run.Progress.size(); ++i)
         EXPECT_LE(std::get<0>(run.Progress[i - 1]), std::get<0>(run.Progress[i]));
 }
@@ -451,7 +552,8 @@ TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
     EXPECT_EQ(run.Found.size(), 2);
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(0), QString());
-    EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(1), QStringLiteral("sales@shop-b.com;support@shop-b.com"));
+    EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(1),
+              QStringLiteral("sales@shop-b.com;partner.team@agency-b.com;support@shop-b.com"));
 
     // Emptied completely: nothing to write, nothing breaks.
     mds.ClearData();

@@ -4,12 +4,17 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include "TestPaths.h"
 #include "export/ExportRunner.h"
@@ -218,6 +223,34 @@ TEST(ExportersTest, CsvIsUtf8WithBomAndQuotesWhatNeedsIt)
     EXPECT_EQ(sheet2[4].toArray()[1].toString(), QStringLiteral("'=HYPERLINK(\"http://x\")"));
 }
 
+TEST(ExportersTest, CsvFormulaGuard)
+{
+    const struct {
+        const char *cell;
+        bool phoneColumn;
+        const char *written;
+    } cases[] = {
+        {"+49 30 1234", true, "+49 30 1234"},
+        {"+1 (555) 010-0199", true, "+1 (555) 010-0199"},
+        {"-030/123.45", true, "-030/123.45"},
+        {"-2+3", false, "'-2+3"}, // outside the phone column every formula is defused
+        {"+49 30 1234", false, "'+49 30 1234"},
+        {"+cmd|' /C calc'!A0", true, "'+cmd|' /C calc'!A0"},
+        {"+1;+2", true, "'+1;+2"},
+        {"+-()", true, "'+-()"}, // no digit, no phone
+        {"=1+1", true, "'=1+1"},
+        {"@SUM(A1)", true, "'@SUM(A1)"},
+        {"010 123", true, "010 123"},
+        {"plain", false, "plain"},
+    };
+    for (const auto &c : cases) {
+        QStringList cells{QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x")};
+        cells[c.phoneColumn ? 2 : 1] = QString::fromUtf8(c.cell);
+        const QByteArray record = Exporters::CsvRecord(cells, 2);
+        EXPECT_EQ(record.split(',').at(c.phoneColumn ? 2 : 1).trimmed(), QByteArray(c.written)) << c.cell;
+    }
+}
+
 TEST(ExportersTest, VCardReadsBackWithEveryField)
 {
     QTemporaryDir dir;
@@ -283,6 +316,8 @@ TEST(ExportersTest, VCardFoldKeepsCharactersWhole)
         }
     }
     EXPECT_EQ(Exporters::VCardEscape(QStringLiteral("a,b;c\\d\r\ne\nf")), QStringLiteral("a\\,b\\;c\\\\d\\ne\\nf"));
+    // Control characters are dropped, a tab becomes a blank.
+    EXPECT_EQ(Exporters::VCardEscape(QString::fromUtf8("a\0b\x0B" "c\x0C" "d\x7F" "e\tf\x1B", 12)), QStringLiteral("abcde f"));
 }
 
 TEST(ExportersTest, TextListsSplitPhonesSkipBlanksAndDropRepeats)
@@ -368,6 +403,41 @@ TEST(ExportersTest, StoppingMidFileLeavesOnlyFinishedFiles)
         ASSERT_EQ(left.size(), 1) << left.join(u' ').toStdString();
         EXPECT_TRUE(left[0].endsWith(QStringLiteral("-1") + left[0].mid(left[0].lastIndexOf(QLatin1Char('.')))));
     }
+}
+
+// A part that a killed export left behind goes at the next export into that folder; a
+// part another export is still writing (it holds its lock), or one made a moment ago,
+// stays.
+TEST(ExportersTest, StalePartsOfAKilledExportAreRemoved)
+{
+    QTemporaryDir dir;
+    const auto makePart = [&dir](const char *name, int secondsAgo) {
+        const QString path = dir.filePath(QLatin1String(name));
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.close();
+        EXPECT_TRUE(f.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        f.close();
+        return path;
+    };
+    makePart(".larkspire-killed.part", 3600);
+    makePart(".larkspire-justnow.part", 0);
+    const QString busy = makePart(".larkspire-busy.part", 3600);
+    makePart("other-file.part", 3600);
+    const int held = ::open(QFile::encodeName(busy).constData(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    const QStringList files = Exporters::Export(Fixture(), Options(TExportFormat::Csv, dir.path()));
+    ::close(held);
+    ASSERT_EQ(files.size(), 1);
+    QStringList left = FilesIn(dir.path()), expected{QStringLiteral(".larkspire-busy.part"),
+                                                     QStringLiteral(".larkspire-justnow.part"),
+                                                     QFileInfo(files[0]).fileName(), QStringLiteral("other-file.part")};
+    left.sort();
+    expected.sort();
+    EXPECT_EQ(left, expected);
 }
 
 TEST(ExportersTest, NeverOverwritesAndKeepsNamesInsideTheFolder)

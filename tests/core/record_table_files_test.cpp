@@ -656,43 +656,41 @@ TEST(RecordTableBlobs, HandleCellsAndBlobRecords)
     EXPECT_EQ(backPic->HeldBlobCount(), 0);
 }
 
-// Damaged packaged input ends with an error, keeps what was read before the
-// damage, and never reads or allocates past the data.
+// Damaged packaged input ends with an error, leaves the table as it was (a load is all
+// or nothing), and never reads or allocates past the data.
 TEST(RecordTableBadInput, DamagedPackagesFailCleanly)
 {
     const QByteArray block = workedExampleBlock();
-    const QString loaded = snapshot(*workedExample());
     const QString untouched = QStringLiteral("KEEP:ftString\nkept");
     const QByteArray blobText = QByteArray("\xEF\xBB\xBF") + QByteArray("PIC\x02" "ftBlob\r\n\r\n");
-    const QString blobLoaded = QStringLiteral("PIC:ftBlob\n");
+    const QByteArray mixedText = QByteArray("\xEF\xBB\xBF") + QByteArray("NAME\x02" "ftString\x02PIC\x02" "ftBlob\r\nx,\r\n");
 
     struct Case {
         const char *what;
         QByteArray bytes;
-        QString message;   // empty: any read error
-        QString state;     // the table afterwards
+        QString message; // empty: any read error
     };
     const Case cases[] = {
-        {"empty", QByteArray(), {}, untouched},
-        {"shorter than the text length", QByteArray("\x56\0", 2), {}, untouched},
-        {"text length past the end", int32le(0x7FFFFFF0) + block, {}, untouched},
-        // the extra byte (a code unit 0) makes one more, empty, row
-        {"text length one too long", int32le(87) + block + scriptBlock(), {},
-         QStringLiteral("NAME:ftString,NOTE:ftString\nTea shop|Bob's|\nOpen 9-5\r\nClosed Sun||")},
-        {"negative text length", int32le(-5) + block, {}, untouched},
-        {"no script block", int32le(86) + block, {}, loaded},
-        {"script block cut short", int32le(86) + block + scriptBlock().left(50), {}, loaded},
-        {"table name longer than 100", packaged(block, scriptBlock("t", 0, 101)), {}, loaded},
-        {"script length past the end", packaged(block, scriptBlock("t", 1000) + "abc"), {}, loaded},
-        {"blob header cut short", packaged(blobText) + QByteArray(50, 'x'), {}, blobLoaded},
-        {"field name longer than 100", packaged(blobText) + blobRecord("PIC", 0, "ab", -1, 200), {}, blobLoaded},
-        {"blob length past the end", packaged(blobText) + blobRecord("PIC", 0, "ab", 0x7FFFFFFF), {}, blobLoaded},
+        {"empty", QByteArray(), {}},
+        {"shorter than the text length", QByteArray("\x56\0", 2), {}},
+        {"text length past the end", int32le(0x7FFFFFF0) + block, {}},
+        {"text length one too long", int32le(87) + block + scriptBlock(), {}},
+        {"negative text length", int32le(-5) + block, {}},
+        {"no script block", int32le(86) + block, {}},
+        {"script block cut short", int32le(86) + block + scriptBlock().left(50), {}},
+        {"table name longer than 100", packaged(block, scriptBlock("t", 0, 101)), {}},
+        {"script length past the end", packaged(block, scriptBlock("t", 1000) + "abc"), {}},
+        {"blob header cut short", packaged(blobText) + QByteArray(50, 'x'), {}},
+        {"field name longer than 100", packaged(blobText) + blobRecord("PIC", 0, "ab", -1, 200), {}},
+        {"blob length past the end", packaged(blobText) + blobRecord("PIC", 0, "ab", 0x7FFFFFFF), {}},
         {"blob of a missing field", packaged(blobText) + blobRecord("LOGO", 0, "ab"),
-         QStringLiteral("不存在的字段名[LOGO]"), blobLoaded},
+         QStringLiteral("不存在的字段名[LOGO]")},
         {"blob row outside the table", packaged(blobText) + blobRecord("PIC", 3, "ab"),
-         QStringLiteral("下标值越界，请检查"), blobLoaded},
-        {"negative blob row", packaged(blobText) + blobRecord("PIC", -1, "ab"),
-         QStringLiteral("下标值越界，请检查"), blobLoaded},
+         QStringLiteral("下标值越界，请检查")},
+        {"negative blob row", packaged(blobText) + blobRecord("PIC", -1, "ab"), QStringLiteral("下标值越界，请检查")},
+        {"blob of a text field", packaged(mixedText) + blobRecord("PIC", 0, "ab") + blobRecord("NAME", 0, "ab"),
+         ENotBlobError().message()},
+        {"good records, then one cut short", packaged(mixedText) + blobRecord("PIC", 0, "ab") + QByteArray(20, 'x'), {}},
     };
     for (const Case &c : cases) {
         for (bool sequential : {false, true}) {
@@ -700,6 +698,8 @@ TEST(RecordTableBadInput, DamagedPackagesFailCleanly)
             t.SetFieldList(QStringLiteral("KEEP"));
             t.Append();
             t.S(u"KEEP", QStringLiteral("kept"));
+            t.ScriptList()->Add(QStringLiteral("kept script"));
+            t.SetTableName(QStringLiteral("kept name"));
             std::unique_ptr<QIODevice> device;
             if (sequential) {
                 device = std::make_unique<SequentialDevice>(c.bytes);
@@ -719,9 +719,77 @@ TEST(RecordTableBadInput, DamagedPackagesFailCleanly)
             } catch (const ELarkspireError &e) {
                 EXPECT_EQ(e.message(), c.message) << where;
             }
-            EXPECT_EQ(snapshot(t), c.state) << where;
+            EXPECT_EQ(snapshot(t), untouched) << where;
+            EXPECT_EQ(t.TableName(), QStringLiteral("kept name")) << where;
+            EXPECT_EQ(t.ScriptList()->Text(), QStringLiteral("kept script\r\n")) << where;
         }
     }
+}
+
+// A text without a header adds its rows to the table's fields; blob records may then
+// name the old rows too. A failure anywhere leaves the old rows and cells alone.
+TEST(RecordTableBadInput, AppendingLoadIsAllOrNothing)
+{
+    const QByteArray rows = QByteArray("\xEF\xBB\xBF") + "\r\nnew,\r\n";
+    for (bool fails : {false, true}) {
+        TQavMemoryDataSet t;
+        t.SetBlobToBase64(false);
+        t.Fields()->Add(QStringLiteral("NAME"), ftString);
+        t.Fields()->Add(QStringLiteral("PIC"), ftBlob);
+        t.Append();
+        t.S(u"NAME", QStringLiteral("old"));
+        QBuffer b;
+        b.setData(packaged(rows) + blobRecord("PIC", 0, "for the old row") + (fails ? QByteArray(7, 'x') : QByteArray()));
+        b.open(QIODevice::ReadOnly);
+        if (fails) {
+            EXPECT_THROW(t.LoadFromStream(&b), EStoreReadError);
+            EXPECT_EQ(snapshot(t), QStringLiteral("NAME:ftString,PIC:ftBlob\nold\n"));
+            EXPECT_EQ(t.FieldByName(QStringLiteral("PIC"))->HeldBlobCount(), 0);
+        } else {
+            t.LoadFromStream(&b);
+            ASSERT_EQ(t.RecordCount(), 2);
+            EXPECT_EQ(t.FieldByName(QStringLiteral("NAME"))->AsStringEx(1), QStringLiteral("new"));
+            TMField *pic = t.FieldByName(QStringLiteral("PIC"));
+            EXPECT_EQ(pic->HeldBlobBuffer(pic->AsStringEx(0)), QByteArray("for the old row"));
+            EXPECT_EQ(pic->AsStringEx(1), QString());
+        }
+    }
+}
+
+// A small file that declares thousands of fields and rows of nothing must not make
+// the table allocate a cell for each: such a shape is refused, and the table kept.
+TEST(RecordTableBadInput, BlankCellsBoundedByTheData)
+{
+    QByteArray header = "\xEF\xBB\xBF";
+    for (int i = 0; i < 5000; ++i)
+        header += "F" + QByteArray::number(i) + "\x02" "ftString" + (i < 4999 ? "\x02" : "");
+    const QByteArray blankRows = header + "\r\n" + QByteArray("\r\n").repeated(50'000);
+    ASSERT_LT(blankRows.size(), 200'000);
+    for (bool packagedLayout : {false, true}) {
+        TQavMemoryDataSet t;
+        t.SetNeedProcessBlob(packagedLayout);
+        t.SetFieldList(QStringLiteral("KEEP"));
+        t.Append();
+        t.S(u"KEEP", QStringLiteral("kept"));
+        QBuffer b;
+        b.setData(packagedLayout ? packaged(blankRows) : blankRows);
+        b.open(QIODevice::ReadOnly);
+        EXPECT_THROW(t.LoadFromStream(&b), EStoreReadError) << packagedLayout;
+        EXPECT_EQ(snapshot(t), QStringLiteral("KEEP:ftString\nkept")) << packagedLayout;
+    }
+
+    // The same fields with rows that carry their commas, as the table writes them, load.
+    QByteArray written = header + "\r\n";
+    for (int r = 0; r < 300; ++r)
+        written += "x" + QByteArray(4999, ',') + "\r\n";
+    TQavMemoryDataSet t;
+    t.SetNeedProcessBlob(false);
+    QBuffer b;
+    b.setData(written);
+    b.open(QIODevice::ReadOnly);
+    t.LoadFromStream(&b);
+    EXPECT_EQ(t.Fields()->Count(), 5000);
+    EXPECT_EQ(t.RecordCount(), 300);
 }
 
 TEST(RecordTableBadInput, NonPositiveLengthsStoreNothing)

@@ -387,12 +387,21 @@ private Q_SLOTS:
         QTest::newRow("javascript") << "javascript:alert(1)" << "";
         QTest::newRow("mailto") << "mailto:a@shop.test" << "";
         QTest::newRow("blank inside") << "http://sh op.test/" << "";
+        QTest::newRow("user and password") << "http://user:pw@shop.test/" << "";
+        QTest::newRow("user that looks like a host") << "https://bank.test@evil.test/" << "";
+        QTest::newRow("empty user") << "https://@evil.test/" << "";
+        const QString longest = QStringLiteral("https://shop.test/") + QString(kMaxShellUrl - 18, QLatin1Char('a'));
+        QTest::newRow("longest") << longest << longest;
+        QTest::newRow("too long") << longest + QLatin1Char('a') << "";
+        QTest::newRow("too long once encoded") << longest.chopped(1) + QStringLiteral("é") << "";
     }
     void shellOpensOnlyWebAddresses()
     {
         QFETCH(QString, address);
         QFETCH(QString, opened);
         QCOMPARE(ShellOpenableUrl(address), opened);
+        if (opened.isEmpty())
+            QVERIFY(!OpenInShell(address));
     }
 
     void helpAndContactOpenMakerPages()

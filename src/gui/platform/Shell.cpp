@@ -16,7 +16,13 @@ QString ShellOpenableUrl(const QString &Address)
     const QString scheme = url.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
         return QString();
-    return url.toString(QUrl::FullyEncoded);
+    // "http://bank.example@evil.test/" shows one host and opens another.
+    if (!url.userInfo().isEmpty() || url.authority().contains(QLatin1Char('@')))
+        return QString();
+    const QString encoded = url.toString(QUrl::FullyEncoded);
+    if (encoded.size() > kMaxShellUrl)
+        return QString();
+    return encoded;
 }
 
 bool OpenInShell(const QString &Address)
