@@ -16,3 +16,18 @@ if(LARKSPIRE_FUZZ)
   endif()
   target_compile_options(larkspire_settings INTERFACE -fsanitize=fuzzer-no-link)
 endif()
+
+# The stricter checks the program's own sources (src/) are held to. Tests,
+# benchmarks and fuzz targets build with the shared settings above.
+option(LARKSPIRE_WERROR "Treat warnings in src/ as errors" OFF)
+add_library(larkspire_strict INTERFACE)
+target_compile_options(larkspire_strict INTERFACE
+  -Wold-style-cast -Wcast-qual -Wnon-virtual-dtor -Woverloaded-virtual -Wshadow -pedantic)
+target_compile_definitions(larkspire_strict INTERFACE QT_NO_CAST_FROM_ASCII QT_NO_CAST_TO_ASCII)
+if(LARKSPIRE_WERROR)
+  target_compile_options(larkspire_strict INTERFACE -Werror)
+  if(LARKSPIRE_SANITIZE OR LARKSPIRE_FUZZ)
+    # GCC's bounds warnings misfire on instrumented code (also inside Qt's headers).
+    target_compile_options(larkspire_strict INTERFACE -Wno-error=array-bounds -Wno-error=stringop-overflow)
+  endif()
+endif()

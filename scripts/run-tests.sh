@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test (no display needed).
-# Set LARKSPIRE_SANITIZE=1 to build and run them with ASan and UBSan.
+# Installs what is missing, builds, and runs every test (no display needed):
+# once as a normal build, once with ASan and UBSan. The program's own sources
+# build with -Werror. LARKSPIRE_SANITIZE=0 runs only the normal build,
+# LARKSPIRE_SANITIZE=1 only the sanitizer build.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$here/scripts/install-deps.sh"
-if [ "${LARKSPIRE_SANITIZE:-0}" = "1" ]; then
-  build_dir="$here/build-asan"
-  "$here/scripts/build.sh" "$build_dir" -DLARKSPIRE_SANITIZE=ON -DLARKSPIRE_BUILD_BENCH=OFF
-else
-  build_dir="$here/build"
-  "$here/scripts/build.sh" "$build_dir"
-fi
-cd "$build_dir"
-# Qt WebEngine refuses to start its sandbox as root; the tests' environment
-# (tests/CMakeLists.txt) turns it off and uses the offscreen platform.
-xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j 1 "$@"
+
+run_build() { # build_dir, cmake args...
+  local build_dir="$1"; shift
+  "$here/scripts/build.sh" "$build_dir" -DLARKSPIRE_WERROR=ON "$@"
+  # Qt WebEngine refuses to start its sandbox as root; the tests' environment
+  # (tests/CMakeLists.txt) turns it off and uses the offscreen platform.
+  (cd "$build_dir" && xvfb-run -a -s "-screen 0 1600x1000x24" ctest --output-on-failure -j 1 "${ctest_args[@]}")
+}
+
+ctest_args=("$@")
+case "${LARKSPIRE_SANITIZE:-both}" in
+  0) run_build "$here/build" ;;
+  1) run_build "$here/build-asan" -DLARKSPIRE_SANITIZE=ON -DLARKSPIRE_BUILD_BENCH=OFF ;;
+  *)
+    run_build "$here/build"
+    run_build "$here/build-asan" -DLARKSPIRE_SANITIZE=ON -DLARKSPIRE_BUILD_BENCH=OFF
+    ;;
+esac
