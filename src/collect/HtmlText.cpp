@@ -1,6 +1,7 @@
 #include "collect/HtmlText.h"
 
 #include "collect/FeedTextScan.h"
+#include "util/TextUnits.h"
 
 #include <algorithm>
 #include <iterator>
@@ -143,14 +144,8 @@ QString ReadableText(QStringView raw)
 {
     QString text = DecodeCharacterReferences(raw);
     text.replace(QChar(0x00A0), u' ');
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && text.at(e - 1).unicode() <= 32)
-        --e;
-    if (b > 0 || e < text.size())
-        text = text.mid(b, e - b);
-    return text;
+    const QStringView trimmed = TextUnits::Trim(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 bool IsIconGlyphText(QStringView text)

@@ -1,5 +1,7 @@
 #include "util/StringList.h"
 
+#include "util/CommaReader.h"
+
 int TStringList::AddObject(const QString &text, QObject *object)
 {
     m_items.append(Item{text, object});
@@ -105,53 +107,11 @@ QString TStringList::CommaText() const
 
 QStringList TStringList::ParseCommaText(QStringView text)
 {
-    // A code unit 0 ends the text.
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text = text.left(nul);
-    const qsizetype n = text.size();
-    auto isBlank = [&](qsizetype i) {
-        const ushort u = text[i].unicode();
-        return u >= 1 && u <= 32;
-    };
     QStringList items;
-    qsizetype p = 0;
-    while (p < n && isBlank(p))
-        ++p;
-    while (p < n) {
-        QString item;
-        if (text[p] == u'"') {
-            ++p;
-            while (p < n) {
-                if (text[p] == u'"') {
-                    if (p + 1 < n && text[p + 1] == u'"') {
-                        item += u'"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p; // closing quote
-                    break;
-                }
-                item += text[p];
-                ++p;
-            }
-        } else {
-            const qsizetype start = p;
-            while (p < n && text[p] != u',' && text[p].unicode() > 32)
-                ++p;
-            item = text.mid(start, p - start).toString();
-        }
-        items.append(item);
-        while (p < n && isBlank(p))
-            ++p;
-        if (p < n && text[p] == u',') {
-            if (p == n - 1)
-                items.append(QString());
-            ++p;
-            while (p < n && isBlank(p))
-                ++p;
-        }
-    }
+    TCommaReader reader(text);
+    QStringView item;
+    while (reader.Next(item))
+        items.append(item.toString());
     return items;
 }
 
