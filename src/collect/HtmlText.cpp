@@ -155,7 +155,7 @@ bool IsIconGlyphText(QStringView text)
         const char16_t u = c.unicode();
         if (u >= 0xE000 && u <= 0xF8FF)
             glyph = true;
-        else if (u > 32)
+        else if (!TextUnits::IsBlank(c))
             return false;
     }
     return glyph;

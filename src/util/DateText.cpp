@@ -21,6 +21,31 @@ QStringView trailingSeparators(QStringView text)
     return text.mid(b);
 }
 
+// The pattern with every unquoted run of the letter handed to field(pattern, next,
+// out): it appends what stands for the run and says where reading goes on (from
+// next, or further when it takes what follows too).
+template <typename TField>
+QString rewriteFields(const QString &pattern, char16_t letter, TField field)
+{
+    QString out;
+    bool quoted = false;
+    qsizetype i = 0;
+    while (i < pattern.size()) {
+        const QChar c = pattern[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted || c != letter) {
+            out += c;
+            ++i;
+            continue;
+        }
+        while (i < pattern.size() && pattern[i] == letter)
+            ++i;
+        i = field(pattern, i, out);
+    }
+    return out;
+}
+
 } // namespace
 
 QString Stamp(const QDateTime &moment)
@@ -30,54 +55,30 @@ QString Stamp(const QDateTime &moment)
 
 QString ShortDateFormat(const QLocale &locale)
 {
-    const QString pattern = locale.dateFormat(QLocale::ShortFormat);
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == u'\'')
-            quoted = !quoted;
-        if (quoted || c != u'y') {
-            out += c;
-            continue;
-        }
-        while (i + 1 < pattern.size() && pattern[i + 1] == u'y')
-            ++i;
+    const auto fourDigits = [](const QString &, qsizetype next, QString &out) {
         out += QLatin1String("yyyy");
-    }
-    return out;
+        return next;
+    };
+    return rewriteFields(locale.dateFormat(QLocale::ShortFormat), u'y', fourDigits);
 }
 
 QString LongTimeFormat(const QLocale &locale)
 {
-    const QString pattern = locale.timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < pattern.size(); ++i) {
-        const QChar c = pattern[i];
-        if (c == u'\'')
-            quoted = !quoted;
-        if (quoted || c != u't') {
-            out += c;
-            continue;
-        }
-        while (i + 1 < pattern.size() && pattern[i + 1] == u't')
-            ++i;
+    const auto dropZone = [](const QString &pattern, qsizetype next, QString &out) {
         // Brackets that hold the zone alone go with it: "H:mm:ss (t)", "h:mm:ss [t]".
         const QChar close = out.endsWith(u'(') ? QChar(u')') : out.endsWith(u'[') ? QChar(u']') : QChar();
-        if (!close.isNull() && i + 1 < pattern.size() && pattern[i + 1] == close) {
+        if (!close.isNull() && next < pattern.size() && pattern[next] == close) {
             out.chop(1);
-            ++i;
+            ++next;
         }
         // So does what set it off from the time; between two fields one gap stays.
         out.chop(trailingSeparators(out).size());
-        qsizetype after = i + 1;
+        qsizetype after = next;
         while (after < pattern.size() && isZoneSeparator(pattern[after]))
             ++after;
-        if (out.isEmpty() || after == pattern.size())
-            i = after - 1;
-    }
-    return out;
+        return out.isEmpty() || after == pattern.size() ? after : next;
+    };
+    return rewriteFields(locale.timeFormat(QLocale::LongFormat), u't', dropZone);
 }
 
 TDateTimeForm::TDateTimeForm(const QLocale &locale)

@@ -1,6 +1,7 @@
 #include "util/StringList.h"
 
 #include "util/CommaReader.h"
+#include "util/TextUnits.h"
 
 int TStringList::AddObject(const QString &text, QObject *object)
 {
@@ -69,8 +70,7 @@ void TStringList::SetText(QStringView text)
 bool TStringList::CommaItemNeedsQuotes(QStringView item)
 {
     for (const QChar c : item) {
-        const char16_t u = c.unicode();
-        if ((u >= 1 && u <= 32) || u == u'"' || u == u',')
+        if ((c.unicode() != 0 && TextUnits::IsBlank(c)) || c == u'"' || c == u',')
             return true;
     }
     return false;
