@@ -539,16 +539,7 @@ QString TMField::CommaText() const
             items.append(QStringLiteral("' '"));
             continue;
         }
-        QString q;
-        q.reserve(cell.size() + 2);
-        q += u'\'';
-        for (const QChar c : cell) {
-            if (c == u'\'')
-                q += u'\'';
-            q += c;
-        }
-        q += u'\'';
-        items.append(q);
+        items.append(TextUnits::Quoted(cell, u'\''));
     }
     return TStringList::CommaTextOf(items);
 }

@@ -85,18 +85,6 @@ QString repeatPad(const QString &Text, const QString &Sub, int Len, bool right)
     return right ? Text + pad : pad + Text;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 const QLatin1String kCorpExcludedTables(
     "PZ_APERIOD,PZ_AQPERIOD,PZ_AMPERIOD,SYS_TABLE,SYS_FIELD,SYS_TRAL,SYS_DFIELD,SYS_WINDOW,"
     "SYS_INDU,SYS_INDUAS,SYS_INDUAB,SYS_WFACT,SYS_ITMPTS,SYS_QTMPTS,SYS_QDTMPTS,SYS_RPTMPTS,"
@@ -297,8 +285,8 @@ QString PubString::HexStrToStr(const QString &Text)
     const qsizetype n = Text.size() / 2;
     QString out(n, Qt::Uninitialized);
     for (qsizetype k = 0; k < n; ++k) {
-        const int hi = hexDigit(Text[2 * k]);
-        const int lo = hexDigit(Text[2 * k + 1]);
+        const int hi = TextUnits::HexDigitValue(Text[2 * k]);
+        const int lo = TextUnits::HexDigitValue(Text[2 * k + 1]);
         if (hi < 0 || lo < 0)
             throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal value").arg(Text.mid(2 * k, 2)));
         out[k] = QChar(char16_t(hi * 16 + lo));

@@ -85,17 +85,7 @@ QString TStringList::CommaTextOf(const QStringList &items)
         if (i > 0)
             out += u',';
         const QString &item = items.at(i);
-        if (CommaItemNeedsQuotes(item)) {
-            out += u'"';
-            for (const QChar c : item) {
-                if (c == u'"')
-                    out += u'"';
-                out += c;
-            }
-            out += u'"';
-        } else {
-            out += item;
-        }
+        out += CommaItemNeedsQuotes(item) ? TextUnits::Quoted(item, u'"') : item;
     }
     return out;
 }

@@ -4,6 +4,20 @@
 
 namespace TextUnits {
 
+QString Quoted(QStringView text, QChar quote)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    out += quote;
+    for (const QChar c : text) {
+        if (c == quote)
+            out += quote;
+        out += c;
+    }
+    out += quote;
+    return out;
+}
+
 QString UpperSimple(QStringView text)
 {
     QString out(text.size(), Qt::Uninitialized);

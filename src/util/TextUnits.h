@@ -1,6 +1,6 @@
 #pragma once
-// The text primitives every layer shares: blanks and trimming, simple
-// upper-casing, and the byte-order marks of the text encodings.
+// The text primitives every layer shares: blanks and trimming, hexadecimal
+// digits, quoting, simple upper-casing, and the byte-order marks of the text encodings.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QChar>
@@ -15,6 +15,22 @@ namespace TextUnits {
 // Code units up to U+0020 count as blank (not Unicode white space): blanks,
 // tabs, line breaks and the other control characters.
 constexpr bool IsBlank(QChar c) { return c.unicode() <= 32; }
+
+// The value of a hexadecimal digit (either case), or -1 for any other code unit.
+constexpr int HexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    return -1;
+}
+
+// Text between two Quote characters, each Quote inside written twice.
+QString Quoted(QStringView text, QChar quote);
 
 // Without its leading and trailing blank code units; a view into the same text.
 inline QStringView Trim(QStringView text)
