@@ -2,6 +2,7 @@
 
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
+#include "util/TextUnits.h"
 
 #include <QChar>
 
@@ -48,22 +49,10 @@ QStringView Before(QStringView text, QStringView delim)
     return i < 0 ? text : text.left(i);
 }
 
-bool IsBlank(QChar c) { return c.unicode() <= 32; }
-
 // Inline equality; the attribute and class checks run for every tag scanned.
 bool Same(QStringView a, QStringView b)
 {
     return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
-}
-
-QStringView TrimView(QStringView s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && IsBlank(s[b]))
-        ++b;
-    while (e > b && IsBlank(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
 }
 
 bool HasClassToken(QStringView classes, QStringView token)
@@ -71,10 +60,10 @@ bool HasClassToken(QStringView classes, QStringView token)
     qsizetype i = 0;
     const qsizetype n = classes.size();
     while (i < n) {
-        while (i < n && IsBlank(classes[i]))
+        while (i < n && TextUnits::IsBlank(classes[i]))
             ++i;
         const qsizetype start = i;
-        while (i < n && !IsBlank(classes[i]))
+        while (i < n && !TextUnits::IsBlank(classes[i]))
             ++i;
         if (i > start && Same(classes.mid(start, i - start), token))
             return true;
@@ -117,7 +106,7 @@ qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClo
         const QChar c = s[pos];
         if (c == u'>')
             return pos + 1;
-        if (IsBlank(c)) {
+        if (TextUnits::IsBlank(c)) {
             ++pos;
             continue;
         }
@@ -132,7 +121,7 @@ qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClo
         }
         // Mid-tag starts may land inside a value: a stray quote ends nothing.
         const qsizetype nameStart = pos;
-        while (pos < n && !IsBlank(s[pos]) && s[pos] != u'=' && s[pos] != u'>' && s[pos] != u'/')
+        while (pos < n && !TextUnits::IsBlank(s[pos]) && s[pos] != u'=' && s[pos] != u'>' && s[pos] != u'/')
             ++pos;
         if (pos == nameStart) { // "=" without a name
             ++pos;
@@ -140,11 +129,11 @@ qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClo
         }
         const QStringView name = s.mid(nameStart, pos - nameStart);
         qsizetype p = pos;
-        while (p < n && IsBlank(s[p]))
+        while (p < n && TextUnits::IsBlank(s[p]))
             ++p;
         if (p < n && s[p] == u'=') {
             ++p;
-            while (p < n && IsBlank(s[p]))
+            while (p < n && TextUnits::IsBlank(s[p]))
                 ++p;
             QStringView value;
             if (p < n && (s[p] == u'"' || s[p] == u'\'')) {
@@ -155,7 +144,7 @@ qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClo
                 pos = end < 0 ? n : end + 1;
             } else {
                 const qsizetype vs = p;
-                while (p < n && !IsBlank(s[p]) && s[p] != u'>')
+                while (p < n && !TextUnits::IsBlank(s[p]) && s[p] != u'>')
                     ++p;
                 value = s.mid(vs, p - vs);
                 pos = p;
@@ -253,7 +242,7 @@ qsizetype FindPlaceLink(QStringView s, qsizetype from, TTagInfo *found = nullptr
         if (i < 0)
             return -1;
         TTagInfo tag;
-        if (i + 2 < n && IsBlank(s[i + 2]) && ParseStartTag(s, i, tag)) {
+        if (i + 2 < n && TextUnits::IsBlank(s[i + 2]) && ParseStartTag(s, i, tag)) {
             if (IsPlaceLink(tag)) {
                 if (found)
                     *found = tag;
@@ -386,7 +375,7 @@ QString ItemText(QStringView raw)
     QStringView t = readable;
     // A separator dot left visible by the page is not part of the item.
     while (!t.isEmpty() && (t[0] == QChar(0x00B7) || t[0] == QChar(0x22C5)))
-        t = TrimView(t.mid(1));
+        t = TextUnits::Trim(t.mid(1));
     if (IsIconGlyphText(t))
         return QString(); // an icon font's glyph, not text
     return t.size() == readable.size() ? readable : t.toString();
@@ -398,7 +387,7 @@ bool LooksLikePhone(QStringView s)
     for (QChar c : s) {
         if (c.isDigit())
             ++digits;
-        else if (!(IsBlank(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.'
+        else if (!(TextUnits::IsBlank(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.'
                    || c == u'/' || c == QChar(0x00A0) || c == QChar(0x2011) || c == QChar(0x202F)))
             return false;
     }
@@ -429,7 +418,7 @@ TCardFields ReadCardFields(QStringView block)
             || !HasClassToken(tag.classes, kInfoRowClass) || tag.selfClosing)
             continue;
         qsizetype p = tag.end;
-        while (p < n && IsBlank(block[p]))
+        while (p < n && TextUnits::IsBlank(block[p]))
             ++p;
         // Rows holding elements other than spans (rating, row groups) are containers.
         if (block.mid(p, 5) != u"<span" || (p + 5 < n && IsNameChar(block[p + 5]))) {

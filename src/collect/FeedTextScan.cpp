@@ -1,5 +1,7 @@
 #include "collect/FeedTextScan.h"
 
+#include "util/TextUnits.h"
+
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
@@ -10,17 +12,6 @@
 #endif
 
 namespace {
-
-int HexValue(char16_t c)
-{
-    if (c >= u'0' && c <= u'9')
-        return c - u'0';
-    if (c >= u'a' && c <= u'f')
-        return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F')
-        return c - u'A' + 10;
-    return -1;
-}
 
 // Writes the unit that the escape at s (s[0] is a backslash) stands for and
 // moves past it; false, with nothing moved, when it is not one of JSON's.
@@ -43,7 +34,7 @@ inline bool DecodeEscape(const char16_t *&s, const char16_t *end, char16_t *&d)
             return false;
         unsigned value = 0;
         for (int k = 2; k < 6; ++k) {
-            const int h = HexValue(s[k]);
+            const int h = TextUnits::HexDigitValue(s[k]);
             if (h < 0)
                 return false;
             value = value << 4 | unsigned(h);

@@ -1,6 +1,7 @@
 #include "collect/HtmlText.h"
 
 #include "collect/FeedTextScan.h"
+#include "util/TextUnits.h"
 
 #include <algorithm>
 #include <iterator>
@@ -143,14 +144,8 @@ QString ReadableText(QStringView raw)
 {
     QString text = DecodeCharacterReferences(raw);
     text.replace(QChar(0x00A0), u' ');
-    qsizetype b = 0, e = text.size();
-    while (b < e && text.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && text.at(e - 1).unicode() <= 32)
-        --e;
-    if (b > 0 || e < text.size())
-        text = text.mid(b, e - b);
-    return text;
+    const QStringView trimmed = TextUnits::Trim(text);
+    return trimmed.size() == text.size() ? text : trimmed.toString();
 }
 
 bool IsIconGlyphText(QStringView text)
@@ -160,7 +155,7 @@ bool IsIconGlyphText(QStringView text)
         const char16_t u = c.unicode();
         if (u >= 0xE000 && u <= 0xF8FF)
             glyph = true;
-        else if (u > 32)
+        else if (!TextUnits::IsBlank(c))
             return false;
     }
     return glyph;

@@ -15,6 +15,7 @@
 #include <xlsxwriter.h>
 
 #include "util/Pub.h"
+#include "util/TextUnits.h"
 
 #include <algorithm>
 #include <memory>
@@ -29,16 +30,6 @@ constexpr int kExcelMaxDataRows = 1048575; // one sheet holds 1048576 rows, the 
 constexpr int kExcelMaxCellChars = 32767;
 constexpr qint64 kProgressStep = 512;
 constexpr int kPhoneColumn = 2; // in RowCells
-
-QString TrimLow(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s.at(b).unicode() <= 32)
-        ++b;
-    while (e > b && s.at(e - 1).unicode() <= 32)
-        --e;
-    return (b == 0 && e == s.size()) ? s : s.mid(b, e - b);
-}
 
 QString Extension(TExportFormat f)
 {
@@ -338,7 +329,7 @@ QStringList EntriesOf(const TListingRow &row, TExportFormat f)
     case TExportFormat::PhoneTxt: return SplitEntries(row.PHONE);
     case TExportFormat::EmailTxt: return SplitEntries(row.EMAIL);
     default: {
-        const QString u = TrimLow(row.URL);
+        const QString u = TextUnits::Trim(row.URL).toString();
         return u.isEmpty() ? QStringList() : QStringList{u};
     }
     }
@@ -392,7 +383,7 @@ const QStringList &ColumnTitles()
 
 int ParseCount(const QString &Text)
 {
-    const QString t = TrimLow(Text);
+    const QString t = TextUnits::Trim(Text).toString();
     bool digits = !t.isEmpty();
     for (QChar c : t)
         digits = digits && c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -405,7 +396,7 @@ int ParseCount(const QString &Text)
 
 QString BaseFileName(const QString &Keyword, const QDateTime &When)
 {
-    QString k = TrimLow(Keyword);
+    QString k = TextUnits::Trim(Keyword).toString();
     for (QChar &c : k) {
         const ushort u = c.unicode();
         if (u < 32 || QStringLiteral("\\/:*?\"<>|").contains(c))
@@ -417,7 +408,7 @@ QString BaseFileName(const QString &Keyword, const QDateTime &When)
         k.truncate(60);
     if (!k.isEmpty() && k.back().isHighSurrogate())
         k.chop(1);
-    k = TrimLow(k);
+    k = TextUnits::Trim(k).toString();
     if (k.isEmpty())
         k = QStringLiteral("导出数据");
     return k + QLatin1Char('-') + When.toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -432,7 +423,7 @@ QStringList SplitEntries(const QString &Cell)
 {
     QStringList out;
     for (const QString &part : Cell.split(QLatin1Char(';'))) {
-        const QString t = TrimLow(part);
+        const QString t = TextUnits::Trim(part).toString();
         if (!t.isEmpty())
             out << t;
     }
@@ -492,7 +483,7 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
 {
     auto line = [](const QString &s) { return VCardFold(s.toUtf8()); };
     auto oneLine = [](const QString &s) {
-        QString t = TrimLow(s);
+        QString t = TextUnits::Trim(s).toString();
         t.remove(QLatin1Char('\r'));
         t.remove(QLatin1Char('\n'));
         return t;
@@ -501,20 +492,20 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
     QByteArray out = "BEGIN:VCARD\r\nVERSION:3.0\r\n";
     out += line(QStringLiteral("N:") + VCardEscape(fullName) + QStringLiteral(";;;;"));
     out += line(QStringLiteral("FN:") + VCardEscape(fullName));
-    if (!TrimLow(Row.NAME).isEmpty())
+    if (!TextUnits::Trim(Row.NAME).isEmpty())
         out += line(QStringLiteral("ORG:") + VCardEscape(Row.NAME));
     for (const QString &p : SplitEntries(Row.PHONE))
         out += line(QStringLiteral("TEL;TYPE=WORK,VOICE:") + VCardEscape(p));
-    if (!TrimLow(Row.ADDRESS).isEmpty())
+    if (!TextUnits::Trim(Row.ADDRESS).isEmpty())
         out += line(QStringLiteral("ADR;TYPE=WORK:;;") + VCardEscape(Row.ADDRESS) + QStringLiteral(";;;;"));
     const QString url = oneLine(Row.URL);
     if (!url.isEmpty())
         out += line(QStringLiteral("URL:") + VCardEscape(url)); // readers split unescaped commas
     for (const QString &e : SplitEntries(Row.EMAIL))
         out += line(QStringLiteral("EMAIL;TYPE=INTERNET:") + VCardEscape(e));
-    if (!TrimLow(Row.CLASS).isEmpty())
-        out += line(QStringLiteral("CATEGORIES:") + VCardEscape(TrimLow(Row.CLASS)));
-    if (!TrimLow(Row.KEYWORD).isEmpty())
+    if (!TextUnits::Trim(Row.CLASS).isEmpty())
+        out += line(QStringLiteral("CATEGORIES:") + VCardEscape(TextUnits::Trim(Row.CLASS).toString()));
+    if (!TextUnits::Trim(Row.KEYWORD).isEmpty())
         out += line(QStringLiteral("NOTE:") + VCardEscape(Row.KEYWORD));
     out += "END:VCARD\r\n";
     return out;

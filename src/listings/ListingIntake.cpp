@@ -4,8 +4,8 @@
 
 #include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
-#include "util/PubString.h"
 #include "util/StringList.h"
+#include "util/TextUnits.h"
 
 QString FormatPhoneList(const QString &Phone)
 {
@@ -13,43 +13,15 @@ QString FormatPhoneList(const QString &Phone)
     text.replace(u';', QStringLiteral("\r\n"));
     QStringList kept;
     for (const QString &line : TStringList::ParseLines(text)) {
-        if (!PubString::Trim(line).isEmpty())
+        if (!TextUnits::Trim(line).isEmpty())
             kept.append(line);
     }
     return kept.join(u';');
 }
 
-QString LongTimeFormatWithoutZone(const QLocale &Locale)
-{
-    const QString pattern = Locale.timeFormat(QLocale::LongFormat);
-    QString out;
-    bool quoted = false;
-    for (const QChar c : pattern) {
-        if (c == u'\'')
-            quoted = !quoted;
-        if (!quoted && c == u't')
-            continue;
-        out.append(c);
-    }
-    // The zone usually sits behind a blank; drop what it leaves over.
-    while (out.contains(QStringLiteral("  ")))
-        out.replace(QStringLiteral("  "), QStringLiteral(" "));
-    return out.trimmed();
-}
-
-namespace {
-QString formatTime(const QDateTime &Moment, const QLocale &Locale, const QString &TimePattern)
-{
-    const QString date = Locale.toString(Moment.date(), QLocale::ShortFormat);
-    if (Moment.time() == QTime(0, 0))
-        return date;
-    return date + u' ' + Locale.toString(Moment.time(), TimePattern);
-}
-} // namespace
-
 QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
 {
-    return formatTime(Moment, Locale, LongTimeFormatWithoutZone(Locale));
+    return DateText::TDateTimeForm(Locale).Format(Moment);
 }
 
 // The process's random seed: listings come from web pages, and a fixed hash
@@ -128,10 +100,10 @@ bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &
 {
     if (FSnapshot.rows <= 0)
         return false;
-    const QString url = PubString::Trim(URL);
+    const QStringView url = TextUnits::Trim(URL);
     // Without a website the web-address rule has nothing to tell places apart by.
     if (Options.ByNameAddress || url.isEmpty()) {
-        const QString address = PubString::Trim(ADDRESS), name = PubString::Trim(NAME);
+        const QStringView address = TextUnits::Trim(ADDRESS), name = TextUnits::Trim(NAME);
         return FByNameAddress.Find(nameAddressHash(address, name, FSeed), [&](int row) {
             return scanRead(FSnapshot.address, row) == address && scanRead(FSnapshot.name, row) == name;
         });
@@ -143,9 +115,9 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
                          const QString &ADDRESS, const QString &URL, const QString &EMAIL,
                          const QString &ACLASS, const QString &KEYWORD)
 {
-    if (Options.NoPhone && PubString::Trim(PHONE).isEmpty())
+    if (Options.NoPhone && TextUnits::Trim(PHONE).isEmpty())
         return false;
-    if (Options.NoWeb && PubString::Trim(URL).isEmpty())
+    if (Options.NoWeb && TextUnits::Trim(URL).isEmpty())
         return false;
     Sync();
     if (IsDuplicate(Options, NAME, ADDRESS, URL))
@@ -165,11 +137,9 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
     t->S(u"EMAIL", EMAIL);
     t->S(u"CLASS", ACLASS);
     t->S(u"KEYWORD", KEYWORD);
-    if (FTimePattern.isNull() || !(FPatternLocale == FModule.Locale)) {
-        FPatternLocale = FModule.Locale;
-        FTimePattern = LongTimeFormatWithoutZone(FPatternLocale);
-    }
-    t->S(u"TIME", formatTime(Clock(), FModule.Locale, FTimePattern));
+    if (!(FTimeForm.Locale() == FModule.Locale))
+        FTimeForm = DateText::TDateTimeForm(FModule.Locale);
+    t->S(u"TIME", FTimeForm.Format(Clock()));
 
     const TSnapshot before = FSnapshot;
     FSnapshot = TakeSnapshot();

@@ -9,6 +9,7 @@
 
 #include "listings/ListingOptions.h"
 #include "listings/RowHashIndex.h"
+#include "util/DateText.h"
 
 class TMainModule;
 class TMField;
@@ -16,11 +17,10 @@ class TMField;
 // Phone entries separated by ";", blank entries dropped, the others kept as they are.
 QString FormatPhoneList(const QString &Phone);
 
-// A moment as the listing table's TIME shows it: the short date, a blank, the long
-// time without its time zone; the date alone at exact midnight.
+// A moment as the listing table's TIME shows it: the table's own date-time text
+// (short date with a four-digit year, a blank, the long time without its zone;
+// the date alone at exact midnight).
 QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale);
-// The locale's long time pattern without its time-zone part.
-QString LongTimeFormatWithoutZone(const QLocale &Locale);
 
 class TListingIntake
 {
@@ -71,7 +71,6 @@ private:
     TRowHashIndex FByUrl;
     size_t FSeed;
     int FRebuilds = 0;
-    // The time pattern of the locale it was made for; working it out costs more than the append.
-    QLocale FPatternLocale = QLocale::c();
-    QString FTimePattern;
+    // The patterns of the locale last used; working them out costs more than the append.
+    DateText::TDateTimeForm FTimeForm;
 };

@@ -1,6 +1,8 @@
 #include "store/MemoryDataSet.h"
 
+#include "util/DateText.h"
 #include "util/StringList.h"
+#include "util/TextUnits.h"
 
 #include <QLocale>
 
@@ -29,7 +31,7 @@ char16_t asciiUpper(char16_t c)
 
 QString lookupKey(QStringView name)
 {
-    name = StoreText::Trim(name);
+    name = TextUnits::Trim(name);
     bool lower = false;
     for (const QChar c : name)
         if (c.unicode() >= 'a' && c.unicode() <= 'z') {
@@ -47,7 +49,7 @@ QString lookupKey(QStringView name)
 // without building a new text.
 bool matchesKey(const QString &key, QStringView name)
 {
-    name = StoreText::Trim(name);
+    name = TextUnits::Trim(name);
     if (name.size() != key.size())
         return false;
     const char16_t *k = reinterpret_cast<const char16_t *>(key.constData());
@@ -56,58 +58,6 @@ bool matchesKey(const QString &key, QStringView name)
         if (k[i] != asciiUpper(n[i]))
             return false;
     return true;
-}
-
-// Locale patterns made safe for a write/read round trip: four-digit years and no
-// time-zone names (the cell carries none).
-QString stripZone(const QString &format)
-{
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c == u'\'') {
-            quoted = !quoted;
-            out += c;
-        } else if (!quoted && c == u't') {
-            // drop the zone and its parentheses, if it sat inside some
-            while (i + 1 < format.size() && format[i + 1] == u't')
-                ++i;
-            if (out.endsWith(u'(') && i + 1 < format.size() && format[i + 1] == u')') {
-                out.chop(1);
-                ++i;
-            }
-        } else {
-            out += c;
-        }
-    }
-    return out.trimmed();
-}
-
-QString widenYear(const QString &format)
-{
-    QString out;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size();) {
-        const QChar c = format[i];
-        if (c == u'\'') {
-            quoted = !quoted;
-            out += c;
-            ++i;
-            continue;
-        }
-        if (!quoted && c == u'y') {
-            qsizetype run = 0;
-            while (i + run < format.size() && format[i + run] == u'y')
-                ++run;
-            out += QStringLiteral("yyyy");
-            i += run;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
 }
 
 // Numbers are written as plain decimal texts (ASCII digits, '-', 'e') whose only
@@ -154,20 +104,6 @@ std::atomic<qint64> g_nextBlobHandle{1};
 } // namespace
 
 namespace StoreText {
-
-QString ShortDateFormat(const QLocale &Locale) { return widenYear(Locale.dateFormat(QLocale::ShortFormat)); }
-
-QString LongTimeFormat(const QLocale &Locale) { return stripZone(Locale.timeFormat(QLocale::LongFormat)); }
-
-QStringView Trim(QStringView text)
-{
-    qsizetype b = 0, e = text.size();
-    while (b < e && text[b].unicode() <= 32)
-        ++b;
-    while (e > b && text[e - 1].unicode() <= 32)
-        --e;
-    return text.mid(b, e - b);
-}
 
 QString Unquote(QStringView t)
 {
@@ -375,11 +311,11 @@ QString TMField::commonRead(int row) const
         return QString();
     if (row < 0 || row >= n)
         throw EIndexOutBands();
-    const QStringView t = StoreText::Trim(cellView(row));
+    const QStringView t = TextUnits::Trim(cellView(row));
     if (!needSingleQuotes())
         return t.toString();
     const QString r = StoreText::Unquote(t);
-    return StoreText::Trim(r).toString();
+    return TextUnits::Trim(r).toString();
 }
 
 QStringView TMField::commonReadView(int row, QString &Scratch) const
@@ -393,7 +329,7 @@ QStringView TMField::commonReadView(int row, QString &Scratch) const
         return QStringView();
     if (row < 0 || row >= n)
         throw EIndexOutBands();
-    return StoreText::Trim(cellView(row));
+    return TextUnits::Trim(cellView(row));
 }
 
 QStringView TMField::checkedCurrentRaw() const
@@ -493,12 +429,11 @@ void TMField::SetAsCurrency(qint64 Amount)
 QDateTime TMField::AsDateTime() const
 {
     const QString s = commonRead(m_curPos);
-    const QLocale locale;
-    const QString dateFormat = StoreText::ShortDateFormat(locale);
-    const QDateTime full = locale.toDateTime(s, dateFormat + u' ' + StoreText::LongTimeFormat(locale));
+    const DateText::TDateTimeForm form{QLocale()};
+    const QDateTime full = form.Locale().toDateTime(s, form.DatePattern() + u' ' + form.TimePattern());
     if (full.isValid())
         return QDateTime(full.date(), full.time());
-    const QDate date = locale.toDate(s, dateFormat);
+    const QDate date = form.Locale().toDate(s, form.DatePattern());
     if (date.isValid())
         return QDateTime(date, QTime(0, 0));
     convertError(s, "date and time");
@@ -507,18 +442,14 @@ QDateTime TMField::AsDateTime() const
 void TMField::SetAsDateTime(const QDateTime &Value)
 {
     refuseBlob();
-    const QLocale locale;
-    QString text = locale.toString(Value.date(), StoreText::ShortDateFormat(locale));
-    if (Value.time().isValid() && Value.time() != QTime(0, 0))
-        text += u' ' + locale.toString(Value.time(), StoreText::LongTimeFormat(locale));
-    writeCurrent(text);
+    writeCurrent(DateText::TDateTimeForm{QLocale()}.Format(Value));
 }
 
 QDate TMField::AsDate() const
 {
     const QString raw = checkedCurrentRaw().toString();
     const QLocale locale;
-    const QDate date = locale.toDate(raw, StoreText::ShortDateFormat(locale));
+    const QDate date = locale.toDate(raw, DateText::ShortDateFormat(locale));
     if (!date.isValid())
         convertError(raw, "date");
     return date;
@@ -528,14 +459,14 @@ void TMField::SetAsDate(const QDate &Value)
 {
     refuseBlob();
     const QLocale locale;
-    writeCurrent(locale.toString(Value, StoreText::ShortDateFormat(locale)));
+    writeCurrent(locale.toString(Value, DateText::ShortDateFormat(locale)));
 }
 
 QTime TMField::AsTime() const
 {
     const QString raw = checkedCurrentRaw().toString();
     const QLocale locale;
-    const QTime time = locale.toTime(raw, StoreText::LongTimeFormat(locale));
+    const QTime time = locale.toTime(raw, DateText::LongTimeFormat(locale));
     if (!time.isValid())
         convertError(raw, "time");
     return time;
@@ -545,7 +476,7 @@ void TMField::SetAsTime(const QTime &Value)
 {
     refuseBlob();
     const QLocale locale;
-    writeCurrent(locale.toString(Value, StoreText::LongTimeFormat(locale)));
+    writeCurrent(locale.toString(Value, DateText::LongTimeFormat(locale)));
 }
 
 bool TMField::AsBoolean() const
@@ -608,16 +539,7 @@ QString TMField::CommaText() const
             items.append(QStringLiteral("' '"));
             continue;
         }
-        QString q;
-        q.reserve(cell.size() + 2);
-        q += u'\'';
-        for (const QChar c : cell) {
-            if (c == u'\'')
-                q += u'\'';
-            q += c;
-        }
-        q += u'\'';
-        items.append(q);
+        items.append(TextUnits::Quoted(cell, u'\''));
     }
     return TStringList::CommaTextOf(items);
 }
@@ -661,7 +583,7 @@ qint64 TMField::HoldBlobBuffer(const QByteArray &Bytes)
 
 const QByteArray &TMField::HeldBlobBuffer(const QString &HandleText) const
 {
-    const QStringView t = StoreText::Trim(HandleText);
+    const QStringView t = TextUnits::Trim(HandleText);
     bool ok = false;
     const qint64 handle = t.toLongLong(&ok, 10);
     if (!ok)

@@ -47,15 +47,9 @@ QString FieldTypeName(TFieldType Type);
 std::optional<TFieldType> FieldTypeFromName(QStringView Name);
 
 namespace StoreText {
-// Removes leading and trailing code units up to U+0020.
-QStringView Trim(QStringView Text);
 // Removes one layer of single quotes ('it''s' gives it's); texts that are not
 // quoted that way come back unchanged.
 QString Unquote(QStringView Text);
-// The locale's patterns as the table reads and writes dates and times:
-// four-digit years, and no time-zone names (a cell carries none).
-QString ShortDateFormat(const QLocale &Locale);
-QString LongTimeFormat(const QLocale &Locale);
 } // namespace StoreText
 
 // Cell row outside the field's cells.

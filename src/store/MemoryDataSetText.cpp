@@ -2,9 +2,11 @@
 // its files and streams.
 #include "store/MemoryDataSet.h"
 
+#include "util/CommaReader.h"
 #include "util/PubSys.h"
 #include "util/SaveFile.h"
 #include "util/StringList.h"
+#include "util/TextUnits.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -26,30 +28,6 @@ constexpr int kBlobHeaderSize = 1 + kNameArea + 4 + 4;
 // Reads of unknown-length data grow by at most this much at a time, so a length
 // field can never make us allocate more than the data that actually arrives.
 constexpr qint64 kReadChunk = 1 << 20;
-
-QByteArray byteOrderMark(QStringConverter::Encoding encoding)
-{
-    switch (encoding) {
-    case QStringConverter::Utf8:
-        return QByteArray("\xEF\xBB\xBF", 3);
-    case QStringConverter::Utf16:
-        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE", 2)
-                                                             : QByteArray("\xFE\xFF", 2);
-    case QStringConverter::Utf16LE:
-        return QByteArray("\xFF\xFE", 2);
-    case QStringConverter::Utf16BE:
-        return QByteArray("\xFE\xFF", 2);
-    case QStringConverter::Utf32:
-        return QSysInfo::ByteOrder == QSysInfo::LittleEndian ? QByteArray("\xFF\xFE\0\0", 4)
-                                                             : QByteArray("\0\0\xFE\xFF", 4);
-    case QStringConverter::Utf32LE:
-        return QByteArray("\xFF\xFE\0\0", 4);
-    case QStringConverter::Utf32BE:
-        return QByteArray("\0\0\xFE\xFF", 4);
-    default:
-        return QByteArray();
-    }
-}
 
 using Text16 = std::u16string;
 
@@ -129,7 +107,7 @@ public:
     TextBlockWriter(QStringConverter::Encoding encoding, std::function<void(QByteArrayView)> sink)
         : m_encoder(encoding), m_sink(std::move(sink))
     {
-        put(byteOrderMark(encoding));
+        put(TextUnits::ByteOrderMark(encoding));
     }
     Text16 &text() { return m_text; }
     // Pieces end at line ends, so no character is ever split between two.
@@ -172,108 +150,13 @@ private:
     qint64 m_bytes = 0;
 };
 
-// Comma-text reading, one item at a time; an item is handed over as a view that
-// stays valid until the next call.
-class CommaReader
-{
-public:
-    CommaReader() = default;
-    explicit CommaReader(QStringView text) { reset(text); }
-    // Reuses the reader (and its scratch text) for another text.
-    void reset(QStringView text)
-    {
-        const qsizetype nul = text.indexOf(QChar(0));
-        m_text = nul >= 0 ? text.left(nul) : text;
-        m_p = 0;
-        m_pendingEmpty = false;
-        skipBlanks();
-    }
-
-    bool next(QStringView &item)
-    {
-        if (m_pendingEmpty) {
-            m_pendingEmpty = false;
-            item = QStringView();
-            return true;
-        }
-        const qsizetype n = m_text.size();
-        if (m_p >= n)
-            return false;
-        if (m_text[m_p] == u'"') {
-            ++m_p;
-            const qsizetype start = m_p;
-            bool doubled = false;
-            qsizetype end = n;
-            while (m_p < n) {
-                const qsizetype q = m_text.indexOf(u'"', m_p);
-                if (q < 0) {
-                    m_p = n;
-                    break;
-                }
-                if (q + 1 < n && m_text[q + 1] == u'"') {
-                    doubled = true;
-                    m_p = q + 2;
-                    continue;
-                }
-                end = q;
-                m_p = q + 1;
-                break;
-            }
-            const QStringView raw = m_text.mid(start, end - start);
-            if (doubled) {
-                // every quote inside is one of a doubled pair: keep one of each
-                m_scratch.resize(0);
-                qsizetype from = 0;
-                while (true) {
-                    const qsizetype q = raw.indexOf(u'"', from);
-                    if (q < 0) {
-                        m_scratch += raw.mid(from);
-                        break;
-                    }
-                    m_scratch += raw.mid(from, q + 1 - from);
-                    from = q + 2;
-                }
-                item = m_scratch;
-            } else {
-                item = raw;
-            }
-        } else {
-            const qsizetype start = m_p;
-            while (m_p < n && m_text[m_p] != u',' && m_text[m_p].unicode() > 32)
-                ++m_p;
-            item = m_text.mid(start, m_p - start);
-        }
-        skipBlanks();
-        if (m_p < n && m_text[m_p] == u',') {
-            if (m_p == n - 1)
-                m_pendingEmpty = true;
-            ++m_p;
-            skipBlanks();
-        }
-        return true;
-    }
-
-private:
-    void skipBlanks()
-    {
-        while (m_p < m_text.size() && m_text[m_p].unicode() >= 1 && m_text[m_p].unicode() <= 32)
-            ++m_p;
-    }
-
-    QStringView m_text;
-    qsizetype m_p = 0;
-    bool m_pendingEmpty = false;
-    QString m_scratch;
-};
-
 // A row line's item back to a cell: its comma-text lines joined as a line list,
 // trimmed. Scratch holds the text when it is not a slice of the item.
 QStringView cellFromRowItem(QStringView item, QString &scratch)
 {
     bool plain = true;
     for (const QChar c : item) {
-        const char16_t u = c.unicode();
-        if (u <= 32 || u == u'"' || u == u',') {
+        if (TextUnits::IsBlank(c) || c == u'"' || c == u',') {
             plain = false;
             break;
         }
@@ -284,23 +167,23 @@ QStringView cellFromRowItem(QStringView item, QString &scratch)
     if (item.size() >= 2 && item.front() == u'"' && item.back() == u'"') {
         const QStringView inner = item.mid(1, item.size() - 2);
         if (!inner.contains(u'"') && !inner.contains(QChar(0)))
-            return StoreText::Trim(inner);
+            return TextUnits::Trim(inner);
     }
     scratch.resize(0);
-    CommaReader reader(item);
+    TCommaReader reader(item);
     QStringView line;
-    while (reader.next(line)) {
+    while (reader.Next(line)) {
         scratch += line;
         scratch += QLatin1String("\r\n");
     }
-    return StoreText::Trim(scratch);
+    return TextUnits::Trim(scratch);
 }
 
 
 QByteArray encodeText(QStringView text, QStringConverter::Encoding encoding)
 {
     QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
-    QByteArray out = byteOrderMark(encoding);
+    QByteArray out = TextUnits::ByteOrderMark(encoding);
     out += encoder.encode(text);
     return out;
 }
@@ -318,22 +201,14 @@ QString decodeTextBlock(QByteArrayView bytes, std::optional<QStringConverter::En
 {
     if (given) {
         used = *given;
-        const QByteArray mark = byteOrderMark(*given);
+        const QByteArray mark = TextUnits::ByteOrderMark(*given);
         if (!mark.isEmpty() && bytes.startsWith(mark))
             bytes = bytes.sliced(mark.size());
         return decodeText(bytes, *given);
     }
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        used = QStringConverter::Utf8;
-        return decodeText(bytes.sliced(3), used);
-    }
-    if (bytes.startsWith("\xFF\xFE")) {
-        used = QStringConverter::Utf16LE;
-        return decodeText(bytes.sliced(2), used);
-    }
-    if (bytes.startsWith("\xFE\xFF")) {
-        used = QStringConverter::Utf16BE;
-        return decodeText(bytes.sliced(2), used);
+    if (const auto mark = TextUnits::SniffByteOrderMark(bytes)) {
+        used = mark->Encoding;
+        return decodeText(bytes.sliced(mark->Size), used);
     }
     used = QStringConverter::System;
     return decodeText(bytes, used);
@@ -436,18 +311,12 @@ public:
         qsizetype mark = 0;
         if (given) {
             m_encoding = *given;
-            const QByteArray bom = byteOrderMark(*given);
+            const QByteArray bom = TextUnits::ByteOrderMark(*given);
             if (!bom.isEmpty() && head.startsWith(bom))
                 mark = bom.size();
-        } else if (head.startsWith("\xEF\xBB\xBF")) {
-            m_encoding = QStringConverter::Utf8;
-            mark = 3;
-        } else if (head.startsWith("\xFF\xFE")) {
-            m_encoding = QStringConverter::Utf16LE;
-            mark = 2;
-        } else if (head.startsWith("\xFE\xFF")) {
-            m_encoding = QStringConverter::Utf16BE;
-            mark = 2;
+        } else if (const auto sniffed = TextUnits::SniffByteOrderMark(head)) {
+            m_encoding = sniffed->Encoding;
+            mark = sniffed->Size;
         } else {
             m_encoding = QStringConverter::System;
         }
@@ -638,8 +507,8 @@ void TQavMemoryDataSet::SetCommaText(const QString &Value)
         const QString &head = items.at(i);
         const qsizetype star = head.indexOf(u'*');
         const QStringView typeName = star >= 0 ? QStringView(head).left(star) : QStringView(head);
-        const QString name = StoreText::Trim(star >= 0 ? QStringView(head).mid(star + 1) : QStringView(head)).toString();
-        m_fields->Add(name, FieldTypeFromName(StoreText::Trim(typeName)).value_or(ftString));
+        const QString name = TextUnits::Trim(star >= 0 ? QStringView(head).mid(star + 1) : QStringView(head)).toString();
+        m_fields->Add(name, FieldTypeFromName(TextUnits::Trim(typeName)).value_or(ftString));
         FieldByName(name)->SetCommaText(items.at(i + 1));
     }
     First();
@@ -667,9 +536,9 @@ void TQavMemoryDataSet::SetCommaTextEx(const QString &Value)
         m_fields->Add(QString::number(j), ftString);
     for (const QString &row : rows) {
         Append();
-        CommaReader reader(row);
+        TCommaReader reader(row);
         QStringView item;
-        for (int j = 0; reader.next(item); ++j)
+        for (int j = 0; reader.Next(item); ++j)
             FieldByName(QString::number(j))->writeCurrent(item);
     }
 }
@@ -747,7 +616,7 @@ void TQavMemoryDataSet::readLineForm(TLoad &load, const std::function<bool(QStri
         return;
     }
     TMFields &fields = *load.fields;
-    const QStringView header = StoreText::Trim(headerLine);
+    const QStringView header = TextUnits::Trim(headerLine);
     if (!header.isEmpty()) {
         load.replacesFields = true;
         QString split = header.toString();
@@ -758,7 +627,7 @@ void TQavMemoryDataSet::readLineForm(TLoad &load, const std::function<bool(QStri
             if (declared.contains(parts.at(i)))
                 continue;
             declared.insert(parts.at(i));
-            fields.Add(parts.at(i), FieldTypeFromName(StoreText::Trim(parts.at(i + 1))).value_or(ftString));
+            fields.Add(parts.at(i), FieldTypeFromName(TextUnits::Trim(parts.at(i + 1))).value_or(ftString));
         }
     } else {
         for (int i = 0; i < m_fields->Count(); ++i)
@@ -767,17 +636,17 @@ void TQavMemoryDataSet::readLineForm(TLoad &load, const std::function<bool(QStri
     const int fieldCount = fields.Count();
     qint64 units = headerLine.size() + 1, cells = 0;
     QString scratch;
-    CommaReader items;
+    TCommaReader items;
     QStringView line;
     while (nextLine(line)) {
         units += line.size() + 1;
         cells += fieldCount;
         if (cells > kFreeCells && cells > kCellsPerUnit * units)
             readError("more blank cells than the text can describe");
-        items.reset(line);
+        items.Reset(line);
         QStringView item;
         int i = 0;
-        for (; i < fieldCount && items.next(item); ++i) {
+        for (; i < fieldCount && items.Next(item); ++i) {
             TMField *f = fields.Items(i);
             try {
                 f->appendCell(cellFromRowItem(item, scratch));

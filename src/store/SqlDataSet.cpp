@@ -1,7 +1,9 @@
 #include "store/SqlDataSet.h"
 
 #include "store/MemoryDataSet.h"
+#include "util/DateText.h"
 #include "util/PubSys.h"
+#include "util/TextUnits.h"
 
 #include <QBuffer>
 #include <QIODevice>
@@ -25,7 +27,7 @@ bool isDateType(TFieldType t) { return t == ftDate || t == ftTime || t == ftDate
 // Stored ISO forms first, then the locale's forms.
 QDateTime parseDateTime(const QString &raw)
 {
-    const QString s = StoreText::Trim(raw).toString();
+    const QString s = TextUnits::Trim(raw).toString();
     if (s.isEmpty())
         return {};
     for (const QString &f : {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
@@ -39,13 +41,13 @@ QDateTime parseDateTime(const QString &raw)
     for (const QString &f : {TimeFormat, QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")})
         if (const QTime t = QTime::fromString(s, f); t.isValid())
             return QDateTime(QDate(1899, 12, 30), t); // a time alone sits on day zero
-    const QLocale locale;
-    const QString df = StoreText::ShortDateFormat(locale), tf = StoreText::LongTimeFormat(locale);
-    if (const QDateTime dt = locale.toDateTime(s, df + u' ' + tf); dt.isValid())
+    const DateText::TDateTimeForm form{QLocale()};
+    const QLocale &locale = form.Locale();
+    if (const QDateTime dt = locale.toDateTime(s, form.DatePattern() + u' ' + form.TimePattern()); dt.isValid())
         return dt;
-    if (const QDate d = locale.toDate(s, df); d.isValid())
+    if (const QDate d = locale.toDate(s, form.DatePattern()); d.isValid())
         return QDateTime(d, QTime(0, 0));
-    if (const QTime t = locale.toTime(s, tf); t.isValid())
+    if (const QTime t = locale.toTime(s, form.TimePattern()); t.isValid())
         return QDateTime(QDate(1899, 12, 30), t);
     return {};
 }
@@ -64,18 +66,14 @@ QString storedDateText(TFieldType type, const QDateTime &dt)
 
 QString localeDateText(TFieldType type, const QDateTime &dt)
 {
-    const QLocale locale;
+    const DateText::TDateTimeForm form{QLocale()};
     switch (type) {
     case ftDate:
-        return locale.toString(dt.date(), StoreText::ShortDateFormat(locale));
+        return form.Locale().toString(dt.date(), form.DatePattern());
     case ftTime:
-        return locale.toString(dt.time(), StoreText::LongTimeFormat(locale));
-    default: {
-        QString text = locale.toString(dt.date(), StoreText::ShortDateFormat(locale));
-        if (dt.time().isValid() && dt.time() != QTime(0, 0))
-            text += u' ' + locale.toString(dt.time(), StoreText::LongTimeFormat(locale));
-        return text;
-    }
+        return form.Locale().toString(dt.time(), form.TimePattern());
+    default:
+        return form.Format(dt);
     }
 }
 
@@ -139,7 +137,7 @@ public:
 
     void SetAsString(const QString &Value) override
     {
-        const QString s = StoreText::Trim(Value).toString();
+        const QString s = TextUnits::Trim(Value).toString();
         if (m_type == ftString || m_type == ftWideString || m_type == ftMemo || m_type == ftWideMemo
             || m_type == ftFixedChar || m_type == ftFixedWideChar || m_type == ftUnknown) {
             set(Value);
@@ -188,7 +186,7 @@ public:
         if (v.isNull())
             return false;
         if (v.metaType() == QMetaType::fromType<QString>()) {
-            const QString s = StoreText::Trim(v.toString()).toString();
+            const QString s = TextUnits::Trim(v.toString()).toString();
             return s == u"1" || s.compare(u"true", Qt::CaseInsensitive) == 0;
         }
         return v.toLongLong() != 0;

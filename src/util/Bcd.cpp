@@ -1,12 +1,11 @@
 #include "util/Bcd.h"
 
 #include "util/Errors.h"
+#include "util/TextUnits.h"
 
 #include <algorithm>
 
 namespace {
-bool isBlank(QChar c) { return c.unicode() <= 32; }
-
 // Both magnitudes are aligned to the same scale first: same length, digit by digit.
 int compareAligned(const QByteArray &a, const QByteArray &b)
 {
@@ -47,19 +46,17 @@ QByteArray subAligned(const QByteArray &a, const QByteArray &b)
 
 bool TBcd::TryParse(const QString &text, QChar decimalSeparator, TBcd *out)
 {
-    qsizetype i = 0, n = text.size();
-    while (i < n && isBlank(text[i]))
-        ++i;
-    while (n > i && isBlank(text[n - 1]))
-        --n;
+    const QStringView number = TextUnits::Trim(text);
+    qsizetype i = 0;
+    const qsizetype n = number.size();
     TBcd r;
-    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
-        r.m_negative = text[i] == u'-';
+    if (i < n && (number[i] == u'-' || number[i] == u'+')) {
+        r.m_negative = number[i] == u'-';
         ++i;
     }
     bool seenPoint = false, seenDigit = false;
     for (; i < n; ++i) {
-        const QChar c = text[i];
+        const QChar c = number[i];
         if (c >= u'0' && c <= u'9') {
             r.m_digits.append(char(c.unicode() - u'0'));
             if (seenPoint)

@@ -1,5 +1,6 @@
 #include "util/Pub.h"
 #include "util/SaveFile.h"
+#include "util/TextUnits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,14 +54,6 @@ qsizetype lastSeparator(const QString &path)
         if (isPathSeparator(path[i]))
             return i;
     return -1;
-}
-
-QString upperSimple(const QString &s)
-{
-    QString out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        out[i] = s[i].toUpper();
-    return out;
 }
 
 QString lastErrorText(int code)
@@ -277,14 +270,14 @@ QString TPub::PathExeDir(const QString &FileName) const
 QString TPub::PathRelativePath(const QString &BaseDir, const QString &FilePath) const
 {
     const QString base = PathWithSlash(BaseDir);
-    if (!base.isEmpty() && FilePath.size() >= base.size() && upperSimple(FilePath.left(base.size())) == upperSimple(base))
+    if (!base.isEmpty() && FilePath.size() >= base.size() && TextUnits::UpperSimple(FilePath.left(base.size())) == TextUnits::UpperSimple(base))
         return FilePath.mid(base.size());
     return FilePath;
 }
 
 bool TPub::PathComparePath(const QString &Path1, const QString &Path2) const
 {
-    return upperSimple(PathWithoutSlash(Path1)) == upperSimple(PathWithoutSlash(Path2));
+    return TextUnits::UpperSimple(PathWithoutSlash(Path1)) == TextUnits::UpperSimple(PathWithoutSlash(Path2));
 }
 
 QString TPub::PathExtractDir(const QString &Path) const

@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 
 #include "util/Pub.h"
+#include "util/TextUnits.h"
 
 QString PubApp::Get_Parent_Path(bool IsToPath)
 {
@@ -33,15 +34,14 @@ TTextFormat PubApp::ReadTextFile(const QString &FileName)
     if (file.size() < 10)
         return tfUtf8;
     const QByteArray head = file.read(3);
-    if (head.size() < 2)
-        return tfUtf8;
-    const auto b0 = uchar(head[0]);
-    const auto b1 = uchar(head[1]);
-    if (b0 == 0xFF && b1 == 0xFE)
-        return tfUnicode;
-    if (b0 == 0xFE && b1 == 0xFF)
-        return tfUnicodeBigEndian;
-    if (b0 == 0xEF && b1 == 0xBB)
+    if (const auto mark = TextUnits::SniffByteOrderMark(head)) {
+        if (mark->Encoding == QStringConverter::Utf16LE)
+            return tfUnicode;
+        if (mark->Encoding == QStringConverter::Utf16BE)
+            return tfUnicodeBigEndian;
+    }
+    // Two bytes of the UTF-8 mark are enough; the third is not looked at.
+    if (head.startsWith("\xEF\xBB"))
         return tfUtf8;
     return tfAnsi;
 }
@@ -61,11 +61,19 @@ bool readAll(const QString &fileName, QByteArray &bytes)
 
 void PubApp::LoadSL(TStringList &SL, const QString &FileName)
 {
-    // The system's 8-bit code page is UTF-8 here; big-endian files are read as
-    // UTF-8 as well, so their mark and text come out as replacement characters.
+    // The system's 8-bit code page is UTF-8 here.
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
-    if (ReadTextFile(FileName) == tfUnicode)
+    switch (ReadTextFile(FileName)) {
+    case tfUnicode:
         encoding = QStringConverter::Utf16LE;
+        break;
+    case tfUnicodeBigEndian:
+        encoding = QStringConverter::Utf16BE;
+        break;
+    case tfAnsi:
+    case tfUtf8:
+        break;
+    }
 
     QByteArray bytes;
     if (!readAll(FileName, bytes)) {

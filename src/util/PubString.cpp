@@ -1,5 +1,8 @@
 #include "util/PubString.h"
 
+#include "util/DateText.h"
+#include "util/TextUnits.h"
+
 #include <QSet>
 
 TSysCharSet::TSysCharSet(std::initializer_list<char16_t> chars)
@@ -46,25 +49,14 @@ qsizetype findLast(QStringView text, QStringView delim)
     return text.lastIndexOf(delim, text.size() - delim.size(), Qt::CaseSensitive);
 }
 
-// Upper-cases code unit by code unit (simple case mapping), so positions found
-// in the upper-cased copy are the same positions in the original text; a full
-// mapping would turn U+00DF into "SS" and shift every later position.
-QString upperSimple(const QString &s)
-{
-    QString out(s.size(), Qt::Uninitialized);
-    for (qsizetype i = 0; i < s.size(); ++i)
-        out[i] = s[i].toUpper();
-    return out;
-}
-
 // Left-to-right replacement without rescanning inserted text. When case is
 // ignored, the search runs on upper-cased copies and positions apply to S.
 bool replaceAll(QString &S, const QString &Token, const QString &NewToken, bool caseSensitive)
 {
     if (Token.isEmpty() || S.isEmpty())
         return false;
-    const QString searched = caseSensitive ? S : upperSimple(S);
-    const QString token = caseSensitive ? Token : upperSimple(Token);
+    const QString searched = caseSensitive ? S : TextUnits::UpperSimple(S);
+    const QString token = caseSensitive ? Token : TextUnits::UpperSimple(Token);
     QString out;
     bool replaced = false;
     qsizetype from = 0;
@@ -93,18 +85,6 @@ QString repeatPad(const QString &Text, const QString &Sub, int Len, bool right)
     return right ? Text + pad : pad + Text;
 }
 
-int hexDigit(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    return -1;
-}
-
 const QLatin1String kCorpExcludedTables(
     "PZ_APERIOD,PZ_AQPERIOD,PZ_AMPERIOD,SYS_TABLE,SYS_FIELD,SYS_TRAL,SYS_DFIELD,SYS_WINDOW,"
     "SYS_INDU,SYS_INDUAS,SYS_INDUAB,SYS_WFACT,SYS_ITMPTS,SYS_QTMPTS,SYS_QDTMPTS,SYS_RPTMPTS,"
@@ -114,13 +94,7 @@ const QLatin1String kCorpExcludedTables(
 
 QString PubString::Trim(QStringView s)
 {
-    qsizetype b = 0;
-    qsizetype e = s.size();
-    while (b < e && s[b].unicode() <= 32)
-        ++b;
-    while (e > b && s[e - 1].unicode() <= 32)
-        --e;
-    return s.mid(b, e - b).toString();
+    return TextUnits::Trim(s).toString();
 }
 
 QString PubString::GetDeliPri(const QString &Text, const QString &Delimite, bool All)
@@ -171,13 +145,13 @@ QString PubString::GetDeliPriEx2(const QString &Text, QChar Delimite, int Index)
 
 QString PubString::GetOneItemValue(const QString &Name, const QString &S, QChar Deli)
 {
-    const QString upName = upperSimple(Name);
+    const QString upName = TextUnits::UpperSimple(Name);
     const QStringList words = S.split(Deli, Qt::SkipEmptyParts, Qt::CaseSensitive);
     for (const QString &word : words) {
         const qsizetype eq = word.indexOf(u'=');
         if (eq < 0)
             continue;
-        if (upperSimple(word.left(eq)) == upName)
+        if (TextUnits::UpperSimple(word.left(eq)) == upName)
             return word.mid(eq + 1);
     }
     return QString();
@@ -311,8 +285,8 @@ QString PubString::HexStrToStr(const QString &Text)
     const qsizetype n = Text.size() / 2;
     QString out(n, Qt::Uninitialized);
     for (qsizetype k = 0; k < n; ++k) {
-        const int hi = hexDigit(Text[2 * k]);
-        const int lo = hexDigit(Text[2 * k + 1]);
+        const int hi = TextUnits::HexDigitValue(Text[2 * k]);
+        const int lo = TextUnits::HexDigitValue(Text[2 * k + 1]);
         if (hi < 0 || lo < 0)
             throw EConvertError(QStringLiteral("'%1' is not a valid hexadecimal value").arg(Text.mid(2 * k, 2)));
         out[k] = QChar(char16_t(hi * 16 + lo));
@@ -334,8 +308,7 @@ QString PubString::StrToHexStr(const QString &Text)
 
 QString PubString::DateTimeToStamp(const QDateTime &Datetime)
 {
-    // Fixed separators whatever the user's locale.
-    return Datetime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return DateText::Stamp(Datetime);
 }
 
 QString PubString::StrCompositeStrings(const TStringList &SL, const QString &Delimiter)

@@ -3,6 +3,8 @@
 
 #include "util/Errors.h"
 #include "util/StringList.h"
+#include "util/DateText.h"
+#include "util/TextUnits.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -19,18 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-bool isBlankCode(QChar c) { return c.unicode() <= 32; }
-
-QString trimText(const QString &s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && isBlankCode(s[b]))
-        ++b;
-    while (e > b && isBlankCode(s[e - 1]))
-        --e;
-    return s.mid(b, e - b);
-}
 
 QByteArray removeLineBreaks(QByteArray text)
 {
@@ -212,17 +202,17 @@ QString PubSys::StreamToMD5(QIODevice &S, bool NeedUpperCase)
 
 QString PubSys::NNull(const QString &Value)
 {
-    return trimText(Value).isEmpty() ? QStringLiteral("NULL") : Value;
+    return TextUnits::Trim(Value).isEmpty() ? QStringLiteral("NULL") : Value;
 }
 
 QString PubSys::NZero(const QString &Value, const QString &RepValue)
 {
-    return trimText(Value).isEmpty() ? RepValue : Value;
+    return TextUnits::Trim(Value).isEmpty() ? RepValue : Value;
 }
 
 QString PubSys::NSpace(const QString &Value)
 {
-    return trimText(Value) == QLatin1String("0") ? QString() : Value;
+    return TextUnits::Trim(Value) == QLatin1String("0") ? QString() : Value;
 }
 
 // ---- Decimal addition ---------------------------------------------------------
@@ -252,7 +242,7 @@ QString PubSys::FilterItem(const QString &Str1, const QString &Str2)
     }
     QStringList kept;
     for (const QString &item : std::as_const(items))
-        if (!trimText(item).isEmpty())
+        if (!TextUnits::Trim(item).isEmpty())
             kept.append(item);
     return kept.join(u',');
 }
@@ -299,16 +289,12 @@ void PubSys::TruncCL(QString &OutID, QString &OutCode)
 
 QString PubSys::GetTimeStamp(const QDateTime &DateTime)
 {
-    return DateTime.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
+    return DateText::Stamp(DateTime);
 }
 
 QString PubSys::GetMonthFirstDay(const QString &Dt)
 {
-    const QString text = trimText(Dt);
-    const QLocale locale;
-    QDate date = locale.toDate(text, QLocale::ShortFormat);
-    if (!date.isValid())
-        date = QDate::fromString(text, Qt::ISODate);
+    const QDate date = DateText::ReadDate(Dt, QLocale());
     if (!date.isValid())
         throw ELarkspireError(QStringLiteral("'%1' is not a valid date").arg(Dt));
     return QDate(date.year(), date.month(), 1).toString(QStringLiteral("yyyy-MM-dd"));
@@ -356,7 +342,7 @@ void PubSys::KillProcFromProcess(const QString &ProcName)
 QStringList PubSys::WinRarZipArguments(const QString &FromDir, const QString &TOFile, const QString &NeedPwd)
 {
     QStringList args;
-    if (!trimText(NeedPwd).isEmpty())
+    if (!TextUnits::Trim(NeedPwd).isEmpty())
         args << QStringLiteral("-") + NeedPwd;
     args << QStringLiteral("a") << pathArgument(TOFile) << QStringLiteral("-ep1") << pathArgument(FromDir);
     return args;

@@ -1,5 +1,8 @@
 #include "util/StringList.h"
 
+#include "util/CommaReader.h"
+#include "util/TextUnits.h"
+
 int TStringList::AddObject(const QString &text, QObject *object)
 {
     m_items.append(Item{text, object});
@@ -67,8 +70,7 @@ void TStringList::SetText(QStringView text)
 bool TStringList::CommaItemNeedsQuotes(QStringView item)
 {
     for (const QChar c : item) {
-        const char16_t u = c.unicode();
-        if ((u >= 1 && u <= 32) || u == u'"' || u == u',')
+        if ((c.unicode() != 0 && TextUnits::IsBlank(c)) || c == u'"' || c == u',')
             return true;
     }
     return false;
@@ -83,17 +85,7 @@ QString TStringList::CommaTextOf(const QStringList &items)
         if (i > 0)
             out += u',';
         const QString &item = items.at(i);
-        if (CommaItemNeedsQuotes(item)) {
-            out += u'"';
-            for (const QChar c : item) {
-                if (c == u'"')
-                    out += u'"';
-                out += c;
-            }
-            out += u'"';
-        } else {
-            out += item;
-        }
+        out += CommaItemNeedsQuotes(item) ? TextUnits::Quoted(item, u'"') : item;
     }
     return out;
 }
@@ -105,53 +97,11 @@ QString TStringList::CommaText() const
 
 QStringList TStringList::ParseCommaText(QStringView text)
 {
-    // A code unit 0 ends the text.
-    const qsizetype nul = text.indexOf(QChar(0));
-    if (nul >= 0)
-        text = text.left(nul);
-    const qsizetype n = text.size();
-    auto isBlank = [&](qsizetype i) {
-        const ushort u = text[i].unicode();
-        return u >= 1 && u <= 32;
-    };
     QStringList items;
-    qsizetype p = 0;
-    while (p < n && isBlank(p))
-        ++p;
-    while (p < n) {
-        QString item;
-        if (text[p] == u'"') {
-            ++p;
-            while (p < n) {
-                if (text[p] == u'"') {
-                    if (p + 1 < n && text[p + 1] == u'"') {
-                        item += u'"';
-                        p += 2;
-                        continue;
-                    }
-                    ++p; // closing quote
-                    break;
-                }
-                item += text[p];
-                ++p;
-            }
-        } else {
-            const qsizetype start = p;
-            while (p < n && text[p] != u',' && text[p].unicode() > 32)
-                ++p;
-            item = text.mid(start, p - start).toString();
-        }
-        items.append(item);
-        while (p < n && isBlank(p))
-            ++p;
-        if (p < n && text[p] == u',') {
-            if (p == n - 1)
-                items.append(QString());
-            ++p;
-            while (p < n && isBlank(p))
-                ++p;
-        }
-    }
+    TCommaReader reader(text);
+    QStringView item;
+    while (reader.Next(item))
+        items.append(item.toString());
     return items;
 }
 

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <random>
 
+#include "LocaleGuard.h"
 #include "listings/ListingIntake.h"
 #include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
@@ -65,19 +66,58 @@ TEST(FormatListingTime, ShortDateBlankLongTimeWithoutZone)
 {
     const QDateTime midnight(QDate(2026, 12, 13), QTime(0, 0));
     const QDateTime oneMsAfter(QDate(2026, 12, 13), QTime(0, 0, 0, 1));
+    const QDateTime early(QDate(2026, 3, 4), QTime(5, 6, 7));
     const struct {
-        QLocale locale;
+        const char *locale;
         QDateTime moment;
         const char *expected;
     } cases[] = {
-        {QLocale(QLocale::English, QLocale::UnitedStates), FixedMoment, "12/13/26 3:04:05 PM"},
-        {QLocale(QLocale::German, QLocale::Germany), FixedMoment, "13.12.26 15:04:05"},
-        {QLocale(QLocale::Chinese, QLocale::China), FixedMoment, "2026/12/13 15:04:05"},
-        {QLocale(QLocale::German, QLocale::Germany), midnight, "13.12.26"},
-        {QLocale(QLocale::German, QLocale::Germany), oneMsAfter, "13.12.26 00:00:00"},
+        {"en_US", FixedMoment, "12/13/2026 3:04:05 PM"},
+        {"de_DE", FixedMoment, "13.12.2026 15:04:05"},
+        {"zh_CN", FixedMoment, "2026/12/13 15:04:05"},
+        {"de_DE", midnight, "13.12.2026"},
+        {"de_DE", oneMsAfter, "13.12.2026 00:00:00"},
+        // the zone sat in brackets or behind a comma
+        {"ca_ES", early, "4/3/2026 5:06:07"},
+        {"hr_HR", early, "04. 03. 2026. 05:06:07"},
+        {"zh_HK", early, "4/3/2026 上午5:06:07"},
+        {"be_BY", early, "4.03.2026 05:06:07"},
+        // the zone came first
+        {"zh_SG", early, "04/03/2026 上午5:06:07"},
     };
-    for (const auto &c : cases)
-        EXPECT_EQ(FormatListingTime(c.moment, c.locale), QString::fromUtf8(c.expected)) << c.expected;
+    for (const auto &c : cases) {
+        const QLocale locale(QString::fromLatin1(c.locale));
+        const QString time = FormatListingTime(c.moment, locale);
+        EXPECT_EQ(time, QString::fromUtf8(c.expected)) << c.locale;
+
+        // the record table reads the text back with its own patterns
+        const LocaleGuard scope(locale);
+        TQavMemoryDataSet t;
+        t.SetFieldList(QStringLiteral("TIME"));
+        t.Append();
+        t.S(u"TIME", time);
+        const QDateTime back = t.FieldByName(QStringLiteral("TIME"))->AsDateTime();
+        EXPECT_EQ(back, QDateTime(c.moment.date(), c.moment.time().addMSecs(-c.moment.time().msec())))
+            << c.locale;
+    }
+}
+
+// Every locale Qt knows: the date keeps all four digits of its year and no zone
+// leaves empty brackets or a dangling comma behind.
+TEST(FormatListingTime, EveryLocaleFourDigitYearAndNoEmptyZone)
+{
+    const QDateTime moment(QDate(2026, 3, 4), QTime(5, 6, 7));
+    const QList<QLocale> locales =
+        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    ASSERT_GT(locales.size(), 500);
+    for (const QLocale &locale : locales) {
+        const QString time = FormatListingTime(moment, locale);
+        const QString year = locale.toString(moment.date(), QStringLiteral("yyyy"));
+        EXPECT_TRUE(time.contains(year)) << qPrintable(locale.name() + u' ' + time);
+        for (const char *empty : {"()", "[]"})
+            EXPECT_FALSE(time.contains(QLatin1String(empty))) << qPrintable(locale.name() + u' ' + time);
+        EXPECT_FALSE(time.endsWith(u',') || time.endsWith(u' ')) << qPrintable(locale.name() + u' ' + time);
+    }
 }
 
 TEST(ListingIntake, StoresFieldsAsPassedWithNumberPhoneListAndTime)
@@ -93,7 +133,7 @@ TEST(ListingIntake, StoresFieldsAsPassedWithNumberPhoneListAndTime)
     EXPECT_EQ(f.cell(0, "EMAIL"), " e@x ");
     EXPECT_EQ(f.cell(0, "CLASS"), " Bar ");
     EXPECT_EQ(f.cell(0, "KEYWORD"), " kw ");
-    EXPECT_EQ(f.cell(0, "TIME"), "12/13/26 3:04:05 PM");
+    EXPECT_EQ(f.cell(0, "TIME"), "12/13/2026 3:04:05 PM");
     EXPECT_EQ(f.cell(0, "SOURCE"), "");
 }
 

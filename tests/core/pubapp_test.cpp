@@ -95,6 +95,7 @@ TEST_F(PubAppFiles, LoadSLDecodesByTheDetectedFormat)
         {"ansi.txt", text.toUtf8(), lines},
         {"utf8bom.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), lines},
         {"utf16le.txt", QByteArray("\xFF\xFE") + utf16le(text), lines},
+        {"utf16be.txt", QByteArray("\xFE\xFF") + utf16be(text), lines},
         {"lines.txt", QByteArray("a\r\n\r\nb\r\n"), {"a", "", "b"}},
     };
     for (const auto &c : cases) {
@@ -104,18 +105,8 @@ TEST_F(PubAppFiles, LoadSLDecodesByTheDetectedFormat)
     }
 }
 
-TEST_F(PubAppFiles, LoadSLReadsBigEndianAndShortFilesAsUtf8)
+TEST_F(PubAppFiles, LoadSLReadsShortFilesAsUtf8)
 {
-    // Big-endian UTF-16 goes through the UTF-8 decoder: its mark and its
-    // zero bytes do not come back as the original text.
-    const QString text = QStringLiteral("abcdefgh");
-    TStringList be;
-    PubApp::LoadSL(be, write("be.txt", QByteArray("\xFE\xFF") + utf16be(text)));
-    ASSERT_EQ(be.Count(), 1);
-    EXPECT_NE(be[0], text);
-    EXPECT_TRUE(be[0].contains(QChar(0xFFFD)));
-    EXPECT_TRUE(be[0].contains(QChar(0)));
-
     // Below ten bytes a UTF-16 mark is not looked at.
     TStringList shortLe;
     PubApp::LoadSL(shortLe, write("short.txt", QByteArray("\xFF\xFE") + utf16le(QStringLiteral("ab"))));

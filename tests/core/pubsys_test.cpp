@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "LocaleGuard.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -347,6 +349,35 @@ TEST(PubSysDates, TimeStampAndMonthFirstDay)
     EXPECT_EQ(PubSys::GetMonthFirstDay(shortDate), QLatin1String("2024-02-01"));
     EXPECT_EQ(PubSys::GetMonthFirstDay(QStringLiteral("1999-12-31")), QLatin1String("1999-12-01"));
     for (const char *bad : {"", "not a date", "2024-13-01"})
+        EXPECT_THROW(PubSys::GetMonthFirstDay(QLatin1String(bad)), ELarkspireError) << bad;
+}
+
+// The table's four-digit pattern, the locale's short form with its two-digit year
+// moved within 50 years of today, and ISO, in the user's locale.
+TEST(PubSysDates, MonthFirstDayInTheUsersLocale)
+{
+    const struct {
+        const char *locale, *text, *first;
+    } cases[] = {
+        {"en_US", "3/15/2024", "2024-03-01"},
+        {"en_US", " 3/15/2024\t", "2024-03-01"},
+        {"en_US", "3/15/24", "2024-03-01"},
+        {"en_US", "12/31/99", "1999-12-01"},
+        {"en_US", "2/29/00", "2000-02-01"}, // 1900 had no 29 February, 2000 had
+        {"en_US", "2024-03-15", "2024-03-01"},
+        {"de_DE", "15.03.2024", "2024-03-01"},
+        {"de_DE", "15.03.24", "2024-03-01"},
+        {"de_DE", "2024-03-15", "2024-03-01"},
+        {"zh_CN", "2024/3/15", "2024-03-01"},
+        {"ko_KR", "24. 3. 15.", "2024-03-01"},
+    };
+    for (const auto &c : cases) {
+        const LocaleGuard scope(QLocale(QString::fromLatin1(c.locale)));
+        EXPECT_EQ(PubSys::GetMonthFirstDay(QString::fromLatin1(c.text)), QLatin1String(c.first))
+            << c.locale << ' ' << c.text;
+    }
+    const LocaleGuard scope(QLocale(QStringLiteral("en_US")));
+    for (const char *bad : {"2/30/24", "13/15/2024", "15.03.2024", "3/15", "3/15/2024 x"})
         EXPECT_THROW(PubSys::GetMonthFirstDay(QLatin1String(bad)), ELarkspireError) << bad;
 }
 

@@ -462,25 +462,6 @@ TEST(RecordTableCommaText, ColumnAndRowCommaTexts)
     EXPECT_EQ(rows.Fields()->Count(), 0);
 }
 
-// Row lines are split by the table's own reader; it must agree with the string list.
-TEST(RecordTableCommaText, RowItemsSplitLikeTheStringList)
-{
-    const QString texts[] = {
-        "", " ", "a", "a,", "a, ", ",", ",,", " ,a", "a b,,x", "\"a\"\"b\",c", "\"open", "\"x\"y,z",
-        "\"\"", "\"\"\"\"", "a\tb", "\"a,\"\"\",", "x\"y", "北京,\"é ü\"", "a\"\"", "\"a\"\"", " , , ",
-        QStringLiteral("a,b") + QChar(0) + QStringLiteral(",c"), QChar(0) + QStringLiteral("a"),
-    };
-    for (const QString &text : texts) {
-        const QStringList items = TStringList::ParseCommaText(text);
-        TQavMemoryDataSet t;
-        t.SetCommaTextEx(TStringList::CommaTextOf({text}));
-        const QString where = QStringLiteral("[") + text + u']';
-        ASSERT_EQ(t.Fields()->Count(), items.size()) << qPrintable(where);
-        for (int j = 0; j < items.size(); ++j)
-            EXPECT_EQ(t.Fields()->Items(j)->RawCell(0), items.at(j)) << qPrintable(where) << " item " << j;
-    }
-}
-
 TEST(RecordTableData, ByteArrayForm)
 {
     auto t = workedExample();

@@ -1,5 +1,6 @@
 // The record table: fields, rows, cursor flags, cell reads and writes, typed
 // access under several locales, and its errors.
+#include "LocaleGuard.h"
 #include "store/MemoryDataSet.h"
 
 #include <QLocale>
@@ -63,16 +64,6 @@ QString messageOf(F &&f)
     }
     return QStringLiteral("<no exception>");
 }
-
-class LocaleGuard
-{
-public:
-    explicit LocaleGuard(const QLocale &locale) : m_saved(QLocale()) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(m_saved); }
-
-private:
-    QLocale m_saved;
-};
 
 } // namespace
 

@@ -122,6 +122,9 @@ TEST(TStringList, CommaTextReading)
         {"\"a\" b", {"a", "b"}},
         {"\"a\" , b", {"a", "b"}},
         {"a\"b,c", {"a\"b", "c"}},
+        {"\"\"\"\"", {"\""}},
+        {"\"a,\"\"\",", {"a,\"", ""}},
+        {" , , ", {"", ""}},
         {"x\"y z\"", {"x\"y", "z\""}},
         {q(u"a\u3000b,\u4E2D"), {q(u"a\u3000b"), q(u"\u4E2D")}},
         // Code unit 0 ends the text, inside a quoted item too.

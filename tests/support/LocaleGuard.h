@@ -1,0 +1,16 @@
+#pragma once
+// Makes a locale the default (what QLocale() gives) for the scope, so that a
+// failing check cannot leave it set for the tests after it.
+#include <QLocale>
+
+class LocaleGuard
+{
+public:
+    explicit LocaleGuard(const QLocale &locale) { QLocale::setDefault(locale); }
+    ~LocaleGuard() { QLocale::setDefault(m_saved); }
+    LocaleGuard(const LocaleGuard &) = delete;
+    LocaleGuard &operator=(const LocaleGuard &) = delete;
+
+private:
+    QLocale m_saved;
+};
