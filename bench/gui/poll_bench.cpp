@@ -127,6 +127,8 @@ struct TWorld {
     TMainModule module;
     std::unique_ptr<TGoogleMainFrm> frm;
     TGoogleSubFrm *map = nullptr;
+    TEdgeBrowser *browser = nullptr;
+    QString script; // the collection script, as the map window holds it
     TPaintCounter paints; // of the grid and the counters
     int batch = 1;
 
@@ -158,16 +160,23 @@ struct TWorld {
         frm->show();
         frm->ShowPage(1, false);
         // New listings beyond the first page change the counters, not the grid's rows.
-        frm->StringGrid1->viewport()->installEventFilter(&paints);
-        frm->lblAllCount->installEventFilter(&paints);
-        frm->btnStartClick();
-        map = qobject_cast<TGoogleSubFrm *>(frm->FMapWindow.data());
-        if (!map)
+        auto *grid = frm->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+        auto *count = frm->findChild<QWidget *>(QStringLiteral("lblAllCount"));
+        if (!grid || !count)
             return false;
+        grid->viewport()->installEventFilter(&paints);
+        count->installEventFilter(&paints);
+        frm->btnStartClick();
+        map = frm->findChild<TGoogleSubFrm *>(QStringLiteral("GoogleSubFrm"));
+        browser = map ? map->findChild<TEdgeBrowser *>(QStringLiteral("EdgeBrowser")) : nullptr;
+        auto *edtscript = map ? map->findChild<QPlainTextEdit *>(QStringLiteral("edtscript")) : nullptr;
+        if (!browser || !edtscript)
+            return false;
+        script = edtscript->toPlainText();
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 60000) {
-            if (map->EdgeBrowser->WebViewCreated() && !map->EdgeBrowser->View()->page()->isLoading()
+            if (browser->WebViewCreated() && !browser->View()->page()->isLoading()
                 && Run(QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
                 return true;
             WaitMs(50);
@@ -188,7 +197,7 @@ struct TWorld {
         QVariant result;
         bool done = false;
         QEventLoop loop;
-        map->EdgeBrowser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
+        browser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
                                                         [&](const QVariant &v) {
                                                             result = v;
                                                             done = true;
@@ -214,8 +223,8 @@ struct TWorld {
         QEventLoop loop;
         const int rowsBefore = module.ListingTable->RecordCount();
         const int paintsBefore = paints.paints;
-        map->EdgeBrowser->View()->page()->runJavaScript(
-            map->edtscript->toPlainText(), QWebEngineScript::MainWorld, [&](const QVariant &value) {
+        browser->View()->page()->runJavaScript(
+            script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
                 QElapsedTimer clock;
                 clock.start();
                 const double cpu = ThreadCpuMs();

@@ -66,11 +66,43 @@ public:
     int DrawerClosedY() const;
     int DrawerOpenY() const;
 
+    // The export dialog opened last, while it is open.
+    QWidget *CurrentExportFrm() const { return ExportFrm; }
+
+public Q_SLOTS:
+    void btnStartClick();  // opens the map browser window
+    void btnExportClick(); // opens an export dialog
+    void Button14Click();  // supplements e-mail addresses
+    void btn_AllMenuClick();
+    void HelpClick();
+    void ClearListClick();
+    void ClearEmailClick();
+    void ContactClick();
+    void ExitClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildUi();
+    QWidget *BuildToolbar();
+    QWidget *BuildTopBand();
+    QWidget *BuildGrid();
+    QWidget *BuildPageBar();
+    QWidget *BuildStatusBar();
+    void BuildDrawer(QWidget *host);
+    void FormCreate();
+    void GridDoubleClick();
+    void GoChanged(const QString &text);
+    QString CellText(int row, int col) const;
+
     // The map browser window opened last (a TGoogleSubFrm) and the export dialog opened last.
     QPointer<QWidget> FMapWindow;
     QPointer<QWidget> ExportFrm;
 
-    // Controls, named as the rest of the program refers to them.
+    // Controls; each carries its name as object name, so tests find it with findChild.
     QWidget *LayoutMain = nullptr;
     QLabel *lblCaption = nullptr;
     QPushButton *btn_AllMenu = nullptr;
@@ -101,35 +133,6 @@ public:
     TClickLabel *mnuContact = nullptr;
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
-
-public Q_SLOTS:
-    void btnStartClick();  // opens the map browser window
-    void btnExportClick(); // opens an export dialog
-    void Button14Click();  // supplements e-mail addresses
-    void btn_AllMenuClick();
-    void HelpClick();
-    void ClearListClick();
-    void ClearEmailClick();
-    void ContactClick();
-    void ExitClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void BuildUi();
-    QWidget *BuildToolbar();
-    QWidget *BuildTopBand();
-    QWidget *BuildGrid();
-    QWidget *BuildPageBar();
-    QWidget *BuildStatusBar();
-    void BuildDrawer(QWidget *host);
-    void FormCreate();
-    void GridDoubleClick();
-    void GoChanged(const QString &text);
-    QString CellText(int row, int col) const;
 
     std::unique_ptr<TMainModule> FOwnModule;
     TMainModule *FModule = nullptr;

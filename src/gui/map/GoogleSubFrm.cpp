@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 #include <exception>
 
 namespace {
@@ -182,6 +183,7 @@ TGoogleSubFrm::~TGoogleSubFrm()
 
 void TGoogleSubFrm::BuildUi()
 {
+    setObjectName(QStringLiteral("GoogleSubFrm"));
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(13);
     setFont(font);
@@ -265,6 +267,14 @@ void TGoogleSubFrm::BuildUi()
     Timer1->setTimerType(Qt::CoarseTimer);
     Timer1->setInterval(NewWindowPollInterval() > 0 ? NewWindowPollInterval() : PollIntervalMs);
     Timer1->start();
+
+    const std::pair<QObject *, const char *> names[] = {
+        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"},       {Panel4, "Panel4"},
+        {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"},       {Label2, "Label2"},
+        {Label3, "Label3"}, {Label5, "Label5"},       {Panel6, "Panel6"},       {Panel1, "Panel1"},
+        {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
+    for (const auto &[control, name] : names)
+        control->setObjectName(QLatin1String(name));
 }
 
 void TGoogleSubFrm::PlaceAnchored()

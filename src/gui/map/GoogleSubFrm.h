@@ -41,23 +41,6 @@ public:
     static void SetNewWindowStartPage(const QString &address);
     static void SetNewWindowPollInterval(int msec);
 
-    // Controls, named as the rest of the program refers to them.
-    QWidget *Panel3 = nullptr;
-    QCheckBox *CheckBox2 = nullptr; // auto-collect
-    QLabel *Label1 = nullptr;
-    TClickLabel *Panel4 = nullptr; // collect now
-    TClickLabel *Panel5 = nullptr; // back to the start page
-    QCheckBox *CheckBox1 = nullptr; // stay on top
-    QLabel *Label4 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label5 = nullptr;
-    TClickLabel *Panel6 = nullptr; // help
-    QWidget *Panel1 = nullptr;     // never shown; holds the script
-    QPlainTextEdit *edtscript = nullptr;
-    TEdgeBrowser *EdgeBrowser = nullptr;
-    QTimer *Timer1 = nullptr;
-
 public Q_SLOTS:
     void FormCreate();
     void Timer1Timer();
@@ -88,6 +71,23 @@ private:
     void BuildUi();
     void PlaceAnchored();
     void AskRecreate();
+
+    // Controls; each carries its name as object name, so tests find it with findChild.
+    QWidget *Panel3 = nullptr;
+    QCheckBox *CheckBox2 = nullptr; // auto-collect
+    QLabel *Label1 = nullptr;
+    TClickLabel *Panel4 = nullptr; // collect now
+    TClickLabel *Panel5 = nullptr; // back to the start page
+    QCheckBox *CheckBox1 = nullptr; // stay on top
+    QLabel *Label4 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label5 = nullptr;
+    TClickLabel *Panel6 = nullptr; // help
+    QWidget *Panel1 = nullptr;     // never shown; holds the script
+    QPlainTextEdit *edtscript = nullptr;
+    TEdgeBrowser *EdgeBrowser = nullptr;
+    QTimer *Timer1 = nullptr;
 
     TFeedResultHandler FResultHandler;
 };
