@@ -139,10 +139,11 @@ struct TWorld {
         if (!page.open(QIODevice::WriteOnly) || page.write(PageHtml) < 0)
             return false;
         page.close();
-        TGoogleSubFrm::SetNewWindowStartPage(QUrl::fromLocalFile(page.fileName()).toString());
-        TGoogleSubFrm::SetNewWindowPollInterval(24 * 3600 * 1000); // the benchmark runs the polls
+        TMainWindowOptions options;
+        options.Map.StartPage = QUrl::fromLocalFile(page.fileName()).toString();
+        options.Map.PollIntervalMs = 24 * 3600 * 1000; // the benchmark runs the polls
 
-        frm = std::make_unique<TGoogleMainFrm>(&module);
+        frm = std::make_unique<TGoogleMainFrm>(&module, options);
         TQavMemoryDataSet *table = module.ListingTable;
         for (int i = 0; i < TableRows; ++i) {
             table->Append();

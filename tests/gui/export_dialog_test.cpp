@@ -86,6 +86,14 @@ public:
     QString Url(const char *page) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(QLatin1String(page)); }
 };
 
+// The e-mail lookup may reach the fixture server on 127.0.0.1.
+TMainWindowOptions LocalSitesOptions()
+{
+    TMainWindowOptions options;
+    options.Email.AllowLoopback = true;
+    return options;
+}
+
 } // namespace
 
 class TExportDialogTest : public QObject
@@ -303,12 +311,11 @@ void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
 
 void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
 {
-    TEmailSupplementOptions::LoopbackForTests = true;
     TScriptedPresenter presenter;
     TPresenterScope scope(&presenter);
     TFixtureServer server;
     QVERIFY(server.isListening());
-    TGoogleMainFrm w;
+    TGoogleMainFrm w(nullptr, LocalSitesOptions());
     TQavMemoryDataSet *t = w.Module().ListingTable;
     AddListing(t, QStringLiteral("甲"), QStringLiteral("1"), server.Url("mailto.html"));
     AddListing(t, QStringLiteral("乙"), QStringLiteral("2"), server.Url("obfuscated.html"));
@@ -338,17 +345,15 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     w.Button14Click();
     QCOMPARE(presenter.Messages().size(), 2);
     QVERIFY(box->isHidden());
-    TEmailSupplementOptions::LoopbackForTests = false;
 }
 
 void TExportDialogTest::mainWindowStopsTheLookup()
 {
-    TEmailSupplementOptions::LoopbackForTests = true;
     TScriptedPresenter presenter;
     TPresenterScope scope(&presenter);
     QTcpServer silent; // accepts and never answers
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    TGoogleMainFrm w;
+    TGoogleMainFrm w(nullptr, LocalSitesOptions());
     TQavMemoryDataSet *t = w.Module().ListingTable;
     for (int i = 0; i < 12; ++i)
         AddListing(t, QStringLiteral("店%1").arg(i), QString(), QStringLiteral("http://127.0.0.1:%1/%2").arg(silent.serverPort()).arg(i));
@@ -370,7 +375,6 @@ void TExportDialogTest::mainWindowStopsTheLookup()
     QVERIFY(box->isHidden());
     for (int r = 0; r < t->RecordCount(); ++r)
         QCOMPARE(t->FieldByName(QStringLiteral("EMAIL"))->RawCell(r), QString());
-    TEmailSupplementOptions::LoopbackForTests = false;
 }
 
 QTEST_MAIN(TExportDialogTest)

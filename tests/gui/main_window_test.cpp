@@ -22,14 +22,28 @@
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
-// Collects the addresses Qt would hand to the default browser.
+// Collects the addresses Qt would hand to the default browser for the given schemes, while
+// it lives; however a test ends, the schemes go back to the default browser.
 class UrlSink : public QObject
 {
     Q_OBJECT
 public:
+    explicit UrlSink(const QStringList &schemes) : m_schemes(schemes)
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlSink() override
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
     QList<QUrl> opened;
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
+
+private:
+    QStringList m_schemes;
 };
 
 class MainWindowTest : public QObject
@@ -359,9 +373,8 @@ private Q_SLOTS:
 
     void doubleClickOpensOnlyWebAddresses()
     {
-        UrlSink sink;
-        for (const char *scheme : {"http", "https", "file", "ftp", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
+        UrlSink sink({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"), QStringLiteral("ftp"),
+                      QStringLiteral("javascript")});
         module->IsCollecting = true;
         window->AddOneToMds("A", "1", "X", " https://shop.test/a ", "", "", "");
         window->AddOneToMds("B", "1", "X", "file:///etc/passwd", "", "", "");
@@ -374,8 +387,6 @@ private Q_SLOTS:
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         }
-        for (const char *scheme : {"http", "https", "file", "ftp", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://shop.test/a")}));
     }
 
@@ -413,17 +424,13 @@ private Q_SLOTS:
 
     void helpAndContactOpenMakerPages()
     {
-        UrlSink sink;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "open");
+        UrlSink sink({QStringLiteral("https"), QStringLiteral("http")});
         openDrawer();
         click(ctl<TClickLabel>("mnuHelp"));
         waitDrawerAt(window->DrawerClosedY());
         openDrawer();
         click(ctl<TClickLabel>("mnuContact"));
         waitDrawerAt(window->DrawerClosedY());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(sink.opened, QList<QUrl>({QUrl(MakerInfo::HelpUrl()), QUrl(MakerInfo::ContactUrl())}));
         QVERIFY(ctl<TClickLabel>("mnuContact")->text().contains(MakerInfo::ContactNumber()));
         QVERIFY(ctl<QLabel>("lblContact")->text().endsWith(MakerInfo::ContactNumber()));

@@ -110,6 +110,45 @@ struct TDialogRecorder
     }
 };
 
+// Changes environment variables for one block and puts them back however the block is left,
+// so that a failed check does not leave a broken engine set up for the next test.
+class TEnvScope
+{
+public:
+    TEnvScope() = default;
+    TEnvScope(const TEnvScope &) = delete;
+    TEnvScope &operator=(const TEnvScope &) = delete;
+    ~TEnvScope()
+    {
+        for (auto it = FSaved.crbegin(); it != FSaved.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+    void Set(const char *name, const QByteArray &value)
+    {
+        Save(name);
+        qputenv(name, value);
+    }
+    void Unset(const char *name)
+    {
+        Save(name);
+        qunsetenv(name);
+    }
+
+private:
+    struct TSaved
+    {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    void Save(const char *name) { FSaved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)}); }
+    QList<TSaved> FSaved;
+};
+
 TEdgeBrowser *BrowserOf(const QWidget *map) { return Control<TEdgeBrowser>(map, "EdgeBrowser"); }
 
 QVariant RunJs(TEdgeBrowser *browser, const QString &script)
@@ -172,21 +211,33 @@ class TMapWindowTest : public QObject
 private:
     TPageServer FServer{TestPaths::data(QStringLiteral("maps-page"))};
     TDialogRecorder FDialogs;
-    TMapDialogHandler FPreviousHandler;
     TScriptedPresenter FPresenter;
-    TMessagePresenter *FPreviousPresenter = nullptr;
+    TPresenterScope FPresenterScope{&FPresenter};
     static constexpr int Poll = 300;
 
-    // A main window with its own module and settings folder.
+    // A map window on a page of the local server, polling faster, its boxes answered here.
+    TMapWindowOptions MapOptions(const QString &page)
+    {
+        TMapWindowOptions options;
+        options.StartPage = FServer.Url(page);
+        options.PollIntervalMs = Poll;
+        options.Dialogs = [this](const TMapDialog &d) { return FDialogs.Answer(d); };
+        return options;
+    }
+
+    // A main window with its own module and settings folder, opening its map windows with
+    // the given options.
     struct TMain
     {
         QTemporaryDir dir;
         TMainModule module;
         std::unique_ptr<TGoogleMainFrm> frm;
-        TMain()
+        explicit TMain(const TMapWindowOptions &map)
         {
             module.SettingsFolder = dir.path() + QLatin1Char('/');
-            frm = std::make_unique<TGoogleMainFrm>(&module);
+            TMainWindowOptions options;
+            options.Map = map;
+            frm = std::make_unique<TGoogleMainFrm>(&module, options);
         }
         TGoogleSubFrm *Map() const { return frm->findChild<TGoogleSubFrm *>(QStringLiteral("GoogleSubFrm")); }
         int Rows() const { return module.ListingTable->RecordCount(); }
@@ -194,7 +245,7 @@ private:
 
     std::unique_ptr<TGoogleSubFrm> OpenMap(const QString &page)
     {
-        auto map = std::make_unique<TGoogleSubFrm>(nullptr, FServer.Url(page));
+        auto map = std::make_unique<TGoogleSubFrm>(nullptr, MapOptions(page));
         map->show();
         return map;
     }
@@ -203,17 +254,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(FServer.IsListening());
-        FPreviousHandler = SetMapDialogHandler([this](const TMapDialog &d) { return FDialogs.Answer(d); });
-        FPreviousPresenter = Pub().SetPresenter(&FPresenter);
-        TGoogleSubFrm::SetNewWindowPollInterval(Poll);
-    }
-
-    void cleanupTestCase()
-    {
-        SetMapDialogHandler(FPreviousHandler);
-        Pub().SetPresenter(FPreviousPresenter);
-        TGoogleSubFrm::SetNewWindowStartPage(QString());
-        TGoogleSubFrm::SetNewWindowPollInterval(0);
     }
 
     void init()
@@ -227,11 +267,10 @@ private Q_SLOTS:
     {
         if (::geteuid() != 0)
             QSKIP("only as root");
-        const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
-        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
         {
+            TEnvScope env;
+            env.Unset("QTWEBENGINE_DISABLE_SANDBOX");
+            env.Set("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
             auto map = OpenMap(QStringLiteral("start.html"));
             QTRY_COMPARE_WITH_TIMEOUT(FDialogs.shown.size(), 1, 10000);
             QCOMPARE(FDialogs.shown[0].Title, QStringLiteral("Edge initialisation error"));
@@ -239,8 +278,6 @@ private Q_SLOTS:
                      QStringLiteral("Failed to initialise Edge: ") + EdgeResultDescription(TEdgeResult::NotSupported));
             QVERIFY(!BrowserOf(map.get())->WebViewCreated());
         }
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
         // With the sandbox turned off the engine starts.
         auto map = OpenMap(QStringLiteral("start.html"));
         QVERIFY(WaitLoaded(BrowserOf(map.get()), FServer.Url(QStringLiteral("start.html"))));
@@ -298,8 +335,7 @@ private Q_SLOTS:
         QFETCH(QString, keyword);
         QFETCH(QList<TExpected>, expected);
 
-        TGoogleSubFrm::SetNewWindowStartPage(FServer.Url(page));
-        TMain main;
+        TMain main(MapOptions(page));
         const QString settingsFile = TSettingsFile::FileName(main.module.SettingsFolder);
         QVERIFY(!QFileInfo::exists(settingsFile));
 
@@ -346,8 +382,7 @@ private Q_SLOTS:
 
     void autoCollectSwitchManualCollectAndRefresh()
     {
-        TGoogleSubFrm::SetNewWindowStartPage(FServer.Url(QStringLiteral("gen-c.html")));
-        TMain main;
+        TMain main(MapOptions(QStringLiteral("gen-c.html")));
         main.frm->btnStartClick();
         TGoogleSubFrm *map = main.Map();
         QVERIFY(map);
@@ -383,8 +418,7 @@ private Q_SLOTS:
         // "刷新" goes back to the start page, which has no list: polls hand over
         // nothing and keep writing the settings file.
         const QString start = FServer.Url(QStringLiteral("start.html"));
-        TGoogleSubFrm::SetNewWindowStartPage(QString());
-        map->FStartPage = start;
+        map->SetStartPage(start);
         map->Panel5Click();
         QVERIFY(WaitLoaded(BrowserOf(map), start));
         const int rowsAtStart = main.Rows();
@@ -399,8 +433,7 @@ private Q_SLOTS:
 
     void closingHidesAndReopeningGivesANewWindow()
     {
-        TGoogleSubFrm::SetNewWindowStartPage(FServer.Url(QStringLiteral("gen-c.html")));
-        TMain main;
+        TMain main(MapOptions(QStringLiteral("gen-c.html")));
         main.frm->btnStartClick();
         QPointer<TGoogleSubFrm> first = main.Map();
         QVERIFY(first);
@@ -805,7 +838,9 @@ private Q_SLOTS:
         const QString address = QStringLiteral("http://127.0.0.1:%1/maps").arg(closed.serverPort());
         closed.close();
 
-        TGoogleSubFrm map(nullptr, address);
+        TMapWindowOptions options = MapOptions(QString());
+        options.StartPage = address;
+        TGoogleSubFrm map(nullptr, options);
         QList<bool> completed;
         QList<QString> results;
         connect(BrowserOf(&map), &TEdgeBrowser::NavigationCompleted, &map, [&](bool ok) { completed.append(ok); });
@@ -866,9 +901,10 @@ private Q_SLOTS:
 
     void engineCreationFailures()
     {
-        // The engine's helper program missing.
-        qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
         {
+            // The engine's helper program missing.
+            TEnvScope env;
+            env.Set("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
             auto map = OpenMap(QStringLiteral("start.html"));
             QTRY_COMPARE_WITH_TIMEOUT(FDialogs.shown.size(), 1, 10000);
             QCOMPARE(FDialogs.shown[0].Title, QStringLiteral("Edge initialisation error"));
@@ -886,7 +922,6 @@ private Q_SLOTS:
             QTest::qWait(3 * Poll);
             QCOMPARE(results, 0);
         }
-        qunsetenv("QTWEBENGINEPROCESS_PATH");
 
         // A profile folder that cannot be made.
         TEdgeBrowser browser;

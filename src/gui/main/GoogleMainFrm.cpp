@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "listings/ListingIntake.h"
 #include "listings/MainModule.h"
@@ -98,7 +99,8 @@ void TSwitch::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, 2, d, d));
 }
 
-TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, QWidget *parent) : QMainWindow(parent)
+TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent)
+    : QMainWindow(parent), FOptions(std::move(options))
 {
     if (!module) {
         FOwnModule = std::make_unique<TMainModule>();

@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <memory>
 
+#include "email/EmailSupplement.h"
 #include "gui/common/ClickLabel.h"
+#include "gui/map/MapWindowOptions.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -32,13 +34,24 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
+// Handed on to the windows and lookups the main window starts; the program takes the defaults.
+struct TMainWindowOptions
+{
+    TMapWindowOptions Map;
+    TEmailSupplementOptions Email;
+};
+
 class TGoogleMainFrm : public QMainWindow
 {
     Q_OBJECT
 public:
     // Without a module the window makes and owns one (tests, tools); the program passes its own.
-    explicit TGoogleMainFrm(TMainModule *module = nullptr, QWidget *parent = nullptr);
+    explicit TGoogleMainFrm(TMainModule *module = nullptr, QWidget *parent = nullptr)
+        : TGoogleMainFrm(module, TMainWindowOptions(), parent)
+    {
+    }
     explicit TGoogleMainFrm(QWidget *parent) : TGoogleMainFrm(nullptr, parent) {}
+    TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent = nullptr);
     ~TGoogleMainFrm() override;
 
     TMainModule &Module() const { return *FModule; }
@@ -136,5 +149,6 @@ private:
 
     std::unique_ptr<TMainModule> FOwnModule;
     TMainModule *FModule = nullptr;
+    TMainWindowOptions FOptions;
     bool FShownOnce = false;
 };

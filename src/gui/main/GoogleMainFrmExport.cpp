@@ -65,6 +65,7 @@ void TGoogleMainFrm::Button14Click()
     if (!sup) {
         sup = new TEmailSupplement(this);
         sup->setObjectName(QLatin1String(kSupplementName));
+        sup->SetOptions(FOptions.Email);
 
         // Answers are written and the page refreshed in batches: many sites can answer within
         // a moment, and a whole-table pass may hold the listing lock.

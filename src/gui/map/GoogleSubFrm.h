@@ -9,6 +9,7 @@
 #include "collect/Callbacks.h"
 #include "collect/FeedExtraction.h"
 #include "gui/common/ClickLabel.h"
+#include "gui/map/MapWindowOptions.h"
 #include "gui/platform/EdgeBrowser.h"
 
 class QCheckBox;
@@ -19,8 +20,7 @@ class TGoogleSubFrm : public QWidget
 {
     Q_OBJECT
 public:
-    // Without a start address the window opens the Google Maps start page.
-    explicit TGoogleSubFrm(QWidget *AOwner, const QString &startPage = QString());
+    explicit TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options = {});
     ~TGoogleSubFrm() override;
 
     static QString StartPage();        // the Google Maps start page
@@ -34,12 +34,8 @@ public:
     TAddOneToMds FAddOneToMds;
     TSaveData FSaveData;
 
-    QString FStartPage;
-    void SetPollInterval(int msec);
-    // What windows made later start with (tests use a local page and shorter polls);
-    // an empty address or 0 restores the Google Maps start page and 4000 ms.
-    static void SetNewWindowStartPage(const QString &address);
-    static void SetNewWindowPollInterval(int msec);
+    // The page that "刷新" goes back to; the one given at creation until changed.
+    void SetStartPage(const QString &Address) { FStartPage = Address; }
 
 public Q_SLOTS:
     void FormCreate();
@@ -89,5 +85,7 @@ private:
     TEdgeBrowser *EdgeBrowser = nullptr;
     QTimer *Timer1 = nullptr;
 
+    QString FStartPage;
+    TMapDialogHandler FDialogs;
     TFeedResultHandler FResultHandler;
 };
