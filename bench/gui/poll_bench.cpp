@@ -127,6 +127,8 @@ struct TWorld {
     TMainModule module;
     std::unique_ptr<TGoogleMainFrm> frm;
     TGoogleSubFrm *map = nullptr;
+    TEdgeBrowser *browser = nullptr;
+    QString script; // the collection script, as the map window holds it
     TPaintCounter paints; // of the grid and the counters
     int batch = 1;
 
@@ -137,10 +139,11 @@ struct TWorld {
         if (!page.open(QIODevice::WriteOnly) || page.write(PageHtml) < 0)
             return false;
         page.close();
-        TGoogleSubFrm::SetNewWindowStartPage(QUrl::fromLocalFile(page.fileName()).toString());
-        TGoogleSubFrm::SetNewWindowPollInterval(24 * 3600 * 1000); // the benchmark runs the polls
+        TMainWindowOptions options;
+        options.Map.StartPage = QUrl::fromLocalFile(page.fileName()).toString();
+        options.Map.PollIntervalMs = 24 * 3600 * 1000; // the benchmark runs the polls
 
-        frm = std::make_unique<TGoogleMainFrm>(&module);
+        frm = std::make_unique<TGoogleMainFrm>(&module, options);
         TQavMemoryDataSet *table = module.ListingTable;
         for (int i = 0; i < TableRows; ++i) {
             table->Append();
@@ -158,16 +161,23 @@ struct TWorld {
         frm->show();
         frm->ShowPage(1, false);
         // New listings beyond the first page change the counters, not the grid's rows.
-        frm->StringGrid1->viewport()->installEventFilter(&paints);
-        frm->lblAllCount->installEventFilter(&paints);
-        frm->btnStartClick();
-        map = qobject_cast<TGoogleSubFrm *>(frm->FMapWindow.data());
-        if (!map)
+        auto *grid = frm->findChild<QTableWidget *>(QStringLiteral("StringGrid1"));
+        auto *count = frm->findChild<QWidget *>(QStringLiteral("lblAllCount"));
+        if (!grid || !count)
             return false;
+        grid->viewport()->installEventFilter(&paints);
+        count->installEventFilter(&paints);
+        frm->btnStartClick();
+        map = frm->findChild<TGoogleSubFrm *>(QStringLiteral("GoogleSubFrm"));
+        browser = map ? map->findChild<TEdgeBrowser *>(QStringLiteral("EdgeBrowser")) : nullptr;
+        auto *edtscript = map ? map->findChild<QPlainTextEdit *>(QStringLiteral("edtscript")) : nullptr;
+        if (!browser || !edtscript)
+            return false;
+        script = edtscript->toPlainText();
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 60000) {
-            if (map->EdgeBrowser->WebViewCreated() && !map->EdgeBrowser->View()->page()->isLoading()
+            if (browser->WebViewCreated() && !browser->View()->page()->isLoading()
                 && Run(QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
                 return true;
             WaitMs(50);
@@ -188,7 +198,7 @@ struct TWorld {
         QVariant result;
         bool done = false;
         QEventLoop loop;
-        map->EdgeBrowser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
+        browser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
                                                         [&](const QVariant &v) {
                                                             result = v;
                                                             done = true;
@@ -214,8 +224,8 @@ struct TWorld {
         QEventLoop loop;
         const int rowsBefore = module.ListingTable->RecordCount();
         const int paintsBefore = paints.paints;
-        map->EdgeBrowser->View()->page()->runJavaScript(
-            map->edtscript->toPlainText(), QWebEngineScript::MainWorld, [&](const QVariant &value) {
+        browser->View()->page()->runJavaScript(
+            script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
                 QElapsedTimer clock;
                 clock.start();
                 const double cpu = ThreadCpuMs();

@@ -26,11 +26,8 @@ struct TEmailSupplementOptions
     int MaxRedirects = 5;
     int MaxContactPages = 3;
     int MaxAddresses = 10;            // kept per site
-    bool AllowLoopback = LoopbackForTests; // only tests reach a server on 127.0.0.1
+    bool AllowLoopback = false;       // only tests reach a server on 127.0.0.1
     QList<QSslCertificate> ExtraCaCertificates; // trusted besides the system's; tests only
-
-    // Set by tests that drive the windows against a local server; never by the program.
-    static inline bool LoopbackForTests = false;
 };
 
 // One listing to look up; Key and Url find the row again when the answer arrives.

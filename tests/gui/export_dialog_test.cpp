@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "FindControl.h"
 #include "TestPaths.h"
 #include "email/EmailSupplement.h"
 #include "export/Exporters.h"
@@ -85,6 +86,14 @@ public:
     QString Url(const char *page) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(QLatin1String(page)); }
 };
 
+// The e-mail lookup may reach the fixture server on 127.0.0.1.
+TMainWindowOptions LocalSitesOptions()
+{
+    TMainWindowOptions options;
+    options.Email.AllowLoopback = true;
+    return options;
+}
+
 } // namespace
 
 class TExportDialogTest : public QObject
@@ -108,18 +117,20 @@ void TExportDialogTest::defaultsOnEveryOpening()
         auto *dlg = new TExportFrm;
         QCOMPARE(dlg->windowTitle(), QStringLiteral("数据导出"));
         QCOMPARE(dlg->size(), QSize(603, 546));
-        QCOMPARE(dlg->edtCount->text(), QStringLiteral("10000"));
-        QCOMPARE(dlg->edtAddCon->text(), QString());
-        QVERIFY(dlg->RadioButton1->isChecked());
-        QVERIFY(dlg->ProgressBar1->isHidden());
-        QVERIFY(dlg->AniIndicator1->isHidden());
+        QCOMPARE(Control<QLineEdit>(dlg, "edtCount")->text(), QStringLiteral("10000"));
+        QCOMPARE(Control<QLineEdit>(dlg, "edtAddCon")->text(), QString());
+        QVERIFY(Control<QRadioButton>(dlg, "RadioButton1")->isChecked());
+        QVERIFY(Control<QProgressBar>(dlg, "ProgressBar1")->isHidden());
+        QVERIFY(Control<QProgressBar>(dlg, "AniIndicator1")->isHidden());
         QVERIFY(dlg->Mds == nullptr);
-        QCOMPARE(dlg->lblHint->text(), QString());
-        QCOMPARE(dlg->btnStart->text(), QStringLiteral("开始导出"));
-        QCOMPARE(dlg->Button1->text(), QStringLiteral("返回"));
-        QCOMPARE(dlg->Label1->text(), QStringLiteral("导出文件格式"));
-        const QList<QRadioButton *> options{dlg->RadioButton1, dlg->RadioButton2, dlg->RadioButton3,
-                                            dlg->RadioButton5, dlg->RadioButton6, dlg->RadioButton7};
+        QCOMPARE(Control<QLabel>(dlg, "lblHint")->text(), QString());
+        QCOMPARE(Control<QPushButton>(dlg, "btnStart")->text(), QStringLiteral("开始导出"));
+        QCOMPARE(Control<QPushButton>(dlg, "Button1")->text(), QStringLiteral("返回"));
+        QCOMPARE(Control<QLabel>(dlg, "Label1")->text(), QStringLiteral("导出文件格式"));
+        QList<QRadioButton *> options;
+        for (const char *name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton5", "RadioButton6",
+                                 "RadioButton7"})
+            options.append(Control<QRadioButton>(dlg, name));
         const QStringList texts{QStringLiteral("导出到Excel"),        QStringLiteral("导出电话到Txt文件"),
                                 QStringLiteral("导出到VCF(VCard)"),   QStringLiteral("导出邮件地址到Txt文件"),
                                 QStringLiteral("导出网址到Txt文件"),  QStringLiteral("导出到CSV(Excel兼容)")};
@@ -135,7 +146,7 @@ void TExportDialogTest::defaultsOnEveryOpening()
                     QVERIFY(!options[j]->isChecked());
         }
         // Choices made here must not carry over to the next dialog.
-        dlg->edtCount->setText(QStringLiteral("5"));
+        Control<QLineEdit>(dlg, "edtCount")->setText(QStringLiteral("5"));
         delete dlg;
     }
 }
@@ -147,11 +158,11 @@ void TExportDialogTest::dialogsAreIndependentAndDestroyedOnClose()
     QPointer<TExportFrm> b = new TExportFrm(&owner);
     a->show();
     b->show();
-    a->edtCount->setText(QStringLiteral("7"));
-    a->RadioButton3->setChecked(true);
-    QCOMPARE(b->edtCount->text(), QStringLiteral("10000"));
-    QVERIFY(b->RadioButton1->isChecked());
-    a->Button1->click();
+    Control<QLineEdit>(a, "edtCount")->setText(QStringLiteral("7"));
+    Control<QRadioButton>(a, "RadioButton3")->setChecked(true);
+    QCOMPARE(Control<QLineEdit>(b, "edtCount")->text(), QStringLiteral("10000"));
+    QVERIFY(Control<QRadioButton>(b, "RadioButton1")->isChecked());
+    Control<QPushButton>(a, "Button1")->click();
     FlushDeletes();
     QVERIFY(a.isNull());
     QVERIFY(!b.isNull());
@@ -186,11 +197,11 @@ void TExportDialogTest::exportsTheTableThroughTheDialog()
         askedStart = start;
         return dir.path();
     };
-    dlg.RadioButton7->setChecked(true);
-    dlg.edtAddCon->setText(QStringLiteral("[客户]"));
-    dlg.edtCount->setText(QStringLiteral("2"));
+    Control<QRadioButton>(&dlg, "RadioButton7")->setChecked(true);
+    Control<QLineEdit>(&dlg, "edtAddCon")->setText(QStringLiteral("[客户]"));
+    Control<QLineEdit>(&dlg, "edtCount")->setText(QStringLiteral("2"));
     QSignalSpy done(&dlg, &TExportFrm::ExportFinished);
-    dlg.btnStart->click();
+    Control<QPushButton>(&dlg, "btnStart")->click();
     QVERIFY(dlg.IsExporting() || done.count() == 1);
     QVERIFY(askedStart.endsWith(QStringLiteral("data") + QDir::separator()) || askedStart.endsWith(QStringLiteral("data/")));
     QVERIFY(done.count() == 1 || done.wait(30000));
@@ -202,10 +213,10 @@ void TExportDialogTest::exportsTheTableThroughTheDialog()
     const QString csv = QString::fromUtf8(f.readAll());
     QVERIFY(csv.contains(QStringLiteral("[客户]名称1")));
     QVERIFY(csv.contains(QStringLiteral("[客户]名称2")));
-    QVERIFY(dlg.btnStart->isEnabled());
-    QVERIFY(dlg.ProgressBar1->isHidden());
-    QVERIFY(dlg.AniIndicator1->isHidden());
-    QVERIFY(dlg.lblHint->text().contains(QStringLiteral("2个文件")));
+    QVERIFY(Control<QPushButton>(&dlg, "btnStart")->isEnabled());
+    QVERIFY(Control<QProgressBar>(&dlg, "ProgressBar1")->isHidden());
+    QVERIFY(Control<QProgressBar>(&dlg, "AniIndicator1")->isHidden());
+    QVERIFY(Control<QLabel>(&dlg, "lblHint")->text().contains(QStringLiteral("2个文件")));
     QCOMPARE(presenter.Messages().size(), 1);
 }
 
@@ -224,21 +235,21 @@ void TExportDialogTest::refusalsWriteNothing()
     };
     dlg->Mds = table.get();
     for (const char *bad : {"0", "-1", "abc", "", "2.5"}) {
-        dlg->edtCount->setText(QString::fromLatin1(bad));
-        dlg->btnStart->click();
+        Control<QLineEdit>(dlg.get(), "edtCount")->setText(QString::fromLatin1(bad));
+        Control<QPushButton>(dlg.get(), "btnStart")->click();
     }
     QCOMPARE(presenter.Messages().size(), 5);
     QVERIFY(presenter.Messages().first().contains(QStringLiteral("整数")));
-    dlg->edtCount->setText(QStringLiteral("10"));
+    Control<QLineEdit>(dlg.get(), "edtCount")->setText(QStringLiteral("10"));
     dlg->Mds = empty.get();
-    dlg->btnStart->click();
+    Control<QPushButton>(dlg.get(), "btnStart")->click();
     QCOMPARE(presenter.Messages().last(), QStringLiteral("没有可导出的数据。"));
     QCOMPARE(asked, 0);
     QVERIFY(!dlg->IsExporting());
     // Cancelling the folder choice writes nothing and shows nothing.
     dlg->Mds = table.get();
     dlg->ChooseFolder = [&](const QString &) { return QString(); };
-    dlg->btnStart->click();
+    Control<QPushButton>(dlg.get(), "btnStart")->click();
     QVERIFY(!dlg->IsExporting());
     QCOMPARE(presenter.Messages().size(), 6);
     QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
@@ -253,13 +264,13 @@ void TExportDialogTest::closingWhileExportingLeavesNoPartialFile()
     QPointer<TExportFrm> dlg = new TExportFrm;
     dlg->Mds = table.get();
     dlg->ChooseFolder = [&](const QString &) { return dir.path(); };
-    dlg->edtCount->setText(QStringLiteral("100000"));
+    Control<QLineEdit>(dlg, "edtCount")->setText(QStringLiteral("100000"));
     dlg->show();
-    dlg->btnStart->click();
+    Control<QPushButton>(dlg, "btnStart")->click();
     QVERIFY(dlg->IsExporting());
-    QVERIFY(dlg->AniIndicator1->isVisible());
-    QVERIFY(dlg->ProgressBar1->isVisible());
-    QVERIFY(!dlg->btnStart->isEnabled());
+    QVERIFY(Control<QProgressBar>(dlg, "AniIndicator1")->isVisible());
+    QVERIFY(Control<QProgressBar>(dlg, "ProgressBar1")->isVisible());
+    QVERIFY(!Control<QPushButton>(dlg, "btnStart")->isEnabled());
     dlg->close();
     FlushDeletes();
     QVERIFY(dlg.isNull());
@@ -272,25 +283,25 @@ void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
 {
     TGoogleMainFrm w;
     w.btnExportClick();
-    QPointer<QWidget> first = w.ExportFrm;
+    QPointer<QWidget> first = w.CurrentExportFrm();
     w.btnExportClick();
-    QPointer<QWidget> second = w.ExportFrm;
+    QPointer<QWidget> second = w.CurrentExportFrm();
     QVERIFY(first && second && first != second);
     auto *d1 = qobject_cast<TExportFrm *>(first.data());
     auto *d2 = qobject_cast<TExportFrm *>(second.data());
     QVERIFY(d1 && d2);
     QVERIFY(d1->isVisible() && d2->isVisible());
     QCOMPARE(d2->Mds, w.Module().ListingTable);
-    QCOMPARE(d2->StringGrid1.data(), w.StringGrid1);
+    QCOMPARE(d2->StringGrid1.data(), Control<QTableWidget>(&w, "StringGrid1"));
     QVERIFY(d2->GetMds);
     QCOMPARE(d2->GetMds(), w.Module().ListingTable);
     QCOMPARE(d2->parent(), &w);
     // Closing the dialog held by the window clears the window's reference at once.
     d2->close();
-    QVERIFY(w.ExportFrm.isNull());
+    QVERIFY(!w.CurrentExportFrm());
     FlushDeletes();
     QVERIFY(second.isNull());
-    QVERIFY(w.ExportFrm.isNull());
+    QVERIFY(!w.CurrentExportFrm());
     QVERIFY(!first.isNull());
     QCOMPARE(d1->GetMds(), w.Module().ListingTable);
     d1->close();
@@ -300,12 +311,11 @@ void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
 
 void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
 {
-    TEmailSupplementOptions::LoopbackForTests = true;
     TScriptedPresenter presenter;
     TPresenterScope scope(&presenter);
     TFixtureServer server;
     QVERIFY(server.isListening());
-    TGoogleMainFrm w;
+    TGoogleMainFrm w(nullptr, LocalSitesOptions());
     TQavMemoryDataSet *t = w.Module().ListingTable;
     AddListing(t, QStringLiteral("甲"), QStringLiteral("1"), server.Url("mailto.html"));
     AddListing(t, QStringLiteral("乙"), QStringLiteral("2"), server.Url("obfuscated.html"));
@@ -327,7 +337,7 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     QCOMPARE(email->RawCell(3), QString());
     QCOMPARE(email->RawCell(4), QString());
     // The page shown was rebuilt with the new addresses.
-    QCOMPARE(w.StringGrid1->item(0, 5)->text(), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+    QCOMPARE(Control<QTableWidget>(&w, "StringGrid1")->item(0, 5)->text(), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
 
     // Nothing left to look up (the site without an address loses its web address): a message, no run.
     t->Go(4);
@@ -335,17 +345,15 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     w.Button14Click();
     QCOMPARE(presenter.Messages().size(), 2);
     QVERIFY(box->isHidden());
-    TEmailSupplementOptions::LoopbackForTests = false;
 }
 
 void TExportDialogTest::mainWindowStopsTheLookup()
 {
-    TEmailSupplementOptions::LoopbackForTests = true;
     TScriptedPresenter presenter;
     TPresenterScope scope(&presenter);
     QTcpServer silent; // accepts and never answers
     QVERIFY(silent.listen(QHostAddress::LocalHost));
-    TGoogleMainFrm w;
+    TGoogleMainFrm w(nullptr, LocalSitesOptions());
     TQavMemoryDataSet *t = w.Module().ListingTable;
     for (int i = 0; i < 12; ++i)
         AddListing(t, QStringLiteral("店%1").arg(i), QString(), QStringLiteral("http://127.0.0.1:%1/%2").arg(silent.serverPort()).arg(i));
@@ -367,7 +375,6 @@ void TExportDialogTest::mainWindowStopsTheLookup()
     QVERIFY(box->isHidden());
     for (int r = 0; r < t->RecordCount(); ++r)
         QCOMPARE(t->FieldByName(QStringLiteral("EMAIL"))->RawCell(r), QString());
-    TEmailSupplementOptions::LoopbackForTests = false;
 }
 
 QTEST_MAIN(TExportDialogTest)

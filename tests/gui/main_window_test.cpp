@@ -13,6 +13,7 @@
 #include <QTest>
 #include <memory>
 
+#include "FindControl.h"
 #include "listings/MainModule.h"
 #include "gui/common/MakerInfo.h"
 #include "listings/Settings.h"
@@ -21,14 +22,28 @@
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
-// Collects the addresses Qt would hand to the default browser.
+// Collects the addresses Qt would hand to the default browser for the given schemes, while
+// it lives; however a test ends, the schemes go back to the default browser.
 class UrlSink : public QObject
 {
     Q_OBJECT
 public:
+    explicit UrlSink(const QStringList &schemes) : m_schemes(schemes)
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+    }
+    ~UrlSink() override
+    {
+        for (const QString &scheme : m_schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
     QList<QUrl> opened;
 public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
+
+private:
+    QStringList m_schemes;
 };
 
 class MainWindowTest : public QObject
@@ -39,6 +54,12 @@ private:
     std::unique_ptr<QTemporaryDir> dir;
     std::unique_ptr<TMainModule> module;
     std::unique_ptr<TGoogleMainFrm> window;
+
+    template <typename T>
+    T *ctl(const char *name) const
+    {
+        return Control<T>(window.get(), name);
+    }
 
     void makeWindow()
     {
@@ -55,24 +76,24 @@ private:
     }
     QString cell(int row, int col) const
     {
-        const QTableWidgetItem *it = window->StringGrid1->item(row, col);
+        const QTableWidgetItem *it = ctl<QTableWidget>("StringGrid1")->item(row, col);
         return it ? it->text() : QString();
     }
     void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
     void typeGo(const QString &text)
     {
-        window->edtGo->clear();
-        QTest::keyClicks(window->edtGo, text);
+        ctl<QLineEdit>("edtGo")->clear();
+        QTest::keyClicks(ctl<QLineEdit>("edtGo"), text);
     }
-    void waitDrawerAt(int y) { QTRY_COMPARE_WITH_TIMEOUT(window->Rectangle2->y(), y, 2000); }
+    void waitDrawerAt(int y) { QTRY_COMPARE_WITH_TIMEOUT(ctl<QFrame>("Rectangle2")->y(), y, 2000); }
     void openDrawer()
     {
-        click(window->btn_AllMenu);
+        click(ctl<QPushButton>("btn_AllMenu"));
         waitDrawerAt(window->DrawerOpenY());
     }
     void openDrawerIfClosed()
     {
-        if (window->Rectangle2->y() == window->DrawerClosedY())
+        if (ctl<QFrame>("Rectangle2")->y() == window->DrawerClosedY())
             openDrawer();
     }
 
@@ -94,18 +115,18 @@ private Q_SLOTS:
     void startsEmpty()
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Larkspire"));
-        QCOMPARE(window->StringGrid1->rowCount(), 0);
-        QCOMPARE(window->StringGrid1->columnCount(), 9);
-        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
-        QCOMPARE(window->Rectangle2->y(), window->DrawerClosedY());
-        QVERIFY(!window->cknophone->isChecked());
-        QVERIFY(!window->cknoweb->isChecked());
-        QVERIFY(window->radionameaddress->isChecked());
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 0);
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 9);
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
+        QCOMPARE(ctl<QFrame>("Rectangle2")->y(), window->DrawerClosedY());
+        QVERIFY(!ctl<QCheckBox>("cknophone")->isChecked());
+        QVERIFY(!ctl<QCheckBox>("cknoweb")->isChecked());
+        QVERIFY(ctl<QRadioButton>("radionameaddress")->isChecked());
         // Before the map window has been opened nothing is taken in.
         feed(1);
         QCOMPARE(module->ListingTable->RecordCount(), 0);
-        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
     }
 
     void paging_data()
@@ -125,133 +146,133 @@ private Q_SLOTS:
         feed(rows);
         const QString total = QStringLiteral("共%1条").arg(rows);
         const auto pageInfo = [&](int page) { return QStringLiteral("%1/%2").arg(page).arg(pages); };
-        QCOMPARE(window->lblAllCount->text(), total);
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), total);
         QCOMPARE(window->PageCount(), pages);
         if (rows == 0) {
-            for (TClickLabel *link : {window->Label4, window->Label7, window->Label6, window->Label5})
+            for (TClickLabel *link : {ctl<TClickLabel>("Label4"), ctl<TClickLabel>("Label7"), ctl<TClickLabel>("Label6"), ctl<TClickLabel>("Label5")})
                 click(link);
             typeGo(QStringLiteral("1"));
-            QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
-            QCOMPARE(window->StringGrid1->rowCount(), 0);
+            QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
+            QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 0);
             return;
         }
         // Intake brought page 1 up.
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(1));
-        QCOMPARE(window->StringGrid1->rowCount(), 20);
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(1));
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 20);
         QCOMPARE(cell(0, 0), QStringLiteral("1"));
         QCOMPARE(cell(0, 1), QStringLiteral("N1"));
         QCOMPARE(cell(0, 4), QStringLiteral("https://x1.test/"));
         QCOMPARE(cell(0, 6), QStringLiteral("Cafe"));
 
-        click(window->Label5); // previous, already on the first page
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(1));
-        click(window->Label7); // next
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(std::min(2, pages)));
-        click(window->Label6); // last
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
+        click(ctl<TClickLabel>("Label5")); // previous, already on the first page
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(1));
+        click(ctl<TClickLabel>("Label7")); // next
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(std::min(2, pages)));
+        click(ctl<TClickLabel>("Label6")); // last
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(pages));
         const int onLast = rows - (pages - 1) * 20;
         QCOMPARE(cell(0, 0), QString::number((pages - 1) * 20 + 1));
         QCOMPARE(cell(onLast - 1, 1), QStringLiteral("N%1").arg(rows));
         for (int r = onLast; r < 20; ++r)
             QVERIFY2(cell(r, 1).isEmpty() && cell(r, 0).isEmpty(), qPrintable(QString::number(r)));
-        QCOMPARE(window->StringGrid1->rowCount(), 20);
-        click(window->Label7); // next on the last page
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
-        click(window->Label5); // previous
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(std::max(1, pages - 1)));
-        click(window->Label4); // first
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(1));
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 20);
+        click(ctl<TClickLabel>("Label7")); // next on the last page
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(pages));
+        click(ctl<TClickLabel>("Label5")); // previous
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(std::max(1, pages - 1)));
+        click(ctl<TClickLabel>("Label4")); // first
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(1));
 
         // The go-to edit: valid pages are shown, anything else changes nothing.
         typeGo(QString::number(pages));
-        QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(pages));
         for (const QString &bad : {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("x2"),
                                    QString::number(pages + 1)}) {
             typeGo(bad);
-            QCOMPARE(window->lblPageInfo->text(), pageInfo(pages));
+            QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(pages));
         }
-        QCOMPARE(window->edtGo->text(), QString::number(pages + 1));
+        QCOMPARE(ctl<QLineEdit>("edtGo")->text(), QString::number(pages + 1));
     }
 
     void intakeRefreshesFirstPageWhileFilling()
     {
         module->IsCollecting = true;
         feed(25);
-        click(window->Label7);
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/2"));
+        click(ctl<TClickLabel>("Label7"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("2/2"));
         // Fewer than 41 rows: the next listing takes the user back to page 1.
         window->AddOneToMds("New", "1", "Elsewhere", "", "", "", "");
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("1/2"));
-        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共26条"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("1/2"));
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共26条"));
         // From 41 rows on, page 2 stays.
         feed(20, QStringLiteral("M"));
-        click(window->Label7);
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/3"));
+        click(ctl<TClickLabel>("Label7"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("2/3"));
         window->AddOneToMds("Later", "1", "Elsewhere", "", "", "", "");
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/3"));
-        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共47条"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("2/3"));
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共47条"));
     }
 
     void filterControlsFeedIntake()
     {
         module->IsCollecting = true;
-        click(window->cknophone);
-        QVERIFY(window->cknophone->isChecked());
+        click(ctl<QCheckBox>("cknophone"));
+        QVERIFY(ctl<QCheckBox>("cknophone")->isChecked());
         window->AddOneToMds("A", " ", "X", "u", "", "", "");
         QCOMPARE(module->ListingTable->RecordCount(), 0);
-        click(window->cknophone);
-        click(window->cknoweb);
+        click(ctl<QCheckBox>("cknophone"));
+        click(ctl<QCheckBox>("cknoweb"));
         window->AddOneToMds("A", "1", "X", "", "", "", "");
         QCOMPARE(module->ListingTable->RecordCount(), 0);
         window->AddOneToMds("A", "1", "X", "u", "", "", "");
         QCOMPARE(module->ListingTable->RecordCount(), 1);
-        click(window->cknoweb);
+        click(ctl<QCheckBox>("cknoweb"));
 
         // Name and address rule: same name and address is a duplicate, same web address is not.
         window->AddOneToMds("A ", "2", "X", "v", "", "", "");
         window->AddOneToMds("B", "2", "Y", "u", "", "", "");
         QCOMPARE(module->ListingTable->RecordCount(), 2);
         // Web address rule, switched mid-collection.
-        click(window->radiourl);
-        QVERIFY(window->radiourl->isChecked() && !window->radionameaddress->isChecked());
+        click(ctl<QRadioButton>("radiourl"));
+        QVERIFY(ctl<QRadioButton>("radiourl")->isChecked() && !ctl<QRadioButton>("radionameaddress")->isChecked());
         window->AddOneToMds("C", "3", "Z", " u ", "", "", "");
         QCOMPARE(module->ListingTable->RecordCount(), 2);
         window->AddOneToMds("A", "3", "X", "w", "", "", "");
         QCOMPARE(module->ListingTable->RecordCount(), 3);
-        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共3条"));
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共3条"));
     }
 
     void drawerOpensOnceWhileSlidingAndClosesOnClicks()
     {
         const int closedY = window->DrawerClosedY();
-        QCOMPARE(closedY, -(window->Rectangle2->height() + 38 + 20));
-        click(window->btn_AllMenu);
-        click(window->btn_AllMenu); // second press while it slides: no effect
-        QCOMPARE(window->FloatAnimation2->state(), QAbstractAnimation::Running);
+        QCOMPARE(closedY, -(ctl<QFrame>("Rectangle2")->height() + 38 + 20));
+        click(ctl<QPushButton>("btn_AllMenu"));
+        click(ctl<QPushButton>("btn_AllMenu")); // second press while it slides: no effect
+        QCOMPARE(ctl<QPropertyAnimation>("FloatAnimation2")->state(), QAbstractAnimation::Running);
         waitDrawerAt(window->DrawerOpenY());
         QTest::qWait(300);
-        QCOMPARE(window->Rectangle2->y(), window->DrawerOpenY());
-        QCOMPARE(window->Rectangle2->width(), window->centralWidget()->width());
-        QVERIFY(window->Rectangle2->isVisible());
+        QCOMPARE(ctl<QFrame>("Rectangle2")->y(), window->DrawerOpenY());
+        QCOMPARE(ctl<QFrame>("Rectangle2")->width(), window->centralWidget()->width());
+        QVERIFY(ctl<QFrame>("Rectangle2")->isVisible());
 
         // A click inside the drawer (not on an item) keeps it open.
-        QTest::mouseClick(window->Rectangle2, Qt::LeftButton, {}, QPoint(5, 42));
-        QCOMPARE(window->FloatAnimation2->state(), QAbstractAnimation::Stopped);
+        QTest::mouseClick(ctl<QFrame>("Rectangle2"), Qt::LeftButton, {}, QPoint(5, 42));
+        QCOMPARE(ctl<QPropertyAnimation>("FloatAnimation2")->state(), QAbstractAnimation::Stopped);
 
         // Clicks elsewhere close it: the grid, the toolbar, the status strip, the count box.
-        for (QWidget *target : {window->StringGrid1->viewport(), window->LayoutMain, window->StatusBar,
-                                static_cast<QWidget *>(window->lblAllCount)}) {
+        for (QWidget *target : {ctl<QTableWidget>("StringGrid1")->viewport(), ctl<QWidget>("LayoutMain"), ctl<QWidget>("StatusBar"),
+                                static_cast<QWidget *>(ctl<QLabel>("lblAllCount"))}) {
             openDrawerIfClosed();
             QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
             waitDrawerAt(closedY);
         }
         // The same click while closed does nothing.
-        QTest::mouseClick(window->LayoutMain, Qt::LeftButton, {}, QPoint(3, 3));
-        QCOMPARE(window->FloatAnimation2->state(), QAbstractAnimation::Stopped);
-        QCOMPARE(window->Rectangle2->y(), closedY);
+        QTest::mouseClick(ctl<QWidget>("LayoutMain"), Qt::LeftButton, {}, QPoint(3, 3));
+        QCOMPARE(ctl<QPropertyAnimation>("FloatAnimation2")->state(), QAbstractAnimation::Stopped);
+        QCOMPARE(ctl<QFrame>("Rectangle2")->y(), closedY);
         // The menu button closes an open drawer.
         openDrawer();
-        click(window->btn_AllMenu);
+        click(ctl<QPushButton>("btn_AllMenu"));
         waitDrawerAt(closedY);
     }
 
@@ -266,12 +287,12 @@ private Q_SLOTS:
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
         openDrawer();
-        click(window->mnuClearList);
+        click(ctl<TClickLabel>("mnuClearList"));
         QVERIFY(!QFile::exists(breakFile));
         QCOMPARE(module->ListingTable->RecordCount(), 0);
-        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
-        QCOMPARE(window->StringGrid1->rowCount(), 20);
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 20);
         for (int r = 0; r < 20; ++r)
             for (int c = 0; c < 9; ++c)
                 QVERIFY(cell(r, c).isEmpty());
@@ -280,15 +301,15 @@ private Q_SLOTS:
         // Numbering starts again and an earlier listing is new again.
         feed(1);
         QCOMPARE(cell(0, 0), QStringLiteral("1"));
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("1/1"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("1/1"));
 
         // On an empty list (no break.ini either) it leaves the labels at zero.
         openDrawer();
-        click(window->mnuClearList);
+        click(ctl<TClickLabel>("mnuClearList"));
         openDrawer();
-        click(window->mnuClearList);
-        QCOMPARE(window->lblAllCount->text(), QStringLiteral("共0条"));
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
+        click(ctl<TClickLabel>("mnuClearList"));
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
     }
 
     void clearEmailCommand()
@@ -296,24 +317,24 @@ private Q_SLOTS:
         module->IsCollecting = true;
         for (int i = 1; i <= 22; ++i)
             window->AddOneToMds(QStringLiteral("N%1").arg(i), "1", "X", "", QStringLiteral("m%1@x.test").arg(i), "", "");
-        click(window->Label7);
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/2"));
+        click(ctl<TClickLabel>("Label7"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("2/2"));
 
         TScriptedPresenter presenter({mrNo, mrCancel, mrYes});
         TPresenterScope scope(&presenter);
         const QString question = QStringLiteral("确认要清空所有的邮件地址吗？");
         for (int answer = 0; answer < 2; ++answer) { // No, then Cancel: nothing changes
             openDrawer();
-            click(window->mnuClearEmail);
+            click(ctl<TClickLabel>("mnuClearEmail"));
             QCOMPARE(module->ListingTable->FieldByName("EMAIL")->RawCell(21), QStringLiteral("m22@x.test"));
-            QCOMPARE(window->lblPageInfo->text(), QStringLiteral("2/2"));
+            QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("2/2"));
         }
         openDrawer();
-        click(window->mnuClearEmail);
+        click(ctl<TClickLabel>("mnuClearEmail"));
         QCOMPARE(presenter.Questions(), QStringList({question, question, question}));
         for (int r = 0; r < 22; ++r)
             QVERIFY(module->ListingTable->FieldByName("EMAIL")->RawCell(r).isEmpty());
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("1/2"));
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("1/2"));
         QVERIFY(cell(0, 5).isEmpty());
         QCOMPARE(module->ListingTable->RecordCount(), 22);
         // The lock is free again.
@@ -326,15 +347,15 @@ private Q_SLOTS:
         TScriptedPresenter presenter({mrYes});
         TPresenterScope scope(&presenter);
         openDrawer();
-        click(window->mnuClearEmail);
+        click(ctl<TClickLabel>("mnuClearEmail"));
         QCOMPARE(presenter.Questions().size(), 1);
-        QCOMPARE(window->StringGrid1->rowCount(), 0);
-        QCOMPARE(window->lblPageInfo->text(), QStringLiteral("0/0"));
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 0);
+        QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
     }
 
     void headerClickWidensColumnAndHeaderIsPainted()
     {
-        QHeaderView *header = window->StringGrid1->horizontalHeader();
+        QHeaderView *header = ctl<QTableWidget>("StringGrid1")->horizontalHeader();
         QCOMPARE(header->height(), 40);
         const int widths[9] = {50, 180, 150, 220, -1, 150, -1, -1, 150};
         for (int c = 0; c < 9; ++c)
@@ -352,23 +373,20 @@ private Q_SLOTS:
 
     void doubleClickOpensOnlyWebAddresses()
     {
-        UrlSink sink;
-        for (const char *scheme : {"http", "https", "file", "ftp", "javascript"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &sink, "open");
+        UrlSink sink({QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("file"), QStringLiteral("ftp"),
+                      QStringLiteral("javascript")});
         module->IsCollecting = true;
         window->AddOneToMds("A", "1", "X", " https://shop.test/a ", "", "", "");
         window->AddOneToMds("B", "1", "X", "file:///etc/passwd", "", "", "");
         window->AddOneToMds("C", "1", "X", "   ", "", "", "");
         window->AddOneToMds("D", "1", "X", "/home/user/x.html", "", "", "");
         window->AddOneToMds("E", "1", "X", "javascript:alert(1)", "", "", "");
-        QTableWidget *grid = window->StringGrid1;
+        QTableWidget *grid = ctl<QTableWidget>("StringGrid1");
         for (int row = 0; row < 5; ++row) {
             const QRect r = grid->visualRect(grid->model()->index(row, 1));
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         }
-        for (const char *scheme : {"http", "https", "file", "ftp", "javascript"})
-            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
         QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://shop.test/a")}));
     }
 
@@ -406,37 +424,33 @@ private Q_SLOTS:
 
     void helpAndContactOpenMakerPages()
     {
-        UrlSink sink;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &sink, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &sink, "open");
+        UrlSink sink({QStringLiteral("https"), QStringLiteral("http")});
         openDrawer();
-        click(window->mnuHelp);
+        click(ctl<TClickLabel>("mnuHelp"));
         waitDrawerAt(window->DrawerClosedY());
         openDrawer();
-        click(window->mnuContact);
+        click(ctl<TClickLabel>("mnuContact"));
         waitDrawerAt(window->DrawerClosedY());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
         QCOMPARE(sink.opened, QList<QUrl>({QUrl(MakerInfo::HelpUrl()), QUrl(MakerInfo::ContactUrl())}));
-        QVERIFY(window->mnuContact->text().contains(MakerInfo::ContactNumber()));
-        QVERIFY(window->lblContact->text().endsWith(MakerInfo::ContactNumber()));
+        QVERIFY(ctl<TClickLabel>("mnuContact")->text().contains(MakerInfo::ContactNumber()));
+        QVERIFY(ctl<QLabel>("lblContact")->text().endsWith(MakerInfo::ContactNumber()));
     }
 
     void settingsSurviveRestart()
     {
         QVERIFY(!QFile::exists(TSettingsFile::FileName(module->SettingsFolder)));
-        click(window->cknophone);
-        click(window->radiourl);
+        click(ctl<QCheckBox>("cknophone"));
+        click(ctl<QRadioButton>("radiourl"));
         window->close();
         QCOMPARE(QFile::exists(TSettingsFile::FileName(module->SettingsFolder)), true);
-        click(window->cknoweb); // after the close: written again when the window goes
+        click(ctl<QCheckBox>("cknoweb")); // after the close: written again when the window goes
         window.reset();
 
         makeWindow();
-        QVERIFY(window->cknophone->isChecked());
-        QVERIFY(window->cknoweb->isChecked());
-        QVERIFY(window->radiourl->isChecked());
-        QVERIFY(!window->radionameaddress->isChecked());
+        QVERIFY(ctl<QCheckBox>("cknophone")->isChecked());
+        QVERIFY(ctl<QCheckBox>("cknoweb")->isChecked());
+        QVERIFY(ctl<QRadioButton>("radiourl")->isChecked());
+        QVERIFY(!ctl<QRadioButton>("radionameaddress")->isChecked());
         // The restored rule is the one intake uses.
         module->IsCollecting = true;
         window->AddOneToMds("A", "1", "X", "u", "", "", "");
@@ -446,9 +460,9 @@ private Q_SLOTS:
 
     void exitWritesSettings()
     {
-        click(window->cknoweb);
+        click(ctl<QCheckBox>("cknoweb"));
         openDrawer();
-        click(window->mnuExit);
+        click(ctl<TClickLabel>("mnuExit"));
         window.reset();
         TListingOptions options;
         QVERIFY(TSettingsFile::Load(module->SettingsFolder, options));

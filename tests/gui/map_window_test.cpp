@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include "FindControl.h"
 #include "TestPaths.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "gui/map/MapDialogs.h"
@@ -109,6 +110,47 @@ struct TDialogRecorder
     }
 };
 
+// Changes environment variables for one block and puts them back however the block is left,
+// so that a failed check does not leave a broken engine set up for the next test.
+class TEnvScope
+{
+public:
+    TEnvScope() = default;
+    TEnvScope(const TEnvScope &) = delete;
+    TEnvScope &operator=(const TEnvScope &) = delete;
+    ~TEnvScope()
+    {
+        for (auto it = FSaved.crbegin(); it != FSaved.crend(); ++it) {
+            if (it->wasSet)
+                qputenv(it->name, it->value);
+            else
+                qunsetenv(it->name);
+        }
+    }
+    void Set(const char *name, const QByteArray &value)
+    {
+        Save(name);
+        qputenv(name, value);
+    }
+    void Unset(const char *name)
+    {
+        Save(name);
+        qunsetenv(name);
+    }
+
+private:
+    struct TSaved
+    {
+        const char *name;
+        bool wasSet;
+        QByteArray value;
+    };
+    void Save(const char *name) { FSaved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)}); }
+    QList<TSaved> FSaved;
+};
+
+TEdgeBrowser *BrowserOf(const QWidget *map) { return Control<TEdgeBrowser>(map, "EdgeBrowser"); }
+
 QVariant RunJs(TEdgeBrowser *browser, const QString &script)
 {
     QVariant result;
@@ -169,29 +211,41 @@ class TMapWindowTest : public QObject
 private:
     TPageServer FServer{TestPaths::data(QStringLiteral("maps-page"))};
     TDialogRecorder FDialogs;
-    TMapDialogHandler FPreviousHandler;
     TScriptedPresenter FPresenter;
-    TMessagePresenter *FPreviousPresenter = nullptr;
+    TPresenterScope FPresenterScope{&FPresenter};
     static constexpr int Poll = 300;
 
-    // A main window with its own module and settings folder.
+    // A map window on a page of the local server, polling faster, its boxes answered here.
+    TMapWindowOptions MapOptions(const QString &page)
+    {
+        TMapWindowOptions options;
+        options.StartPage = FServer.Url(page);
+        options.PollIntervalMs = Poll;
+        options.Dialogs = [this](const TMapDialog &d) { return FDialogs.Answer(d); };
+        return options;
+    }
+
+    // A main window with its own module and settings folder, opening its map windows with
+    // the given options.
     struct TMain
     {
         QTemporaryDir dir;
         TMainModule module;
         std::unique_ptr<TGoogleMainFrm> frm;
-        TMain()
+        explicit TMain(const TMapWindowOptions &map)
         {
             module.SettingsFolder = dir.path() + QLatin1Char('/');
-            frm = std::make_unique<TGoogleMainFrm>(&module);
+            TMainWindowOptions options;
+            options.Map = map;
+            frm = std::make_unique<TGoogleMainFrm>(&module, options);
         }
-        TGoogleSubFrm *Map() const { return qobject_cast<TGoogleSubFrm *>(frm->FMapWindow.data()); }
+        TGoogleSubFrm *Map() const { return frm->findChild<TGoogleSubFrm *>(QStringLiteral("GoogleSubFrm")); }
         int Rows() const { return module.ListingTable->RecordCount(); }
     };
 
     std::unique_ptr<TGoogleSubFrm> OpenMap(const QString &page)
     {
-        auto map = std::make_unique<TGoogleSubFrm>(nullptr, FServer.Url(page));
+        auto map = std::make_unique<TGoogleSubFrm>(nullptr, MapOptions(page));
         map->show();
         return map;
     }
@@ -200,17 +254,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         QVERIFY(FServer.IsListening());
-        FPreviousHandler = SetMapDialogHandler([this](const TMapDialog &d) { return FDialogs.Answer(d); });
-        FPreviousPresenter = Pub().SetPresenter(&FPresenter);
-        TGoogleSubFrm::SetNewWindowPollInterval(Poll);
-    }
-
-    void cleanupTestCase()
-    {
-        SetMapDialogHandler(FPreviousHandler);
-        Pub().SetPresenter(FPreviousPresenter);
-        TGoogleSubFrm::SetNewWindowStartPage(QString());
-        TGoogleSubFrm::SetNewWindowPollInterval(0);
     }
 
     void init()
@@ -224,23 +267,20 @@ private Q_SLOTS:
     {
         if (::geteuid() != 0)
             QSKIP("only as root");
-        const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
-        const QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
         {
+            TEnvScope env;
+            env.Unset("QTWEBENGINE_DISABLE_SANDBOX");
+            env.Set("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
             auto map = OpenMap(QStringLiteral("start.html"));
             QTRY_COMPARE_WITH_TIMEOUT(FDialogs.shown.size(), 1, 10000);
             QCOMPARE(FDialogs.shown[0].Title, QStringLiteral("Edge initialisation error"));
             QCOMPARE(FDialogs.shown[0].Text,
                      QStringLiteral("Failed to initialise Edge: ") + EdgeResultDescription(TEdgeResult::NotSupported));
-            QVERIFY(!map->EdgeBrowser->WebViewCreated());
+            QVERIFY(!BrowserOf(map.get())->WebViewCreated());
         }
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
-        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
         // With the sandbox turned off the engine starts.
         auto map = OpenMap(QStringLiteral("start.html"));
-        QVERIFY(WaitLoaded(map->EdgeBrowser, FServer.Url(QStringLiteral("start.html"))));
+        QVERIFY(WaitLoaded(BrowserOf(map.get()), FServer.Url(QStringLiteral("start.html"))));
     }
 
     void collectsEveryCardOnceInPageOrder_data()
@@ -295,8 +335,7 @@ private Q_SLOTS:
         QFETCH(QString, keyword);
         QFETCH(QList<TExpected>, expected);
 
-        TGoogleSubFrm::SetNewWindowStartPage(FServer.Url(page));
-        TMain main;
+        TMain main(MapOptions(page));
         const QString settingsFile = TSettingsFile::FileName(main.module.SettingsFolder);
         QVERIFY(!QFileInfo::exists(settingsFile));
 
@@ -310,7 +349,7 @@ private Q_SLOTS:
 
         int results = 0;
         bool savedBeforeEnd = false;
-        connect(map->EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, map, [&] {
+        connect(BrowserOf(map), &TEdgeBrowser::ExecuteScriptCompleted, map, [&] {
             // Seen after the window's own handler has run.
             ++results;
             if (map->windowTitle() != FeedCaptionFinished() && QFileInfo::exists(settingsFile))
@@ -343,21 +382,20 @@ private Q_SLOTS:
 
     void autoCollectSwitchManualCollectAndRefresh()
     {
-        TGoogleSubFrm::SetNewWindowStartPage(FServer.Url(QStringLiteral("gen-c.html")));
-        TMain main;
+        TMain main(MapOptions(QStringLiteral("gen-c.html")));
         main.frm->btnStartClick();
         TGoogleSubFrm *map = main.Map();
         QVERIFY(map);
         int results = 0;
         QString lastResult;
-        connect(map->EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, map,
+        connect(BrowserOf(map), &TEdgeBrowser::ExecuteScriptCompleted, map,
                 [&](quint32, const QString &json) {
                     ++results;
                     lastResult = json;
                 });
 
         QTRY_VERIFY_WITH_TIMEOUT(main.Rows() > 0, 30000);
-        map->CheckBox2->setChecked(false);
+        Control<QCheckBox>(map, "CheckBox2")->setChecked(false);
         // A script already launched may still answer; then the polls stop.
         QTest::qWait(4 * Poll);
         const int stoppedAt = results;
@@ -373,17 +411,16 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(main.Rows() > rowsStopped, 10000);
 
         // Checking the box again resumes the polls.
-        map->CheckBox2->setChecked(true);
+        Control<QCheckBox>(map, "CheckBox2")->setChecked(true);
         const int resumedAt = results;
         QTRY_VERIFY_WITH_TIMEOUT(results >= resumedAt + 2, 10000);
 
         // "刷新" goes back to the start page, which has no list: polls hand over
         // nothing and keep writing the settings file.
         const QString start = FServer.Url(QStringLiteral("start.html"));
-        TGoogleSubFrm::SetNewWindowStartPage(QString());
-        map->FStartPage = start;
+        map->SetStartPage(start);
         map->Panel5Click();
-        QVERIFY(WaitLoaded(map->EdgeBrowser, start));
+        QVERIFY(WaitLoaded(BrowserOf(map), start));
         const int rowsAtStart = main.Rows();
         QFile::remove(TSettingsFile::FileName(main.module.SettingsFolder));
         const int before = results;
@@ -396,15 +433,14 @@ private Q_SLOTS:
 
     void closingHidesAndReopeningGivesANewWindow()
     {
-        TGoogleSubFrm::SetNewWindowStartPage(FServer.Url(QStringLiteral("gen-c.html")));
-        TMain main;
+        TMain main(MapOptions(QStringLiteral("gen-c.html")));
         main.frm->btnStartClick();
         QPointer<TGoogleSubFrm> first = main.Map();
         QVERIFY(first);
         QTRY_VERIFY_WITH_TIMEOUT(main.Rows() > 0, 30000);
 
         int results = 0;
-        connect(first->EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, first, [&] { ++results; });
+        connect(BrowserOf(first), &TEdgeBrowser::ExecuteScriptCompleted, first, [&] { ++results; });
         first->close();
         QVERIFY(first);
         QVERIFY(!first->isVisible());
@@ -415,12 +451,12 @@ private Q_SLOTS:
         QVERIFY(!first);
         QVERIFY(main.Map());
         QVERIFY(main.Map()->isVisible());
-        QVERIFY(main.Map()->CheckBox2->isChecked());
+        QVERIFY(Control<QCheckBox>(main.Map(), "CheckBox2")->isChecked());
         QVERIFY(main.Map()->windowFlags() & Qt::WindowStaysOnTopHint);
 
         // The page asking to close its window hides it too.
-        QTRY_VERIFY_WITH_TIMEOUT(main.Map()->EdgeBrowser->WebViewCreated(), 10000);
-        main.Map()->EdgeBrowser->View()->page()->triggerAction(QWebEnginePage::RequestClose);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserOf(main.Map())->WebViewCreated(), 10000);
+        BrowserOf(main.Map())->View()->page()->triggerAction(QWebEnginePage::RequestClose);
         QTRY_VERIFY_WITH_TIMEOUT(!main.Map()->isVisible(), 10000);
         QVERIFY(main.Map());
     }
@@ -429,8 +465,8 @@ private Q_SLOTS:
     {
         auto map = OpenMap(QStringLiteral("gen-c.html"));
         int results = 0;
-        connect(map->EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, map.get(), [&] { ++results; });
-        QVERIFY(WaitLoaded(map->EdgeBrowser, FServer.Url(QStringLiteral("gen-c.html"))));
+        connect(BrowserOf(map.get()), &TEdgeBrowser::ExecuteScriptCompleted, map.get(), [&] { ++results; });
+        QVERIFY(WaitLoaded(BrowserOf(map.get()), FServer.Url(QStringLiteral("gen-c.html"))));
         QTest::qWait(5 * Poll);
         QCOMPARE(results, 0);
         // Nothing reaches the callbacks while FIsStarting is false, even by hand.
@@ -439,13 +475,13 @@ private Q_SLOTS:
         map->Panel4Click();
         QTRY_COMPARE_WITH_TIMEOUT(results, 1, 10000);
         QCOMPARE(handed, 0);
-        QVERIFY(map->Timer1->isActive());
+        QVERIFY(Control<QTimer>(map.get(), "Timer1")->isActive());
     }
 
     void failingIntakeEndsTheResultAndPollsGoOn()
     {
         auto map = OpenMap(QStringLiteral("gen-c.html"));
-        QVERIFY(WaitLoaded(map->EdgeBrowser, FServer.Url(QStringLiteral("gen-c.html"))));
+        QVERIFY(WaitLoaded(BrowserOf(map.get()), FServer.Url(QStringLiteral("gen-c.html"))));
         int calls = 0;
         int saves = 0;
         map->FAddOneToMds = [&](auto &&...) {
@@ -460,7 +496,7 @@ private Q_SLOTS:
         QCOMPARE(FPresenter.Messages().first(), QStringLiteral("intake failed"));
         QVERIFY(calls <= FPresenter.Messages().size() + 1);
         QCOMPARE(saves, 0);
-        QVERIFY(map->Timer1->isActive());
+        QVERIFY(Control<QTimer>(map.get(), "Timer1")->isActive());
     }
 
     void scriptResultsAsJsonText()
@@ -491,8 +527,8 @@ private Q_SLOTS:
     void profileAndUserAgent()
     {
         auto map = OpenMap(QStringLiteral("start.html"));
-        QVERIFY(WaitLoaded(map->EdgeBrowser, FServer.Url(QStringLiteral("start.html"))));
-        QWebEngineProfile *profile = map->EdgeBrowser->Profile();
+        QVERIFY(WaitLoaded(BrowserOf(map.get()), FServer.Url(QStringLiteral("start.html"))));
+        QWebEngineProfile *profile = BrowserOf(map.get())->Profile();
         QVERIFY(profile);
         QVERIFY(!profile->isOffTheRecord());
         QCOMPARE(QDir(profile->persistentStoragePath()).canonicalPath(),
@@ -500,7 +536,7 @@ private Q_SLOTS:
         QVERIFY(profile->cachePath().startsWith(profile->persistentStoragePath()));
         QCOMPARE(profile->persistentCookiesPolicy(), QWebEngineProfile::ForcePersistentCookies);
 
-        const QString agent = RunJs(map->EdgeBrowser, QStringLiteral("navigator.userAgent")).toString();
+        const QString agent = RunJs(BrowserOf(map.get()), QStringLiteral("navigator.userAgent")).toString();
         QVERIFY2(agent.contains(QLatin1String("Chrome/")), qPrintable(agent));
         QVERIFY2(!agent.contains(QLatin1String("QtWebEngine")), qPrintable(agent));
         QCOMPARE(TEdgeBrowser::ChromeUserAgent(QStringLiteral(
@@ -511,14 +547,14 @@ private Q_SLOTS:
 
         // A second window shares the profile of the folder instead of opening it twice.
         auto second = OpenMap(QStringLiteral("start.html"));
-        QTRY_VERIFY_WITH_TIMEOUT(second->EdgeBrowser->WebViewCreated(), 10000);
-        QCOMPARE(second->EdgeBrowser->Profile(), profile);
+        QTRY_VERIFY_WITH_TIMEOUT(BrowserOf(second.get())->WebViewCreated(), 10000);
+        QCOMPARE(BrowserOf(second.get())->Profile(), profile);
     }
 
     void blockedHostsAreRefused()
     {
         auto map = OpenMap(QStringLiteral("start.html"));
-        TEdgeBrowser *browser = map->EdgeBrowser;
+        TEdgeBrowser *browser = BrowserOf(map.get());
         QVERIFY(WaitLoaded(browser, FServer.Url(QStringLiteral("start.html"))));
 
         struct TSeen { QUrl uri; bool mainFrame; bool cancel; };
@@ -593,7 +629,7 @@ private Q_SLOTS:
         QFETCH(bool, recreate);
         const QString start = FServer.Url(QStringLiteral("start.html"));
         auto map = OpenMap(QStringLiteral("start.html"));
-        TEdgeBrowser *browser = map->EdgeBrowser;
+        TEdgeBrowser *browser = BrowserOf(map.get());
         QVERIFY(WaitLoaded(browser, start));
         QWebEngineView *viewBefore = browser->View();
         int created = 0;
@@ -623,7 +659,7 @@ private Q_SLOTS:
     {
         const QString page = FServer.Url(QStringLiteral("requests.html"));
         auto map = OpenMap(QStringLiteral("requests.html"));
-        TEdgeBrowser *browser = map->EdgeBrowser;
+        TEdgeBrowser *browser = BrowserOf(map.get());
         QVERIFY(WaitLoaded(browser, page));
         const int viewsBefore = PopupViews().size();
 
@@ -673,9 +709,9 @@ private Q_SLOTS:
 
         const QString page = FServer.Url(QStringLiteral("requests.html"));
         auto map = OpenMap(QStringLiteral("requests.html"));
-        QVERIFY(WaitLoaded(map->EdgeBrowser, page));
+        QVERIFY(WaitLoaded(BrowserOf(map.get()), page));
         FDialogs.answers = {answer};
-        map->EdgeBrowser->ExecuteScript(call);
+        BrowserOf(map.get())->ExecuteScript(call);
         QTRY_COMPARE_WITH_TIMEOUT(FDialogs.shown.size(), 1, 10000);
         const TMapDialog &d = FDialogs.shown[0];
         QCOMPARE(d.Title, QStringLiteral("Permission Request"));
@@ -684,7 +720,7 @@ private Q_SLOTS:
         QCOMPARE(d.Text, QStringLiteral("Do you want to grant permission for %1 to the website at %2?\n\n"
                                         "This request did not come from a user gesture.")
                              .arg(kind, FServer.Origin()));
-        QTRY_COMPARE_WITH_TIMEOUT(RunJs(map->EdgeBrowser, readBack).toString(), expected, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(RunJs(BrowserOf(map.get()), readBack).toString(), expected, 10000);
     }
 
     void permissionKindNames()
@@ -703,7 +739,7 @@ private Q_SLOTS:
     void zoomKeysAndWheelShowInCaption()
     {
         auto map = OpenMap(QStringLiteral("start.html"));
-        TEdgeBrowser *browser = map->EdgeBrowser;
+        TEdgeBrowser *browser = BrowserOf(map.get());
         QVERIFY(WaitLoaded(browser, FServer.Url(QStringLiteral("start.html"))));
         QWidget *target = browser->View()->focusProxy();
         QVERIFY(target);
@@ -734,12 +770,12 @@ private Q_SLOTS:
     void stayOnTopSwitch()
     {
         auto map = OpenMap(QStringLiteral("start.html"));
-        QVERIFY(map->CheckBox1->isChecked());
+        QVERIFY(Control<QCheckBox>(map.get(), "CheckBox1")->isChecked());
         QVERIFY(map->windowFlags() & Qt::WindowStaysOnTopHint);
-        map->CheckBox1->setChecked(false);
+        Control<QCheckBox>(map.get(), "CheckBox1")->setChecked(false);
         QVERIFY(!(map->windowFlags() & Qt::WindowStaysOnTopHint));
         QVERIFY(map->isVisible());
-        map->CheckBox1->setChecked(true);
+        Control<QCheckBox>(map.get(), "CheckBox1")->setChecked(true);
         QVERIFY(map->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(map->isVisible());
 
@@ -749,7 +785,7 @@ private Q_SLOTS:
     {
         const QString page = FServer.Url(QStringLiteral("fullscreen.html"));
         auto map = OpenMap(QStringLiteral("fullscreen.html"));
-        TEdgeBrowser *browser = map->EdgeBrowser;
+        TEdgeBrowser *browser = BrowserOf(map.get());
         QVERIFY(WaitLoaded(browser, page));
         QList<bool> changes;
         connect(browser, &TEdgeBrowser::ContainsFullScreenElementChanged, map.get(),
@@ -773,25 +809,25 @@ private Q_SLOTS:
     {
         auto map = OpenMap(QStringLiteral("start.html"));
         QCOMPARE(map->size(), QSize(965, 661));
-        QCOMPARE(map->Panel3->height(), 101);
-        QCOMPARE(map->Panel3->palette().color(QPalette::Window), QColor(41, 222, 208));
-        QCOMPARE(map->Panel4->text(), QStringLiteral("手工采集当前结果"));
-        QCOMPARE(map->Panel5->text(), QStringLiteral("刷新"));
-        QCOMPARE(map->Panel6->text(), QStringLiteral("更多帮助"));
-        QCOMPARE(map->Label1->text(), QStringLiteral("自动采集（要停止采集把钩去掉）"));
-        QCOMPARE(map->Label4->text(), QStringLiteral("窗口置于最前面"));
-        QCOMPARE(map->Label3->text(),
+        QCOMPARE(Control<QWidget>(map.get(), "Panel3")->height(), 101);
+        QCOMPARE(Control<QWidget>(map.get(), "Panel3")->palette().color(QPalette::Window), QColor(41, 222, 208));
+        QCOMPARE(Control<TClickLabel>(map.get(), "Panel4")->text(), QStringLiteral("手工采集当前结果"));
+        QCOMPARE(Control<TClickLabel>(map.get(), "Panel5")->text(), QStringLiteral("刷新"));
+        QCOMPARE(Control<TClickLabel>(map.get(), "Panel6")->text(), QStringLiteral("更多帮助"));
+        QCOMPARE(Control<QLabel>(map.get(), "Label1")->text(), QStringLiteral("自动采集（要停止采集把钩去掉）"));
+        QCOMPARE(Control<QLabel>(map.get(), "Label4")->text(), QStringLiteral("窗口置于最前面"));
+        QCOMPARE(Control<QLabel>(map.get(), "Label3")->text(),
                  QStringLiteral("2.要确保你当前电脑能访问“谷歌地图”（https://www.google.com/maps）才能进行采集。"));
-        QCOMPARE(map->edtscript->toPlainText(), CollectScript());
-        QVERIFY(!map->Panel1->isVisible());
-        QCOMPARE(map->Timer1->interval(), Poll);
+        QCOMPARE(Control<QPlainTextEdit>(map.get(), "edtscript")->toPlainText(), CollectScript());
+        QVERIFY(!Control<QWidget>(map.get(), "Panel1")->isVisible());
+        QCOMPARE(Control<QTimer>(map.get(), "Timer1")->interval(), Poll);
         QCOMPARE(TGoogleSubFrm::StartPage(), QStringLiteral("https://www.google.com/maps"));
 
         // Anchored to the right edge, the instructions stretch.
-        const int right = map->width() - map->CheckBox1->x();
+        const int right = map->width() - Control<QCheckBox>(map.get(), "CheckBox1")->x();
         map->resize(1200, 700);
-        QCOMPARE(map->width() - map->CheckBox1->x(), right);
-        QCOMPARE(map->Label2->width(), 1200 - 9);
+        QCOMPARE(map->width() - Control<QCheckBox>(map.get(), "CheckBox1")->x(), right);
+        QCOMPARE(Control<QLabel>(map.get(), "Label2")->width(), 1200 - 9);
     }
 
     void unreachablePageShowsTheEnginesErrorPage()
@@ -802,18 +838,20 @@ private Q_SLOTS:
         const QString address = QStringLiteral("http://127.0.0.1:%1/maps").arg(closed.serverPort());
         closed.close();
 
-        TGoogleSubFrm map(nullptr, address);
+        TMapWindowOptions options = MapOptions(QString());
+        options.StartPage = address;
+        TGoogleSubFrm map(nullptr, options);
         QList<bool> completed;
         QList<QString> results;
-        connect(map.EdgeBrowser, &TEdgeBrowser::NavigationCompleted, &map, [&](bool ok) { completed.append(ok); });
-        connect(map.EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, &map,
+        connect(BrowserOf(&map), &TEdgeBrowser::NavigationCompleted, &map, [&](bool ok) { completed.append(ok); });
+        connect(BrowserOf(&map), &TEdgeBrowser::ExecuteScriptCompleted, &map,
                 [&](quint32, const QString &json) { results.append(json); });
         map.show();
         map.FIsStarting = true;
         QTRY_VERIFY_WITH_TIMEOUT(completed.contains(false), 20000);
         QTRY_VERIFY_WITH_TIMEOUT(!results.isEmpty(), 10000);
         QCOMPARE(results.first(), QStringLiteral("null"));
-        QVERIFY(map.EdgeBrowser->WebViewCreated());
+        QVERIFY(BrowserOf(&map)->WebViewCreated());
     }
 
     // Cookies outlive the program: one process sets a lasting cookie, a second
@@ -863,9 +901,10 @@ private Q_SLOTS:
 
     void engineCreationFailures()
     {
-        // The engine's helper program missing.
-        qputenv("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
         {
+            // The engine's helper program missing.
+            TEnvScope env;
+            env.Set("QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess");
             auto map = OpenMap(QStringLiteral("start.html"));
             QTRY_COMPARE_WITH_TIMEOUT(FDialogs.shown.size(), 1, 10000);
             QCOMPARE(FDialogs.shown[0].Title, QStringLiteral("Edge initialisation error"));
@@ -874,16 +913,15 @@ private Q_SLOTS:
             QCOMPARE(FDialogs.shown[0].Text,
                      QStringLiteral("Could not find Edge installation. Do you have a version installed that's "
                                     "compatible with this WebView2 SDK version?"));
-            QVERIFY(!map->EdgeBrowser->WebViewCreated());
+            QVERIFY(!BrowserOf(map.get())->WebViewCreated());
             QCOMPARE(map->windowTitle(), QStringLiteral("谷歌地图"));
             // Polls do nothing without an engine.
             int results = 0;
-            connect(map->EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, map.get(), [&] { ++results; });
+            connect(BrowserOf(map.get()), &TEdgeBrowser::ExecuteScriptCompleted, map.get(), [&] { ++results; });
             map->FIsStarting = true;
             QTest::qWait(3 * Poll);
             QCOMPARE(results, 0);
         }
-        qunsetenv("QTWEBENGINEPROCESS_PATH");
 
         // A profile folder that cannot be made.
         TEdgeBrowser browser;

@@ -21,6 +21,7 @@
 
 TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
 {
+    setObjectName(QStringLiteral("ExportFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QStringLiteral("数据导出"));
     resize(603, 546);
@@ -34,6 +35,7 @@ TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
     toolbar->setFixedHeight(60);
     auto *tl = new QHBoxLayout(toolbar);
     lblCaption = new QLabel(QStringLiteral("数据导出"), toolbar);
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
     QFont capFont(QStringLiteral("黑体"));
     capFont.setPointSize(15);
     lblCaption->setFont(capFont);
@@ -55,6 +57,7 @@ TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
     auto *al = new QVBoxLayout(area);
     al->setContentsMargins(40, 20, 40, 20);
     Label1 = new QLabel(QStringLiteral("导出文件格式"), area);
+    Label1->setObjectName(QStringLiteral("Label1"));
     al->addWidget(Label1);
     auto *group = new QButtonGroup(this);
     auto option = [&](QRadioButton *&rb, const char *name, const QString &text) {
@@ -73,10 +76,12 @@ TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     auto *countRow = new QHBoxLayout();
     Label2 = new QLabel(QStringLiteral("每"), area);
+    Label2->setObjectName(QStringLiteral("Label2"));
     edtCount = new QLineEdit(area);
     edtCount->setObjectName(QStringLiteral("edtCount"));
     edtCount->setFixedWidth(100);
     Label4 = new QLabel(QStringLiteral("条一个文件"), area);
+    Label4->setObjectName(QStringLiteral("Label4"));
     countRow->addWidget(Label2);
     countRow->addWidget(edtCount);
     countRow->addWidget(Label4);
@@ -86,6 +91,7 @@ TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
 
     auto *prefixRow = new QHBoxLayout();
     Label3 = new QLabel(QStringLiteral("每条的名称前加"), area);
+    Label3->setObjectName(QStringLiteral("Label3"));
     edtAddCon = new QLineEdit(area);
     edtAddCon->setObjectName(QStringLiteral("edtAddCon"));
     edtAddCon->setFixedWidth(200);

@@ -43,25 +43,6 @@ public:
     // The form chosen with the option buttons.
     TExportFormat SelectedFormat() const;
 
-    QLabel *lblCaption = nullptr;
-    QPushButton *btnStart = nullptr;
-    QPushButton *Button1 = nullptr;
-    QLabel *Label1 = nullptr;
-    QRadioButton *RadioButton1 = nullptr;
-    QRadioButton *RadioButton2 = nullptr;
-    QRadioButton *RadioButton3 = nullptr;
-    QRadioButton *RadioButton5 = nullptr;
-    QRadioButton *RadioButton6 = nullptr;
-    QRadioButton *RadioButton7 = nullptr; // CSV for Excel
-    QLabel *Label2 = nullptr;
-    QLineEdit *edtCount = nullptr;
-    QLabel *Label4 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLineEdit *edtAddCon = nullptr;
-    QProgressBar *AniIndicator1 = nullptr;
-    QLabel *lblHint = nullptr;
-    QProgressBar *ProgressBar1 = nullptr;
-
 Q_SIGNALS:
     // After a run: the files written, or the message shown.
     void ExportFinished(const QStringList &Files, const QString &Error);
@@ -80,6 +61,26 @@ private:
     void SetBusy(bool Busy);
     void OnProgress(int FilesWritten, qint64 RowsDone, qint64 RowsTotal);
     void OnFinished(const QStringList &Files, const QString &Error, bool Cancelled);
+
+    // Controls; each carries its name as object name, so tests find it with findChild.
+    QLabel *lblCaption = nullptr;
+    QPushButton *btnStart = nullptr;
+    QPushButton *Button1 = nullptr;
+    QLabel *Label1 = nullptr;
+    QRadioButton *RadioButton1 = nullptr;
+    QRadioButton *RadioButton2 = nullptr;
+    QRadioButton *RadioButton3 = nullptr;
+    QRadioButton *RadioButton5 = nullptr;
+    QRadioButton *RadioButton6 = nullptr;
+    QRadioButton *RadioButton7 = nullptr; // CSV for Excel
+    QLabel *Label2 = nullptr;
+    QLineEdit *edtCount = nullptr;
+    QLabel *Label4 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLineEdit *edtAddCon = nullptr;
+    QProgressBar *AniIndicator1 = nullptr;
+    QLabel *lblHint = nullptr;
+    QProgressBar *ProgressBar1 = nullptr;
 
     TExportRunner *FRunner = nullptr;
     QString FFolder;

@@ -16,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <utility>
 
 #include "listings/ListingIntake.h"
 #include "listings/MainModule.h"
@@ -98,7 +99,8 @@ void TSwitch::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, 2, d, d));
 }
 
-TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, QWidget *parent) : QMainWindow(parent)
+TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent)
+    : QMainWindow(parent), FOptions(std::move(options))
 {
     if (!module) {
         FOwnModule = std::make_unique<TMainModule>();
@@ -118,6 +120,7 @@ TGoogleMainFrm::~TGoogleMainFrm()
 
 void TGoogleMainFrm::BuildUi()
 {
+    setObjectName(QStringLiteral("GoogleMainFrm"));
     setWindowTitle(QStringLiteral("Larkspire"));
     auto *body = new QWidget(this);
     body->setObjectName(QStringLiteral("Body"));
@@ -151,6 +154,7 @@ QWidget *TGoogleMainFrm::BuildToolbar()
     row->setContentsMargins(10, 0, 0, 0);
     row->setSpacing(0);
     lblCaption = new QLabel(QStringLiteral("Larkspire"));
+    lblCaption->setObjectName(QStringLiteral("lblCaption"));
     QFont captionFont(QStringLiteral("黑体"));
     captionFont.setPixelSize(15);
     lblCaption->setFont(captionFont);
@@ -215,6 +219,9 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     Button14->setFixedSize(87, 50);
     btnExport = new QPushButton(QStringLiteral("导出数据"));
     btnExport->setFixedSize(80, 50);
+    btnStart->setObjectName(QStringLiteral("btnStart"));
+    Button14->setObjectName(QStringLiteral("Button14"));
+    btnExport->setObjectName(QStringLiteral("btnExport"));
     for (QPushButton *b : {btnStart, Button14, btnExport})
         secondRow->addWidget(b);
     band->addWidget(second);
@@ -295,22 +302,25 @@ QWidget *TGoogleMainFrm::BuildPageBar()
     auto *links = new QHBoxLayout(PageArea);
     links->setContentsMargins(0, 0, 0, 0);
     links->setSpacing(0);
-    const auto link = [links](const QString &text) {
+    const auto link = [links](const char *name, const QString &text) {
         auto *l = new TClickLabel(text);
+        l->setObjectName(QLatin1String(name));
         l->setFixedWidth(45);
         l->setAlignment(Qt::AlignCenter);
         l->setCursor(Qt::PointingHandCursor);
         links->addWidget(l);
         return l;
     };
-    Label4 = link(QStringLiteral("首页"));
-    Label5 = link(QStringLiteral("前页"));
-    Label7 = link(QStringLiteral("下页"));
-    Label6 = link(QStringLiteral("尾页"));
+    Label4 = link("Label4", QStringLiteral("首页"));
+    Label5 = link("Label5", QStringLiteral("前页"));
+    Label7 = link("Label7", QStringLiteral("下页"));
+    Label6 = link("Label6", QStringLiteral("尾页"));
     edtGo = new QLineEdit(QStringLiteral("1"));
+    edtGo->setObjectName(QStringLiteral("edtGo"));
     edtGo->setFixedWidth(30);
     links->addWidget(edtGo);
     lblPageInfo = new QLabel(QStringLiteral("0/0"));
+    lblPageInfo->setObjectName(QStringLiteral("lblPageInfo"));
     lblPageInfo->setAlignment(Qt::AlignCenter);
     links->addWidget(lblPageInfo, 1);
     row->addWidget(PageArea);
@@ -343,6 +353,7 @@ QWidget *TGoogleMainFrm::BuildStatusBar()
     auto *row = new QHBoxLayout(StatusBar);
     row->setContentsMargins(10, 0, 10, 0);
     lblContact = new QLabel(QStringLiteral("联系QQ:") + MakerInfo::ContactNumber());
+    lblContact->setObjectName(QStringLiteral("lblContact"));
     QFont f = lblContact->font();
     f.setPixelSize(13);
     lblContact->setFont(f);
@@ -374,8 +385,9 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     auto *items = new QVBoxLayout(Rectangle2);
     items->setContentsMargins(0, 0, 0, 0);
     items->setSpacing(0);
-    const auto item = [items](const QString &text) {
+    const auto item = [items](const char *name, const QString &text) {
         auto *l = new TClickLabel(text);
+        l->setObjectName(QLatin1String(name));
         l->setFixedHeight(DrawerItemHeight);
         l->setAlignment(Qt::AlignCenter);
         l->setCursor(Qt::PointingHandCursor);
@@ -389,19 +401,20 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
         line->setFrameShadow(QFrame::Sunken);
         items->addWidget(line);
     };
-    mnuHelp = item(QStringLiteral("使用帮助"));
+    mnuHelp = item("mnuHelp", QStringLiteral("使用帮助"));
     separator();
-    mnuClearList = item(QStringLiteral("清空列表数据"));
+    mnuClearList = item("mnuClearList", QStringLiteral("清空列表数据"));
     separator();
-    mnuClearEmail = item(QStringLiteral("清空邮件地址"));
+    mnuClearEmail = item("mnuClearEmail", QStringLiteral("清空邮件地址"));
     separator();
-    mnuContact = item(QStringLiteral("联系我们(") + MakerInfo::ContactNumber() + u')');
+    mnuContact = item("mnuContact", QStringLiteral("联系我们(") + MakerInfo::ContactNumber() + u')');
     separator();
-    mnuExit = item(QStringLiteral("退出"));
+    mnuExit = item("mnuExit", QStringLiteral("退出"));
     Rectangle2->setFixedHeight(5 * DrawerItemHeight + 4 * DrawerSeparatorHeight);
     Rectangle2->resize(width(), Rectangle2->height());
 
     FloatAnimation2 = new QPropertyAnimation(Rectangle2, "pos", this);
+    FloatAnimation2->setObjectName(QStringLiteral("FloatAnimation2"));
     FloatAnimation2->setDuration(200);
 
     connect(mnuHelp, &TClickLabel::clicked, this, &TGoogleMainFrm::HelpClick);

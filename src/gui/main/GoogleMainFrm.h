@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <memory>
 
+#include "email/EmailSupplement.h"
 #include "gui/common/ClickLabel.h"
+#include "gui/map/MapWindowOptions.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -32,13 +34,24 @@ protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
 };
 
+// Handed on to the windows and lookups the main window starts; the program takes the defaults.
+struct TMainWindowOptions
+{
+    TMapWindowOptions Map;
+    TEmailSupplementOptions Email;
+};
+
 class TGoogleMainFrm : public QMainWindow
 {
     Q_OBJECT
 public:
     // Without a module the window makes and owns one (tests, tools); the program passes its own.
-    explicit TGoogleMainFrm(TMainModule *module = nullptr, QWidget *parent = nullptr);
+    explicit TGoogleMainFrm(TMainModule *module = nullptr, QWidget *parent = nullptr)
+        : TGoogleMainFrm(module, TMainWindowOptions(), parent)
+    {
+    }
     explicit TGoogleMainFrm(QWidget *parent) : TGoogleMainFrm(nullptr, parent) {}
+    TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent = nullptr);
     ~TGoogleMainFrm() override;
 
     TMainModule &Module() const { return *FModule; }
@@ -66,11 +79,43 @@ public:
     int DrawerClosedY() const;
     int DrawerOpenY() const;
 
+    // The export dialog opened last, while it is open.
+    QWidget *CurrentExportFrm() const { return ExportFrm; }
+
+public Q_SLOTS:
+    void btnStartClick();  // opens the map browser window
+    void btnExportClick(); // opens an export dialog
+    void Button14Click();  // supplements e-mail addresses
+    void btn_AllMenuClick();
+    void HelpClick();
+    void ClearListClick();
+    void ClearEmailClick();
+    void ContactClick();
+    void ExitClick();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void BuildUi();
+    QWidget *BuildToolbar();
+    QWidget *BuildTopBand();
+    QWidget *BuildGrid();
+    QWidget *BuildPageBar();
+    QWidget *BuildStatusBar();
+    void BuildDrawer(QWidget *host);
+    void FormCreate();
+    void GridDoubleClick();
+    void GoChanged(const QString &text);
+    QString CellText(int row, int col) const;
+
     // The map browser window opened last (a TGoogleSubFrm) and the export dialog opened last.
     QPointer<QWidget> FMapWindow;
     QPointer<QWidget> ExportFrm;
 
-    // Controls, named as the rest of the program refers to them.
+    // Controls; each carries its name as object name, so tests find it with findChild.
     QWidget *LayoutMain = nullptr;
     QLabel *lblCaption = nullptr;
     QPushButton *btn_AllMenu = nullptr;
@@ -102,36 +147,8 @@ public:
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
 
-public Q_SLOTS:
-    void btnStartClick();  // opens the map browser window
-    void btnExportClick(); // opens an export dialog
-    void Button14Click();  // supplements e-mail addresses
-    void btn_AllMenuClick();
-    void HelpClick();
-    void ClearListClick();
-    void ClearEmailClick();
-    void ContactClick();
-    void ExitClick();
-
-protected:
-    void showEvent(QShowEvent *event) override;
-    void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    void BuildUi();
-    QWidget *BuildToolbar();
-    QWidget *BuildTopBand();
-    QWidget *BuildGrid();
-    QWidget *BuildPageBar();
-    QWidget *BuildStatusBar();
-    void BuildDrawer(QWidget *host);
-    void FormCreate();
-    void GridDoubleClick();
-    void GoChanged(const QString &text);
-    QString CellText(int row, int col) const;
-
     std::unique_ptr<TMainModule> FOwnModule;
     TMainModule *FModule = nullptr;
+    TMainWindowOptions FOptions;
     bool FShownOnce = false;
 };

@@ -15,7 +15,7 @@ void TGoogleMainFrm::btnStartClick()
 
     TGoogleSubFrm *map = nullptr;
     try {
-        map = new TGoogleSubFrm(this);
+        map = new TGoogleSubFrm(this, FOptions.Map);
         map->FAddOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
                                    const QString &URL, const QString &EMAIL, const QString &ACLASS,
                                    const QString &KEYWORD) {

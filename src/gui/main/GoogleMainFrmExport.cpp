@@ -4,11 +4,9 @@
 #include <QProgressDialog>
 #include <QTableWidget>
 #include <QPushButton>
-#include <QTimer>
-#include <memory>
-#include <mutex>
 
 #include "email/EmailSupplement.h"
+#include "email/EmailWriteBack.h"
 #include "listings/MainModule.h"
 #include "gui/export/ExportFrm.h"
 #include "store/MemoryDataSet.h"
@@ -65,40 +63,15 @@ void TGoogleMainFrm::Button14Click()
     if (!sup) {
         sup = new TEmailSupplement(this);
         sup->setObjectName(QLatin1String(kSupplementName));
+        sup->SetOptions(FOptions.Email);
 
-        // Answers are written and the page refreshed in batches: many sites can answer within
-        // a moment, and a whole-table pass may hold the listing lock.
-        struct TPending
-        {
-            QString Key, Url;
-            QStringList Emails;
-        };
-        auto pending = std::make_shared<QList<TPending>>();
-        auto flush = new QTimer(sup);
-        flush->setSingleShot(true);
-        flush->setInterval(300);
-        auto flushNow = [this, pending, flush]() {
-            bool stored = false;
-            {
-                std::unique_lock<std::mutex> guard(FModule->ListingLock, std::try_to_lock);
-                if (!guard.owns_lock()) {
-                    flush->start();
-                    return;
-                }
-                for (const TPending &p : std::as_const(*pending))
-                    stored = StoreSiteEmails(FModule->ListingTable, p.Key, p.Url, p.Emails) || stored;
-                pending->clear();
-            }
-            if (stored && FModule->CurrentPage > 0)
+        // Found addresses go into the table in batches; the page shown follows each batch.
+        auto *writeBack = new TEmailWriteBack(FModule->ListingTable, FModule->ListingLock, sup);
+        connect(sup, &TEmailSupplement::SiteDone, writeBack, &TEmailWriteBack::Add);
+        connect(writeBack, &TEmailWriteBack::Stored, this, [this]() {
+            if (FModule->CurrentPage > 0)
                 ShowPage(FModule->CurrentPage, true);
-        };
-        connect(flush, &QTimer::timeout, this, flushNow);
-        connect(sup, &TEmailSupplement::SiteDone, this,
-                [pending, flush](const QString &key, const QString &url, const QStringList &emails) {
-                    pending->append({key, url, emails});
-                    if (!flush->isActive())
-                        flush->start();
-                });
+        });
         connect(sup, &TEmailSupplement::Progress, this, [this](int done, int total, int found) {
             if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly)) {
                 b->setMaximum(std::max(total, 1));
@@ -106,12 +79,11 @@ void TGoogleMainFrm::Button14Click()
                 b->setLabelText(SupplementText(done, total, found));
             }
         });
-        connect(sup, &TEmailSupplement::Finished, this, [this, sup, flush, flushNow](bool stopped) {
+        connect(sup, &TEmailSupplement::Finished, this, [this, sup, writeBack](bool stopped) {
             if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly))
                 b->hide();
             // The last answers go in before the summary.
-            flush->stop();
-            flushNow();
+            writeBack->Flush();
             const QString summary = QStringLiteral("%1：已完成%2/%3个网站，找到%4个邮件地址。")
                                         .arg(stopped ? QStringLiteral("已停止补采") : QStringLiteral("补采完成"))
                                         .arg(sup->SitesDone())

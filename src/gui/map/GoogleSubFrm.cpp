@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 
 #include <cmath>
+#include <utility>
 #include <exception>
 
 namespace {
@@ -56,18 +57,6 @@ void SetTextColour(QLabel *label, const QColor &colour)
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
-}
-
-QString &NewWindowStartPage()
-{
-    static QString address;
-    return address;
-}
-
-int &NewWindowPollInterval()
-{
-    static int msec = 0;
-    return msec;
 }
 
 } // namespace
@@ -119,12 +108,13 @@ bool TGoogleSubFrm::IsBlockedHost(const QUrl &uri)
     return false;
 }
 
-TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const QString &startPage)
-    : QWidget(AOwner, Qt::Window), FStartPage(startPage)
+TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
+    : QWidget(AOwner, Qt::Window), FStartPage(Options.StartPage.isEmpty() ? StartPage() : Options.StartPage),
+      FDialogs(Options.Dialogs)
 {
-    if (FStartPage.isEmpty())
-        FStartPage = NewWindowStartPage().isEmpty() ? StartPage() : NewWindowStartPage();
     BuildUi();
+    Timer1->setInterval(Options.PollIntervalMs > 0 ? Options.PollIntervalMs : PollIntervalMs);
+    Timer1->start();
 
     FResultHandler.isStarting = [this] { return FIsStarting; };
     FResultHandler.setTimerEnabled = [this](bool on) {
@@ -182,6 +172,7 @@ TGoogleSubFrm::~TGoogleSubFrm()
 
 void TGoogleSubFrm::BuildUi()
 {
+    setObjectName(QStringLiteral("GoogleSubFrm"));
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(13);
     setFont(font);
@@ -263,8 +254,14 @@ void TGoogleSubFrm::BuildUi()
 
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::CoarseTimer);
-    Timer1->setInterval(NewWindowPollInterval() > 0 ? NewWindowPollInterval() : PollIntervalMs);
-    Timer1->start();
+
+    const std::pair<QObject *, const char *> names[] = {
+        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"},       {Panel4, "Panel4"},
+        {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"},       {Label2, "Label2"},
+        {Label3, "Label3"}, {Label5, "Label5"},       {Panel6, "Panel6"},       {Panel1, "Panel1"},
+        {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
+    for (const auto &[control, name] : names)
+        control->setObjectName(QLatin1String(name));
 }
 
 void TGoogleSubFrm::PlaceAnchored()
@@ -280,12 +277,6 @@ void TGoogleSubFrm::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     PlaceAnchored();
 }
-
-void TGoogleSubFrm::SetPollInterval(int msec) { Timer1->setInterval(msec); }
-
-void TGoogleSubFrm::SetNewWindowStartPage(const QString &address) { NewWindowStartPage() = address; }
-
-void TGoogleSubFrm::SetNewWindowPollInterval(int msec) { NewWindowPollInterval() = msec; }
 
 void TGoogleSubFrm::FormCreate()
 {
@@ -352,7 +343,7 @@ void TGoogleSubFrm::EdgeBrowserCreateWebViewCompleted(quint32 AResult)
         dialog.Text = QStringLiteral("Failed to initialise Edge loader");
     else
         dialog.Text = QStringLiteral("Failed to initialise Edge: %1").arg(EdgeResultDescription(AResult));
-    ShowMapDialog(dialog);
+    ShowMapDialog(dialog, FDialogs);
 }
 
 void TGoogleSubFrm::EdgeBrowserNavigationStarting(TNavigationStartingArgs &Args)
@@ -399,7 +390,7 @@ void TGoogleSubFrm::EdgeBrowserNewWindowRequested(TNewWindowRequestedArgs &Args)
     dialog.Text = QStringLiteral("Allow new window");
     dialog.Icon = TMapDialogIcon::Question;
     dialog.YesNo = true;
-    if (!ShowMapDialog(dialog))
+    if (!ShowMapDialog(dialog, FDialogs))
         Args.Handled = true;
 }
 
@@ -415,7 +406,7 @@ void TGoogleSubFrm::EdgeBrowserPermissionRequested(TPermissionRequestedArgs &Arg
                       .arg(PermissionKindName(Args.Kind), Args.Uri.toString()) +
                   (Args.IsUserInitiated ? QStringLiteral("This request came from a user gesture.")
                                         : QStringLiteral("This request did not come from a user gesture."));
-    Args.State = ShowMapDialog(dialog) ? TPermissionState::Allow : TPermissionState::Deny;
+    Args.State = ShowMapDialog(dialog, FDialogs) ? TPermissionState::Allow : TPermissionState::Deny;
 }
 
 void TGoogleSubFrm::EdgeBrowserProcessFailed(TProcessFailedKind AFailureType)
@@ -436,7 +427,7 @@ void TGoogleSubFrm::AskRecreate()
     dialog.Text = QStringLiteral("Browser process exited unexpectedly. Recreate webview?");
     dialog.Icon = TMapDialogIcon::Question;
     dialog.YesNo = true;
-    if (ShowMapDialog(dialog))
+    if (ShowMapDialog(dialog, FDialogs))
         EdgeBrowser->ReinitializeWebView();
 }
 

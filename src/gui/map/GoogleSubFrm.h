@@ -9,6 +9,7 @@
 #include "collect/Callbacks.h"
 #include "collect/FeedExtraction.h"
 #include "gui/common/ClickLabel.h"
+#include "gui/map/MapWindowOptions.h"
 #include "gui/platform/EdgeBrowser.h"
 
 class QCheckBox;
@@ -19,8 +20,7 @@ class TGoogleSubFrm : public QWidget
 {
     Q_OBJECT
 public:
-    // Without a start address the window opens the Google Maps start page.
-    explicit TGoogleSubFrm(QWidget *AOwner, const QString &startPage = QString());
+    explicit TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options = {});
     ~TGoogleSubFrm() override;
 
     static QString StartPage();        // the Google Maps start page
@@ -34,29 +34,8 @@ public:
     TAddOneToMds FAddOneToMds;
     TSaveData FSaveData;
 
-    QString FStartPage;
-    void SetPollInterval(int msec);
-    // What windows made later start with (tests use a local page and shorter polls);
-    // an empty address or 0 restores the Google Maps start page and 4000 ms.
-    static void SetNewWindowStartPage(const QString &address);
-    static void SetNewWindowPollInterval(int msec);
-
-    // Controls, named as the rest of the program refers to them.
-    QWidget *Panel3 = nullptr;
-    QCheckBox *CheckBox2 = nullptr; // auto-collect
-    QLabel *Label1 = nullptr;
-    TClickLabel *Panel4 = nullptr; // collect now
-    TClickLabel *Panel5 = nullptr; // back to the start page
-    QCheckBox *CheckBox1 = nullptr; // stay on top
-    QLabel *Label4 = nullptr;
-    QLabel *Label2 = nullptr;
-    QLabel *Label3 = nullptr;
-    QLabel *Label5 = nullptr;
-    TClickLabel *Panel6 = nullptr; // help
-    QWidget *Panel1 = nullptr;     // never shown; holds the script
-    QPlainTextEdit *edtscript = nullptr;
-    TEdgeBrowser *EdgeBrowser = nullptr;
-    QTimer *Timer1 = nullptr;
+    // The page that "刷新" goes back to; the one given at creation until changed.
+    void SetStartPage(const QString &Address) { FStartPage = Address; }
 
 public Q_SLOTS:
     void FormCreate();
@@ -89,5 +68,24 @@ private:
     void PlaceAnchored();
     void AskRecreate();
 
+    // Controls; each carries its name as object name, so tests find it with findChild.
+    QWidget *Panel3 = nullptr;
+    QCheckBox *CheckBox2 = nullptr; // auto-collect
+    QLabel *Label1 = nullptr;
+    TClickLabel *Panel4 = nullptr; // collect now
+    TClickLabel *Panel5 = nullptr; // back to the start page
+    QCheckBox *CheckBox1 = nullptr; // stay on top
+    QLabel *Label4 = nullptr;
+    QLabel *Label2 = nullptr;
+    QLabel *Label3 = nullptr;
+    QLabel *Label5 = nullptr;
+    TClickLabel *Panel6 = nullptr; // help
+    QWidget *Panel1 = nullptr;     // never shown; holds the script
+    QPlainTextEdit *edtscript = nullptr;
+    TEdgeBrowser *EdgeBrowser = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    QString FStartPage;
+    TMapDialogHandler FDialogs;
     TFeedResultHandler FResultHandler;
 };

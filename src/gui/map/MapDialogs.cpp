@@ -5,12 +5,6 @@
 
 namespace {
 
-TMapDialogHandler &Handler()
-{
-    static TMapDialogHandler handler;
-    return handler;
-}
-
 bool ShowMessageBox(const TMapDialog &dialog)
 {
     QMessageBox::Icon icon = QMessageBox::Information;
@@ -36,16 +30,7 @@ bool ShowMessageBox(const TMapDialog &dialog)
 
 } // namespace
 
-TMapDialogHandler SetMapDialogHandler(TMapDialogHandler handler)
+bool ShowMapDialog(const TMapDialog &dialog, TMapDialogHandler handler)
 {
-    TMapDialogHandler previous = std::move(Handler());
-    Handler() = std::move(handler);
-    return previous;
-}
-
-bool ShowMapDialog(const TMapDialog &dialog)
-{
-    // Copied, so a handler that replaces itself stays alive while it runs.
-    const TMapDialogHandler handler = Handler();
     return handler ? handler(dialog) : ShowMessageBox(dialog);
 }

@@ -1,6 +1,5 @@
 #pragma once
 // The map window's own message boxes (titled, with an icon, OK or Yes/No).
-// They go through one replaceable handler so that tests can answer them.
 #include <QString>
 #include <functional>
 
@@ -17,6 +16,6 @@ struct TMapDialog
 // Returns true when the answer was Yes (always false for an OK box).
 using TMapDialogHandler = std::function<bool(const TMapDialog &)>;
 
-// Installs a handler; an empty one restores the message boxes. Returns the previous handler.
-TMapDialogHandler SetMapDialogHandler(TMapDialogHandler handler);
-bool ShowMapDialog(const TMapDialog &dialog);
+// Asks the handler when there is one, else shows a message box. The handler is taken by
+// value, so it outlives a window that goes away while its box is open.
+bool ShowMapDialog(const TMapDialog &dialog, TMapDialogHandler handler);
