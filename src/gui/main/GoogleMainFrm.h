@@ -50,6 +50,11 @@ public:
     // Settings file: read into / written from the filter controls.
     void LoadData();
     void SaveData();
+    // Fills the table from the listing store in the module's data folder (once, at the
+    // first show, after the settings) and shows the first page.
+    void RestoreListings();
+    // A line in the status strip.
+    void ShowStatus(const QString &text);
     // The listing table; also hands the grid to the export dialog opened last.
     TQavMemoryDataSet *GetMds();
 
@@ -94,10 +99,12 @@ public:
     QLabel *lblPageInfo = nullptr;
     QWidget *StatusBar = nullptr;
     QLabel *lblContact = nullptr;
+    QLabel *lblStatus = nullptr;
     QFrame *Rectangle2 = nullptr; // the drawer
     TClickLabel *mnuHelp = nullptr;
     TClickLabel *mnuClearList = nullptr;
     TClickLabel *mnuClearEmail = nullptr;
+    TClickLabel *mnuRestoreList = nullptr;
     TClickLabel *mnuContact = nullptr;
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
@@ -110,6 +117,7 @@ public Q_SLOTS:
     void HelpClick();
     void ClearListClick();
     void ClearEmailClick();
+    void RestoreListClick();
     void ContactClick();
     void ExitClick();
 
@@ -134,4 +142,5 @@ private:
     std::unique_ptr<TMainModule> FOwnModule;
     TMainModule *FModule = nullptr;
     bool FShownOnce = false;
+    bool FSettingsFailureShown = false;
 };

@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "email/EmailSupplement.h"
+#include "listings/ListingStore.h"
 #include "listings/MainModule.h"
 #include "gui/export/ExportFrm.h"
 #include "store/MemoryDataSet.h"
@@ -85,8 +86,14 @@ void TGoogleMainFrm::Button14Click()
                     flush->start();
                     return;
                 }
-                for (const TPending &p : std::as_const(*pending))
-                    stored = StoreSiteEmails(FModule->ListingTable, p.Key, p.Url, p.Emails) || stored;
+                for (const TPending &p : std::as_const(*pending)) {
+                    int row = -1;
+                    if (!StoreSiteEmails(FModule->ListingTable, p.Key, p.Url, p.Emails, &row))
+                        continue;
+                    stored = true;
+                    if (TListingStore *store = FModule->Store())
+                        store->EmailChanged(row);
+                }
                 pending->clear();
             }
             if (stored && FModule->CurrentPage > 0)

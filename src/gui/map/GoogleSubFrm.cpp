@@ -3,6 +3,7 @@
 #include "gui/map/MapDialogs.h"
 #include "gui/common/MakerInfo.h"
 #include "gui/platform/Shell.h"
+#include "util/AppFolders.h"
 #include "util/Errors.h"
 #include "util/Pub.h"
 
@@ -76,7 +77,7 @@ QString TGoogleSubFrm::StartPage() { return QStringLiteral("https://www.google.c
 
 QString TGoogleSubFrm::ProfileFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/CustomCache");
+    return TAppFolders::Current().Profile;
 }
 
 const QStringList &TGoogleSubFrm::BlockedDomainSuffixes()
@@ -126,7 +127,7 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const QString &startPage)
         FStartPage = NewWindowStartPage().isEmpty() ? StartPage() : NewWindowStartPage();
     BuildUi();
 
-    FResultHandler.isStarting = [this] { return FIsStarting; };
+    FResultHandler.isStarting = [this] { return FIsStarting && !FDropPendingResult; };
     FResultHandler.setTimerEnabled = [this](bool on) {
         if (!on)
             Timer1->stop();
@@ -299,8 +300,17 @@ void TGoogleSubFrm::Timer1Timer()
         Button1Click();
 }
 
+bool TGoogleSubFrm::PauseAutoCollect()
+{
+    FDropPendingResult = true;
+    const bool wasOn = CheckBox2->isChecked();
+    CheckBox2->setChecked(false);
+    return wasOn;
+}
+
 void TGoogleSubFrm::Button1Click()
 {
+    FDropPendingResult = false;
     EdgeBrowser->ExecuteScript(edtscript->toPlainText());
     QCoreApplication::processEvents();
 }

@@ -24,7 +24,7 @@ public:
     ~TGoogleSubFrm() override;
 
     static QString StartPage();        // the Google Maps start page
-    static QString ProfileFolder();    // CustomCache beside the executable
+    static QString ProfileFolder();    // CustomCache in the run's folders
     static const QStringList &BlockedDomainSuffixes();
     static QString PermissionKindName(TPermissionKind kind);
     static bool IsBlockedHost(const QUrl &uri);
@@ -36,6 +36,9 @@ public:
 
     QString FStartPage;
     void SetPollInterval(int msec);
+    // Unchecks auto-collect and drops a result already asked for, so the page does not
+    // refill a list just cleared. True when auto-collect was on.
+    bool PauseAutoCollect();
     // What windows made later start with (tests use a local page and shorter polls);
     // an empty address or 0 restores the Google Maps start page and 4000 ms.
     static void SetNewWindowStartPage(const QString &address);
@@ -90,4 +93,5 @@ private:
     void AskRecreate();
 
     TFeedResultHandler FResultHandler;
+    bool FDropPendingResult = false;
 };
