@@ -8,6 +8,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
+#include <QUrl>
 
 #include "store/MemoryDataSet.h"
 
@@ -66,13 +67,35 @@ TListingStore::~TListingStore()
     CloseConnection();
 }
 
-bool TListingStore::OpenConnection(bool ReadOnly)
+bool TListingStore::OpenConnection(TAccess Access)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
-    db.setDatabaseName(FFileName);
-    if (ReadOnly)
+    switch (Access) {
+    case TAccess::ReadWrite:
+        db.setDatabaseName(FFileName);
+        break;
+    case TAccess::ReadOnly:
+        db.setDatabaseName(FFileName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        break;
+    case TAccess::Immutable:
+        // Needs no lock or shared-memory file beside it, which a read-only folder cannot take.
+        db.setDatabaseName(QUrl::fromLocalFile(FFileName).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        break;
+    }
     return db.open();
+}
+
+bool TListingStore::ReadOnlyLoad(TQavMemoryDataSet &Table)
+{
+    QString error;
+    for (TAccess access : {TAccess::ReadOnly, TAccess::Immutable}) {
+        if (OpenConnection(access) && CheckAndLoad(Table, error))
+            return true;
+        CloseConnection();
+    }
+    return false;
 }
 
 void TListingStore::CloseConnection()
@@ -201,7 +224,7 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
 
     if (!folderWritable(folder)) {
         // What was kept is still shown; it just cannot grow.
-        if (exists && OpenConnection(true) && CheckAndLoad(Table, error)) {
+        if (exists && ReadOnlyLoad(Table)) {
             result.Status = TStoreOpenResult::ReadOnly;
             result.Restored = Table.RecordCount();
             result.Message = QStringLiteral("数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。")
@@ -217,7 +240,7 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
     }
 
     if (exists) {
-        if (OpenConnection(false) && CheckAndLoad(Table, error)) {
+        if (OpenConnection(TAccess::ReadWrite) && CheckAndLoad(Table, error)) {
             error.clear();
         } else {
             if (error.isEmpty())
@@ -238,7 +261,7 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
         }
     }
 
-    if (!QSqlDatabase::contains(FConnection) && !OpenConnection(false)) {
+    if (!QSqlDatabase::contains(FConnection) && !OpenConnection(TAccess::ReadWrite)) {
         error = errorText(QSqlDatabase::database(FConnection, false).lastError());
         CloseConnection();
         result.Status = TStoreOpenResult::Unavailable;

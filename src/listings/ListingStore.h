@@ -70,7 +70,9 @@ Q_SIGNALS:
     void WriteFailed(const QString &Message);
 
 private:
-    bool OpenConnection(bool ReadOnly);
+    enum class TAccess { ReadWrite, ReadOnly, Immutable };
+    bool OpenConnection(TAccess Access);
+    bool ReadOnlyLoad(TQavMemoryDataSet &Table);
     void CloseConnection();
     bool CheckAndLoad(TQavMemoryDataSet &Table, QString &Error);
     bool CreateSchema();
