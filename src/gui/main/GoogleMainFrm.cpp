@@ -326,6 +326,7 @@ QWidget *TGoogleMainFrm::BuildPageBar()
     edtGo->setFixedWidth(30);
     links->addWidget(edtGo);
     lblPageInfo = new QLabel(QStringLiteral("0/0"));
+    lblPageInfo->setObjectName(QStringLiteral("lblPageInfo"));
     lblPageInfo->setAlignment(Qt::AlignCenter);
     links->addWidget(lblPageInfo, 1);
     row->addWidget(PageArea);
