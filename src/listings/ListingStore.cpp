@@ -100,6 +100,7 @@ bool TListingStore::ReadOnlyLoad(TQavMemoryDataSet &Table)
 
 void TListingStore::CloseConnection()
 {
+    FInsert.reset();
     if (!QSqlDatabase::contains(FConnection))
         return;
     {
@@ -313,14 +314,23 @@ bool TListingStore::Begin()
     return true;
 }
 
-bool TListingStore::InsertRow(const QString &TableName, int Row)
+bool TListingStore::InsertRow(int Row)
 {
-    QSqlQuery q(QSqlDatabase::database(FConnection, false));
-    q.prepare(QStringLiteral("INSERT INTO %1 (pos, %2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)").arg(TableName, Columns));
-    q.addBindValue(Row);
-    for (const char16_t *name : Fields) {
-        const TMField *f = FTable->FindField(QStringView(name));
-        q.addBindValue(f && Row < f->CellCount() ? f->RawCell(Row) : QString());
+    if (!FInsert) {
+        FInsert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
+        if (!FInsert->prepare(QStringLiteral("INSERT INTO current_list (pos, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                  .arg(Columns))) {
+            const QString error = errorText(FInsert->lastError());
+            FInsert.reset();
+            Failed(error);
+            return false;
+        }
+    }
+    QSqlQuery &q = *FInsert;
+    q.bindValue(0, Row);
+    for (int i = 0; i < 10; ++i) {
+        const TMField *f = FTable->FindField(QStringView(Fields[i]));
+        q.bindValue(i + 1, f && Row < f->CellCount() ? f->RawCell(Row) : QString());
     }
     if (q.exec())
         return true;
@@ -331,7 +341,7 @@ bool TListingStore::InsertRow(const QString &TableName, int Row)
 void TListingStore::RowAppended(int Row)
 {
     if (Begin())
-        InsertRow(QStringLiteral("current_list"), Row);
+        InsertRow(Row);
 }
 
 void TListingStore::EmailChanged(int Row)
@@ -384,7 +394,7 @@ void TListingStore::ClearedRestored()
         return;
     // The rows kept from after the clearing follow the restored ones.
     for (int row = restored; row < FTable->RecordCount(); ++row)
-        if (!InsertRow(QStringLiteral("current_list"), row))
+        if (!InsertRow(row))
             return;
 }
 
@@ -443,7 +453,7 @@ bool TListingStore::Resync()
     if (!Exec(QStringLiteral("DELETE FROM current_list")))
         return false;
     for (int row = 0; row < FTable->RecordCount(); ++row)
-        if (!InsertRow(QStringLiteral("current_list"), row))
+        if (!InsertRow(row))
             return false;
     return true;
 }

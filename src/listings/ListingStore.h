@@ -6,7 +6,9 @@
 #include <QElapsedTimer>
 #include <QObject>
 #include <QString>
+#include <memory>
 
+class QSqlQuery;
 class TQavMemoryDataSet;
 
 struct TStoreOpenResult
@@ -77,7 +79,7 @@ private:
     bool CheckAndLoad(TQavMemoryDataSet &Table, QString &Error);
     bool CreateSchema();
     bool Begin();
-    bool InsertRow(const QString &Table, int Row);
+    bool InsertRow(int Row); // into the current list
     bool Resync();
     void Failed(const QString &Error);
     bool Exec(const QString &Sql);
@@ -92,4 +94,6 @@ private:
     bool FOutOfStep = false;   // the file lags the table after a failed write
     bool FFailureShown = false;
     QElapsedTimer FLastAttempt;
+    // Prepared once: a poll appends a hundred rows or more.
+    std::unique_ptr<QSqlQuery> FInsert;
 };
