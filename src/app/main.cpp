@@ -1,6 +1,11 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
+#include <cstdio>
 
+#include "gui/main/GoogleMainFrm.h"
 #include "gui/main/LarkspireApp.h"
+#include "gui/map/GoogleSubFrm.h"
 #include "gui/platform/QtMessagePresenter.h"
 #include "util/AppFolders.h"
 #include "util/Pub.h"
@@ -9,6 +14,13 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Larkspire"));
+    QCommandLineParser options;
+    options.addHelpOption();
+    const QCommandLineOption collect(QStringLiteral("collect"),
+                                     QStringLiteral("Open the map window at start, on ADDRESS (a saved result page)."),
+                                     QStringLiteral("ADDRESS"));
+    options.addOption(collect);
+    options.process(app);
 
     // The shared TPub's presenter, then the run (module, table, window);
     // torn down in the opposite order.
@@ -20,9 +32,14 @@ int main(int argc, char **argv)
         TLarkspireApp run(TAppFolders::Current());
         switch (run.Start()) {
         case TSingleInstance::First:
+            if (options.isSet(collect)) {
+                TGoogleSubFrm::SetNewWindowStartPage(options.value(collect));
+                QTimer::singleShot(0, run.MainWindow(), &TGoogleMainFrm::btnStartClick);
+            }
             rc = app.exec();
             break;
         case TSingleInstance::Second:
+            std::fputs("Larkspire is already running over these folders; it was asked to come to the front.\n", stderr);
             break;
         case TSingleInstance::Unanswered:
             pub.MsgBox(QStringLiteral("Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。"));
