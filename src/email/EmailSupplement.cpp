@@ -882,7 +882,8 @@ QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds)
     return out;
 }
 
-bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &Url, const QStringList &Emails)
+bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &Url, const QStringList &Emails,
+                     int *Row)
 {
     if (!Mds || Emails.isEmpty())
         return false;
@@ -894,6 +895,8 @@ bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &
         if (no->RawCell(r) == Key && url->RawCell(r) == Url && Trim(email->RawCell(r)).isEmpty()) {
             Mds->Go(r);
             Mds->S(u"EMAIL", Emails.join(QLatin1Char(';')));
+            if (Row)
+                *Row = r;
             return true;
         }
     }

@@ -160,4 +160,5 @@ private:
 QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds);
 // Writes the addresses into the row that still has this NO and URL and an empty EMAIL;
 // returns false when no such row is left (the list was cleared or changed meanwhile).
-bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &Url, const QStringList &Emails);
+bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &Url, const QStringList &Emails,
+                     int *Row = nullptr);

@@ -22,17 +22,24 @@ void TEmailWriteBack::Add(const QString &Key, const QString &Url, const QStringL
 void TEmailWriteBack::Flush()
 {
     FTimer.stop();
-    bool stored = false;
+    QList<int> rows;
     {
         std::unique_lock<std::mutex> guard(FLock, std::try_to_lock);
         if (!guard.owns_lock()) {
             FTimer.start();
             return;
         }
-        for (const TAnswer &a : std::as_const(FPending))
-            stored = StoreSiteEmails(FMds, a.Key, a.Url, a.Emails) || stored;
+        for (const TAnswer &a : std::as_const(FPending)) {
+            int row = -1;
+            if (StoreSiteEmails(FMds, a.Key, a.Url, a.Emails, &row))
+                rows.append(row);
+        }
         FPending.clear();
     }
-    if (stored)
-        Q_EMIT Stored();
+    if (rows.isEmpty())
+        return;
+    if (RowStored)
+        for (int row : std::as_const(rows))
+            RowStored(row);
+    Q_EMIT Stored();
 }

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
+#include <functional>
 #include <mutex>
 
 class TQavMemoryDataSet;
@@ -26,6 +27,10 @@ public:
     void Flush();
     // Answers queued and not yet written.
     int Pending() const { return int(FPending.size()); }
+
+    // Told of each row a batch changed, after the lock is free again (the listing store
+    // follows the table through it).
+    std::function<void(int Row)> RowStored;
     bool IsWaiting() const { return FTimer.isActive(); }
 
 Q_SIGNALS:

@@ -2,6 +2,7 @@
 
 #include <QHash>
 
+#include "listings/ListingStore.h"
 #include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
 #include "util/StringList.h"
@@ -125,29 +126,47 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
     if (!FModule.IsCollecting)
         return false;
 
+    if (!(FTimeForm.Locale() == FModule.Locale))
+        FTimeForm = DateText::TDateTimeForm(FModule.Locale);
+    AppendRow({NAME, FormatPhoneList(PHONE), ADDRESS, URL, EMAIL, ACLASS, KEYWORD, FTimeForm.Format(Clock()), QString()});
+    if (TListingStore *store = FModule.Store())
+        store->RowAppended(FModule.ListingTable->RecordCount() - 1);
+    return true;
+}
+
+bool TListingIntake::Readd(const TListingOptions &Options, const TListingRow &Row)
+{
+    Sync();
+    if (IsDuplicate(Options, Row.NAME, Row.ADDRESS, Row.URL))
+        return false;
+    AppendRow({Row.NAME, Row.PHONE, Row.ADDRESS, Row.URL, Row.EMAIL, Row.CLASS, Row.KEYWORD, Row.TIME, Row.SOURCE});
+    return true;
+}
+
+void TListingIntake::AppendRow(const TRowCells &Cells)
+{
     TQavMemoryDataSet *t = FModule.ListingTable;
     // Until the row is complete and indexed, a failure must force a rebuild.
     FValid = false;
     t->Append();
     t->S(u"NO", QString::number(t->RecordCount()));
-    t->S(u"NAME", NAME);
-    t->S(u"PHONE", FormatPhoneList(PHONE));
-    t->S(u"ADDRESS", ADDRESS);
-    t->S(u"URL", URL);
-    t->S(u"EMAIL", EMAIL);
-    t->S(u"CLASS", ACLASS);
-    t->S(u"KEYWORD", KEYWORD);
-    if (!(FTimeForm.Locale() == FModule.Locale))
-        FTimeForm = DateText::TDateTimeForm(FModule.Locale);
-    t->S(u"TIME", FTimeForm.Format(Clock()));
+    t->S(u"NAME", Cells.NAME);
+    t->S(u"PHONE", Cells.PHONE);
+    t->S(u"ADDRESS", Cells.ADDRESS);
+    t->S(u"URL", Cells.URL);
+    t->S(u"EMAIL", Cells.EMAIL);
+    t->S(u"CLASS", Cells.CLASS);
+    t->S(u"KEYWORD", Cells.KEYWORD);
+    t->S(u"TIME", Cells.TIME);
+    if (!Cells.SOURCE.isEmpty())
+        t->S(u"SOURCE", Cells.SOURCE);
 
     const TSnapshot before = FSnapshot;
     FSnapshot = TakeSnapshot();
     if (before.rows + 1 != FSnapshot.rows) {
         Rebuild();
-        return true;
+        return;
     }
     IndexRow(FSnapshot.rows - 1);
     FValid = true;
-    return true;
 }

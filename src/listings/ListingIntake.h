@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "listings/ListingOptions.h"
+#include "listings/ListingSnapshot.h"
 #include "listings/RowHashIndex.h"
 #include "util/DateText.h"
 
@@ -33,6 +34,11 @@ public:
              const QString &ADDRESS, const QString &URL, const QString &EMAIL,
              const QString &ACLASS, const QString &KEYWORD);
 
+    // Takes a row back as it was (its cells and time kept), numbered after the rows
+    // held, unless it repeats one of them under the duplicate rule. Not mirrored to the
+    // store; the caller tells it. True when the row was appended.
+    bool Readd(const TListingOptions &Options, const TListingRow &Row);
+
     // Brings the duplicate index in step with the table if the table changed
     // behind intake's back. Add does this itself.
     void Sync();
@@ -56,6 +62,11 @@ private:
         bool operator==(const TSnapshot &) const = default;
     };
 
+    struct TRowCells {
+        const QString &NAME, &PHONE, &ADDRESS, &URL, &EMAIL, &CLASS, &KEYWORD, &TIME, &SOURCE;
+    };
+    // Appends and indexes one row numbered after the others.
+    void AppendRow(const TRowCells &Cells);
     TSnapshot TakeSnapshot() const;
     void Rebuild();
     void IndexRow(int Row);

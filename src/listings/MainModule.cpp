@@ -1,8 +1,10 @@
 #include "listings/MainModule.h"
 
 #include "listings/ListingIntake.h"
-#include "listings/Settings.h"
+#include "listings/ListingSnapshot.h"
+#include "listings/ListingStore.h"
 #include "store/MemoryDataSet.h"
+#include "listings/Settings.h"
 
 const QString TMainModule::ListingFields =
     QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE");
@@ -17,6 +19,64 @@ TMainModule::TMainModule()
 
 TMainModule::~TMainModule()
 {
+    FStore.reset();
     FIntake.reset();
     delete ListingTable;
+}
+
+TStoreOpenResult TMainModule::OpenStore()
+{
+    FStore = std::make_unique<TListingStore>(TListingStore::FileName(DataFolder));
+    const TStoreOpenResult result = FStore->Open(*ListingTable);
+    FIntake->Invalidate();
+    return result;
+}
+
+void TMainModule::ClearList()
+{
+    if (FStore)
+        FStore->ListCleared();
+    ListingTable->ClearData();
+}
+
+void TMainModule::ClearEmails()
+{
+    TMField *email = ListingTable->FindField(u"EMAIL");
+    if (!email)
+        return;
+    for (int row = 0; row < email->CellCount(); ++row) {
+        ListingTable->Go(row);
+        ListingTable->S(u"EMAIL", QString());
+    }
+    if (FStore)
+        FStore->EmailsCleared();
+}
+
+int TMainModule::ClearedCount() const
+{
+    return FStore ? FStore->ClearedCount() : 0;
+}
+
+int TMainModule::RestoreClearedList(const TListingOptions &Options)
+{
+    QList<QStringList> cleared;
+    if (!FStore || !FStore->ReadCleared(cleared) || cleared.isEmpty())
+        return 0;
+    const TListingSnapshot since = TakeListingSnapshot(ListingTable);
+    const QStringList names = ListingFields.split(u',');
+    QList<TMField *> fields;
+    for (const QString &name : names)
+        fields << ListingTable->FindField(name);
+    ListingTable->ClearData();
+    for (const QStringList &row : cleared) {
+        ListingTable->Append();
+        for (int f = 0; f < fields.size() && f < row.size(); ++f)
+            if (fields[f])
+                fields[f]->SetAsString(row[f]);
+    }
+    FIntake->Invalidate();
+    for (const TListingRow &row : since)
+        FIntake->Readd(Options, row);
+    FStore->ClearedRestored();
+    return int(cleared.size());
 }

@@ -7,8 +7,12 @@
 #include <memory>
 #include <mutex>
 
+#include "listings/ListingOptions.h"
+
 class TQavMemoryDataSet;
 class TListingIntake;
+class TListingStore;
+struct TStoreOpenResult;
 
 class TMainModule
 {
@@ -30,9 +34,28 @@ public:
     QLocale Locale;
     // Folder of "ggsetting.ini" and "break.ini", with a trailing separator.
     QString SettingsFolder;
+    // Folder of the listing store, with a trailing separator; empty keeps the
+    // listings in memory only (tests, tools).
+    QString DataFolder;
 
     TListingIntake &Intake() { return *FIntake; }
 
+    // The store mirroring the table; null until OpenStore.
+    TListingStore *Store() const { return FStore.get(); }
+    // Opens the store in DataFolder and fills the table from it.
+    TStoreOpenResult OpenStore();
+
+    // Empties the table; the store keeps its rows as the last cleared list.
+    void ClearList();
+    // Empties every EMAIL cell (the caller holds ListingLock when it must).
+    void ClearEmails();
+    // Rows of the last cleared list that RestoreClearedList would bring back.
+    int ClearedCount() const;
+    // Puts the last cleared list back in front; the rows taken in since follow,
+    // renumbered, those repeating a restored row left out. Rows restored.
+    int RestoreClearedList(const TListingOptions &Options);
+
 private:
     std::unique_ptr<TListingIntake> FIntake;
+    std::unique_ptr<TListingStore> FStore;
 };

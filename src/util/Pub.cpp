@@ -229,6 +229,11 @@ bool TPub::MsgYesNoBox(const QString &Msg) const
     return Presenter()->AskYesNoCancel(Msg) == mrYes;
 }
 
+bool TPub::MsgYesNoDefaultNoBox(const QString &Msg) const
+{
+    return Presenter()->AskYesNoDefaultNo(Msg) == mrYes;
+}
+
 int TPub::MsgYesNoCancelBox(const QString &Msg) const
 {
     const int answer = Presenter()->AskYesNoCancel(Msg);

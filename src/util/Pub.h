@@ -47,6 +47,9 @@ public:
     virtual void ShowMessage(const QString &msg) = 0;
     // Yes, No and Cancel; returns mrYes, mrNo or mrCancel (closing counts as mrCancel).
     virtual int AskYesNoCancel(const QString &msg) = 0;
+    // Yes and No with No as the default button, for commands that throw work away.
+    // Returns mrYes or mrNo; the fallback asks the three-button question.
+    virtual int AskYesNoDefaultNo(const QString &msg) { return AskYesNoCancel(msg) == mrYes ? mrYes : mrNo; }
 };
 
 // Records what would have been shown and answers questions from a queue
@@ -113,6 +116,8 @@ public:
     // Messages and questions (UI thread only).
     void MsgBox(const QString &Msg) const;
     bool MsgYesNoBox(const QString &Msg) const;
+    // Only Yes counts as consent; No is the default button.
+    bool MsgYesNoDefaultNoBox(const QString &Msg) const;
     int MsgYesNoCancelBox(const QString &Msg) const;
     void ShowLastError(const QString &Msg) const;
     [[noreturn]] void RaiseLastError(const QString &Msg) const;

@@ -278,6 +278,8 @@ private Q_SLOTS:
 
     void clearListCommand()
     {
+        TScriptedPresenter presenter({}, mrYes); // the clearing asks first
+        TPresenterScope scope(&presenter);
         module->IsCollecting = true;
         feed(25);
         const QString breakFile = TSettingsFile::BreakFileName(module->SettingsFolder);

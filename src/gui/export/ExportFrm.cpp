@@ -17,6 +17,7 @@
 #include "export/Exporters.h"
 #include "listings/ListingSnapshot.h"
 #include "util/Pub.h"
+#include "util/AppFolders.h"
 #include "util/PubApp.h"
 
 TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
@@ -211,7 +212,7 @@ void TExportFrm::btnStartClick()
         Pub().MsgBox(msg);
         return;
     }
-    const QString start = PubApp::Get_Parent_Path(true);
+    const QString start = TAppFolders::Current().Data;
     QDir().mkpath(start);
     const QString folder = ChooseFolder ? ChooseFolder(start) : QString();
     if (folder.isEmpty())

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
+#include <QTimer>
 #include <QFile>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
@@ -19,6 +21,7 @@
 #include <utility>
 
 #include "listings/ListingIntake.h"
+#include "listings/ListingStore.h"
 #include "listings/MainModule.h"
 #include "gui/common/MakerInfo.h"
 #include "listings/Settings.h"
@@ -26,6 +29,7 @@
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 #include "util/Pub.h"
+#include "gui/map/GoogleSubFrm.h"
 
 namespace {
 constexpr int PageSize = 20;
@@ -114,6 +118,15 @@ TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, 
 TGoogleMainFrm::~TGoogleMainFrm()
 {
     SaveData();
+}
+
+TListingOptions TGoogleMainFrm::ChosenOptions() const
+{
+    TListingOptions options;
+    options.NoPhone = cknophone->isChecked();
+    options.NoWeb = cknoweb->isChecked();
+    options.ByNameAddress = radionameaddress->isChecked();
+    return options;
 }
 
 // ---------------------------------------------------------------- layout
@@ -361,7 +374,11 @@ QWidget *TGoogleMainFrm::BuildStatusBar()
     pal.setColor(QPalette::WindowText, QColor(0xDC, 0x14, 0x3C));
     lblContact->setPalette(pal);
     row->addWidget(lblContact);
-    row->addStretch(1);
+    row->addSpacing(24);
+    lblStatus = new QLabel;
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setFont(f);
+    row->addWidget(lblStatus, 1);
     return StatusBar;
 }
 
@@ -407,10 +424,12 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     separator();
     mnuClearEmail = item("mnuClearEmail", QStringLiteral("清空邮件地址"));
     separator();
+    mnuRestoreList = item("mnuRestoreList", QStringLiteral("恢复上次清空的数据"));
+    separator();
     mnuContact = item("mnuContact", QStringLiteral("联系我们(") + MakerInfo::ContactNumber() + u')');
     separator();
     mnuExit = item("mnuExit", QStringLiteral("退出"));
-    Rectangle2->setFixedHeight(5 * DrawerItemHeight + 4 * DrawerSeparatorHeight);
+    Rectangle2->setFixedHeight(6 * DrawerItemHeight + 5 * DrawerSeparatorHeight);
     Rectangle2->resize(width(), Rectangle2->height());
 
     FloatAnimation2 = new QPropertyAnimation(Rectangle2, "pos", this);
@@ -420,6 +439,7 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     connect(mnuHelp, &TClickLabel::clicked, this, &TGoogleMainFrm::HelpClick);
     connect(mnuClearList, &TClickLabel::clicked, this, &TGoogleMainFrm::ClearListClick);
     connect(mnuClearEmail, &TClickLabel::clicked, this, &TGoogleMainFrm::ClearEmailClick);
+    connect(mnuRestoreList, &TClickLabel::clicked, this, &TGoogleMainFrm::RestoreListClick);
     connect(mnuContact, &TClickLabel::clicked, this, &TGoogleMainFrm::ContactClick);
     connect(mnuExit, &TClickLabel::clicked, this, &TGoogleMainFrm::ExitClick);
 }
@@ -445,6 +465,7 @@ void TGoogleMainFrm::showEvent(QShowEvent *event)
     setWindowTitle(lblCaption->text());
     QGuiApplication::setApplicationDisplayName(windowTitle());
     LoadData();
+    RestoreListings();
 }
 
 void TGoogleMainFrm::closeEvent(QCloseEvent *event)
@@ -453,12 +474,31 @@ void TGoogleMainFrm::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void TGoogleMainFrm::RestoreListings()
+{
+    if (FModule->DataFolder.isEmpty() || FModule->Store())
+        return;
+    const TStoreOpenResult result = FModule->OpenStore();
+    connect(FModule->Store(), &TListingStore::WriteFailed, this, &TGoogleMainFrm::ShowStatus);
+    FModule->CurrentPage = 0;
+    quietly([this] { ShowPage(1, false); });
+    UpdateCounters();
+    if (!result.Message.isEmpty()) {
+        ShowStatus(result.Message);
+        // Told once the window is up, not from inside its show event.
+        QTimer::singleShot(0, this, [message = result.Message] { Pub().MsgBox(message); });
+    }
+}
+
+void TGoogleMainFrm::ShowStatus(const QString &text)
+{
+    lblStatus->setText(text);
+    lblStatus->setToolTip(text);
+}
+
 void TGoogleMainFrm::LoadData()
 {
-    TListingOptions options;
-    options.NoPhone = cknophone->isChecked();
-    options.NoWeb = cknoweb->isChecked();
-    options.ByNameAddress = radionameaddress->isChecked();
+    TListingOptions options = ChosenOptions();
     if (!TSettingsFile::Load(FModule->SettingsFolder, options))
         return;
     cknophone->setChecked(options.NoPhone);
@@ -471,11 +511,18 @@ void TGoogleMainFrm::LoadData()
 
 void TGoogleMainFrm::SaveData()
 {
-    TListingOptions options;
-    options.NoPhone = cknophone->isChecked();
-    options.NoWeb = cknoweb->isChecked();
-    options.ByNameAddress = radionameaddress->isChecked();
-    TSettingsFile::Save(FModule->SettingsFolder, options);
+    // The poll's listings are on disk before its settings.
+    if (TListingStore *store = FModule->Store())
+        store->Commit();
+    if (TSettingsFile::Save(FModule->SettingsFolder, ChosenOptions())) {
+        FSettingsFailureShown = false;
+        return;
+    }
+    if (FSettingsFailureShown)
+        return;
+    FSettingsFailureShown = true;
+    ShowStatus(QStringLiteral("设置无法保存到“%1”。")
+                   .arg(QDir::toNativeSeparators(TSettingsFile::FileName(FModule->SettingsFolder))));
 }
 
 TQavMemoryDataSet *TGoogleMainFrm::GetMds()
@@ -494,11 +541,7 @@ void TGoogleMainFrm::AddOneToMds(const QString &NAME, const QString &PHONE, cons
                                  const QString &KEYWORD)
 {
     // The controls are read at every call: the user may switch them mid-collection.
-    TListingOptions options;
-    options.NoPhone = cknophone->isChecked();
-    options.NoWeb = cknoweb->isChecked();
-    options.ByNameAddress = radionameaddress->isChecked();
-    if (!FModule->Intake().Add(options, NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD))
+    if (!FModule->Intake().Add(ChosenOptions(), NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD))
         return;
     // A failure here leaves the row in place; the grid catches up on the next page shown.
     quietly([this] {
@@ -672,9 +715,14 @@ void TGoogleMainFrm::ExitClick()
 void TGoogleMainFrm::ClearListClick()
 {
     CloseDrawer();
+    if (!Pub().MsgYesNoDefaultNoBox(QStringLiteral("确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。")))
+        return;
+    // The open map page would refill the list at its next poll.
+    if (auto *map = qobject_cast<TGoogleSubFrm *>(FMapWindow.data()); map && map->PauseAutoCollect())
+        ShowStatus(QStringLiteral("列表已清空，地图窗口的自动采集已暂停；勾选“自动采集”可继续采集。"));
     QFile::remove(TSettingsFile::BreakFileName(FModule->SettingsFolder));
     quietly([this] {
-        FModule->ListingTable->ClearData();
+        FModule->ClearList();
         quietly([this] { ClearGridCells(); });
         RefreshAfterIntake();
         FModule->CurrentPage = 0;
@@ -686,16 +734,25 @@ void TGoogleMainFrm::ClearListClick()
 void TGoogleMainFrm::ClearEmailClick()
 {
     CloseDrawer();
-    if (!Pub().MsgYesNoBox(QStringLiteral("确认要清空所有的邮件地址吗？")))
+    if (!Pub().MsgYesNoDefaultNoBox(QStringLiteral("确认要清空所有的邮件地址吗？")))
         return;
     std::lock_guard<std::mutex> guard(FModule->ListingLock);
-    TQavMemoryDataSet *t = FModule->ListingTable;
-    quietly([this, t] {
-        t->First();
-        while (!t->Eof()) {
-            t->S(u"EMAIL", QString());
-            t->Next();
-        }
+    quietly([this] {
+        FModule->ClearEmails();
         ShowPage(1, false);
     });
+}
+
+void TGoogleMainFrm::RestoreListClick()
+{
+    CloseDrawer();
+    int restored = 0;
+    quietly([this, &restored] { restored = FModule->RestoreClearedList(ChosenOptions()); });
+    if (restored == 0) {
+        Pub().MsgBox(QStringLiteral("没有可恢复的数据。"));
+        return;
+    }
+    quietly([this] { ShowPage(1, false); });
+    UpdateCounters();
+    ShowStatus(QStringLiteral("已恢复上次清空的%1条数据。").arg(restored));
 }

@@ -9,6 +9,7 @@
 #include "email/EmailSupplement.h"
 #include "gui/common/ClickLabel.h"
 #include "gui/map/MapWindowOptions.h"
+#include "listings/ListingOptions.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -63,6 +64,11 @@ public:
     // Settings file: read into / written from the filter controls.
     void LoadData();
     void SaveData();
+    // Fills the table from the listing store in the module's data folder (once, at the
+    // first show, after the settings) and shows the first page.
+    void RestoreListings();
+    // A line in the status strip.
+    void ShowStatus(const QString &text);
     // The listing table; also hands the grid to the export dialog opened last.
     TQavMemoryDataSet *GetMds();
 
@@ -90,6 +96,7 @@ public Q_SLOTS:
     void HelpClick();
     void ClearListClick();
     void ClearEmailClick();
+    void RestoreListClick();
     void ContactClick();
     void ExitClick();
 
@@ -110,6 +117,8 @@ private:
     void GridDoubleClick();
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
+    // The filter and de-duplication choices as the switches show them now.
+    TListingOptions ChosenOptions() const;
 
     // The map browser window opened last (a TGoogleSubFrm) and the export dialog opened last.
     QPointer<QWidget> FMapWindow;
@@ -139,10 +148,12 @@ private:
     QLabel *lblPageInfo = nullptr;
     QWidget *StatusBar = nullptr;
     QLabel *lblContact = nullptr;
+    QLabel *lblStatus = nullptr;
     QFrame *Rectangle2 = nullptr; // the drawer
     TClickLabel *mnuHelp = nullptr;
     TClickLabel *mnuClearList = nullptr;
     TClickLabel *mnuClearEmail = nullptr;
+    TClickLabel *mnuRestoreList = nullptr;
     TClickLabel *mnuContact = nullptr;
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
@@ -151,4 +162,5 @@ private:
     TMainModule *FModule = nullptr;
     TMainWindowOptions FOptions;
     bool FShownOnce = false;
+    bool FSettingsFailureShown = false;
 };

@@ -7,6 +7,7 @@
 
 #include "email/EmailSupplement.h"
 #include "email/EmailWriteBack.h"
+#include "listings/ListingStore.h"
 #include "listings/MainModule.h"
 #include "gui/export/ExportFrm.h"
 #include "store/MemoryDataSet.h"
@@ -65,8 +66,12 @@ void TGoogleMainFrm::Button14Click()
         sup->setObjectName(QLatin1String(kSupplementName));
         sup->SetOptions(FOptions.Email);
 
-        // Found addresses go into the table in batches; the page shown follows each batch.
+        // Found addresses go into the table in batches; the page shown and the store follow each batch.
         auto *writeBack = new TEmailWriteBack(FModule->ListingTable, FModule->ListingLock, sup);
+        writeBack->RowStored = [this](int row) {
+            if (TListingStore *store = FModule->Store())
+                store->EmailChanged(row);
+        };
         connect(sup, &TEmailSupplement::SiteDone, writeBack, &TEmailWriteBack::Add);
         connect(writeBack, &TEmailWriteBack::Stored, this, [this]() {
             if (FModule->CurrentPage > 0)

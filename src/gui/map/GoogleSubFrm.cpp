@@ -3,6 +3,7 @@
 #include "gui/map/MapDialogs.h"
 #include "gui/common/MakerInfo.h"
 #include "gui/platform/Shell.h"
+#include "util/AppFolders.h"
 #include "util/Errors.h"
 #include "util/Pub.h"
 
@@ -65,7 +66,7 @@ QString TGoogleSubFrm::StartPage() { return QStringLiteral("https://www.google.c
 
 QString TGoogleSubFrm::ProfileFolder()
 {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/CustomCache");
+    return TAppFolders::Current().Profile;
 }
 
 const QStringList &TGoogleSubFrm::BlockedDomainSuffixes()
@@ -116,7 +117,7 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
     Timer1->setInterval(Options.PollIntervalMs > 0 ? Options.PollIntervalMs : PollIntervalMs);
     Timer1->start();
 
-    FResultHandler.isStarting = [this] { return FIsStarting; };
+    FResultHandler.isStarting = [this] { return FIsStarting && !FDropPendingResult; };
     FResultHandler.setTimerEnabled = [this](bool on) {
         if (!on)
             Timer1->stop();
@@ -290,8 +291,17 @@ void TGoogleSubFrm::Timer1Timer()
         Button1Click();
 }
 
+bool TGoogleSubFrm::PauseAutoCollect()
+{
+    FDropPendingResult = true;
+    const bool wasOn = CheckBox2->isChecked();
+    CheckBox2->setChecked(false);
+    return wasOn;
+}
+
 void TGoogleSubFrm::Button1Click()
 {
+    FDropPendingResult = false;
     EdgeBrowser->ExecuteScript(edtscript->toPlainText());
     QCoreApplication::processEvents();
 }

@@ -24,7 +24,7 @@ public:
     ~TGoogleSubFrm() override;
 
     static QString StartPage();        // the Google Maps start page
-    static QString ProfileFolder();    // CustomCache beside the executable
+    static QString ProfileFolder();    // CustomCache in the run's folders
     static const QStringList &BlockedDomainSuffixes();
     static QString PermissionKindName(TPermissionKind kind);
     static bool IsBlockedHost(const QUrl &uri);
@@ -36,6 +36,9 @@ public:
 
     // The page that "刷新" goes back to; the one given at creation until changed.
     void SetStartPage(const QString &Address) { FStartPage = Address; }
+    // Unchecks auto-collect and drops a result already asked for, so the page does not
+    // refill a list just cleared. True when auto-collect was on.
+    bool PauseAutoCollect();
 
 public Q_SLOTS:
     void FormCreate();
@@ -88,4 +91,5 @@ private:
     QString FStartPage;
     TMapDialogHandler FDialogs;
     TFeedResultHandler FResultHandler;
+    bool FDropPendingResult = false;
 };

@@ -31,3 +31,14 @@ int TQtMessagePresenter::AskYesNoCancel(const QString &msg)
         return mrCancel;
     }
 }
+
+int TQtMessagePresenter::AskYesNoDefaultNo(const QString &msg)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), msg,
+                    QMessageBox::Yes | QMessageBox::No, boxParent());
+    box.setObjectName(QStringLiteral("YesNoDefaultNoBox"));
+    // Enter and Escape both keep the work.
+    box.setDefaultButton(QMessageBox::No);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
+}

@@ -14,6 +14,7 @@ public:
 
     void ShowMessage(const QString &msg) override;
     int AskYesNoCancel(const QString &msg) override;
+    int AskYesNoDefaultNo(const QString &msg) override;
 
 private:
     QWidget *boxParent() const;

@@ -1,0 +1,481 @@
+#include "listings/ListingStore.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include "store/MemoryDataSet.h"
+
+namespace {
+// "LKSP": tells our file apart from any other SQLite file left in its place.
+constexpr int ApplicationId = 0x4C4B5350;
+constexpr int SchemaVersion = 1;
+
+// The table's fields in store order; the store's columns carry the same names.
+const char16_t *const Fields[10] = {u"NO",    u"NAME",  u"PHONE",   u"ADDRESS", u"URL",
+                                    u"EMAIL", u"CLASS", u"KEYWORD", u"TIME",    u"SOURCE"};
+const QString Columns = QStringLiteral("no, name, phone, address, url, email, class, keyword, time, source");
+
+QString createTable(const QString &name)
+{
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (pos INTEGER PRIMARY KEY, no TEXT, name TEXT, phone TEXT, address TEXT,"
+                          " url TEXT, email TEXT, class TEXT, keyword TEXT, time TEXT, source TEXT)")
+        .arg(name);
+}
+
+int nextConnection()
+{
+    static int n = 0;
+    return ++n;
+}
+
+bool folderWritable(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(folder + QStringLiteral("/.larkspire-probe-XXXXXX"));
+    return probe.open();
+}
+
+QString errorText(const QSqlError &e)
+{
+    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
+    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+}
+} // namespace
+
+QString TListingStore::FileName(const QString &DataFolder)
+{
+    return DataFolder + QStringLiteral("listings.sqlite");
+}
+
+TListingStore::TListingStore(QString FileName, QObject *parent)
+    : QObject(parent), FFileName(std::move(FileName)),
+      FConnection(QStringLiteral("larkspire-store-%1").arg(nextConnection()))
+{
+}
+
+TListingStore::~TListingStore()
+{
+    Commit();
+    CloseConnection();
+}
+
+bool TListingStore::OpenConnection(TAccess Access)
+{
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
+    switch (Access) {
+    case TAccess::ReadWrite:
+        db.setDatabaseName(FFileName);
+        break;
+    case TAccess::ReadOnly:
+        db.setDatabaseName(FFileName);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        break;
+    case TAccess::Immutable:
+        // Needs no lock or shared-memory file beside it, which a read-only folder cannot take.
+        db.setDatabaseName(QUrl::fromLocalFile(FFileName).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
+        break;
+    }
+    return db.open();
+}
+
+bool TListingStore::ReadOnlyLoad(TQavMemoryDataSet &Table)
+{
+    QString error;
+    for (TAccess access : {TAccess::ReadOnly, TAccess::Immutable}) {
+        if (OpenConnection(access) && CheckAndLoad(Table, error))
+            return true;
+        CloseConnection();
+    }
+    return false;
+}
+
+void TListingStore::CloseConnection()
+{
+    FInsert.reset();
+    if (!QSqlDatabase::contains(FConnection))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+        if (db.isOpen()) {
+            if (FInTransaction)
+                db.rollback();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(FConnection);
+    FInTransaction = false;
+    FWritable = false;
+}
+
+bool TListingStore::Exec(const QString &Sql)
+{
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    if (q.exec(Sql))
+        return true;
+    Failed(errorText(q.lastError()));
+    return false;
+}
+
+bool TListingStore::CheckAndLoad(TQavMemoryDataSet &Table, QString &Error)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QStringList tables;
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        Error = errorText(q.lastError());
+        return false;
+    }
+    while (q.next())
+        tables << q.value(0).toString();
+    if (tables.isEmpty())
+        return true; // an empty file: made into a store below
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next() || q.value(0).toInt() != ApplicationId
+        || !tables.contains(QStringLiteral("current_list")) || !tables.contains(QStringLiteral("cleared_list"))) {
+        Error = q.lastError().isValid() ? errorText(q.lastError()) : QStringLiteral("not a listing store");
+        return false;
+    }
+    // A damaged page in either list shows here rather than at a later clearing.
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
+        Error = q.lastError().isValid() ? errorText(q.lastError()) : q.value(0).toString();
+        return false;
+    }
+    q.finish();
+
+    TMField *fields[10];
+    for (int f = 0; f < 10; ++f)
+        fields[f] = Table.FindField(QStringView(Fields[f]));
+    Table.ClearData();
+    if (!q.exec(QStringLiteral("SELECT %1 FROM current_list ORDER BY pos").arg(Columns))) {
+        Error = errorText(q.lastError());
+        return false;
+    }
+    while (q.next()) {
+        Table.Append();
+        for (int f = 0; f < 10; ++f)
+            if (fields[f])
+                fields[f]->SetAsString(q.value(f).toString());
+    }
+    if (q.lastError().isValid()) {
+        Error = errorText(q.lastError());
+        Table.ClearData();
+        return false;
+    }
+    return true;
+}
+
+bool TListingStore::CreateSchema()
+{
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    const QStringList steps = {
+        QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId),
+        QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
+        createTable(QStringLiteral("current_list")),
+        createTable(QStringLiteral("cleared_list")),
+    };
+    for (const QString &sql : steps)
+        if (!q.exec(sql))
+            return false;
+    return true;
+}
+
+QString TListingStore::SetAside(QString &Error)
+{
+    const QFileInfo info(FFileName);
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString target;
+    for (int n = 0;; ++n) {
+        target = info.absolutePath() + u'/' + info.completeBaseName() + QStringLiteral(".damaged-") + stamp
+            + (n ? QStringLiteral("-%1").arg(n) : QString()) + u'.' + info.suffix();
+        if (!QFileInfo::exists(target) && !QFileInfo::exists(target + QStringLiteral("-wal")))
+            break;
+    }
+    // QFile::rename never replaces an existing file.
+    if (!QFile::rename(FFileName, target)) {
+        Error = QFile(FFileName).errorString();
+        return QString();
+    }
+    for (const char *companion : {"-wal", "-shm"}) {
+        const QString from = FFileName + QLatin1String(companion);
+        if (QFileInfo::exists(from))
+            QFile::rename(from, target + QLatin1String(companion));
+    }
+    return target;
+}
+
+TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
+{
+    CloseConnection();
+    FTable = &Table;
+    FOutOfStep = false;
+    Table.ClearData();
+    TStoreOpenResult result;
+    const QString folder = QFileInfo(FFileName).absolutePath();
+    const bool exists = QFileInfo::exists(FFileName);
+    QString error;
+
+    if (!folderWritable(folder)) {
+        // What was kept is still shown; it just cannot grow.
+        if (exists && ReadOnlyLoad(Table)) {
+            result.Status = TStoreOpenResult::ReadOnly;
+            result.Restored = Table.RecordCount();
+            result.Message = QStringLiteral("数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。")
+                                 .arg(QDir::toNativeSeparators(folder))
+                                 .arg(result.Restored);
+            return result;
+        }
+        CloseConnection();
+        Table.ClearData();
+        result.Message = QStringLiteral("数据文件夹“%1”不能写入，本次采集的数据不会保存。")
+                             .arg(QDir::toNativeSeparators(folder));
+        return result;
+    }
+
+    if (exists) {
+        if (OpenConnection(TAccess::ReadWrite) && CheckAndLoad(Table, error)) {
+            error.clear();
+        } else {
+            if (error.isEmpty())
+                error = errorText(QSqlDatabase::database(FConnection, false).lastError());
+            CloseConnection();
+            Table.ClearData();
+            QString renameError;
+            result.SetAsideFile = SetAside(renameError);
+            if (result.SetAsideFile.isEmpty()) {
+                result.Message = QStringLiteral("数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。")
+                                     .arg(QDir::toNativeSeparators(FFileName), error, renameError);
+                return result;
+            }
+            result.Status = TStoreOpenResult::SetAside;
+            result.Message = QStringLiteral("数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。")
+                                 .arg(QDir::toNativeSeparators(FFileName), error,
+                                      QDir::toNativeSeparators(result.SetAsideFile));
+        }
+    }
+
+    if (!QSqlDatabase::contains(FConnection) && !OpenConnection(TAccess::ReadWrite)) {
+        error = errorText(QSqlDatabase::database(FConnection, false).lastError());
+        CloseConnection();
+        result.Status = TStoreOpenResult::Unavailable;
+        result.Message = QStringLiteral("无法打开数据文件“%1”（%2），本次采集的数据不会保存。")
+                             .arg(QDir::toNativeSeparators(FFileName), error);
+        return result;
+    }
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    // WAL: a commit appends to the log, and a crash at any moment leaves the last
+    // commit whole. NORMAL syncs at checkpoints: a killed process loses nothing.
+    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))
+        || !CreateSchema()) {
+        error = errorText(q.lastError());
+        CloseConnection();
+        result.Status = TStoreOpenResult::Unavailable;
+        result.Message = QStringLiteral("无法写入数据文件“%1”（%2），本次采集的数据不会保存。")
+                             .arg(QDir::toNativeSeparators(FFileName), error);
+        return result;
+    }
+    FWritable = true;
+    if (result.Status != TStoreOpenResult::SetAside)
+        result.Status = TStoreOpenResult::Opened;
+    result.Restored = Table.RecordCount();
+    return result;
+}
+
+bool TListingStore::Begin()
+{
+    if (!FWritable || FOutOfStep)
+        return false;
+    if (FInTransaction)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    if (!db.transaction()) {
+        Failed(errorText(db.lastError()));
+        return false;
+    }
+    FInTransaction = true;
+    // Ends before the event loop gets to repaint: queued calls run ahead of paint requests.
+    if (!FCommitQueued) {
+        FCommitQueued = true;
+        QMetaObject::invokeMethod(
+            this, [this] {
+                FCommitQueued = false;
+                Commit();
+            },
+            Qt::QueuedConnection);
+    }
+    return true;
+}
+
+bool TListingStore::InsertRow(int Row)
+{
+    if (!FInsert) {
+        FInsert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
+        if (!FInsert->prepare(QStringLiteral("INSERT INTO current_list (pos, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                                  .arg(Columns))) {
+            const QString error = errorText(FInsert->lastError());
+            FInsert.reset();
+            Failed(error);
+            return false;
+        }
+    }
+    QSqlQuery &q = *FInsert;
+    q.bindValue(0, Row);
+    for (int i = 0; i < 10; ++i) {
+        const TMField *f = FTable->FindField(QStringView(Fields[i]));
+        q.bindValue(i + 1, f && Row < f->CellCount() ? f->RawCell(Row) : QString());
+    }
+    if (q.exec())
+        return true;
+    Failed(errorText(q.lastError()));
+    return false;
+}
+
+void TListingStore::RowAppended(int Row)
+{
+    if (Begin())
+        InsertRow(Row);
+}
+
+void TListingStore::EmailChanged(int Row)
+{
+    if (!Begin())
+        return;
+    const TMField *f = FTable->FindField(u"EMAIL");
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    q.prepare(QStringLiteral("UPDATE current_list SET email = ? WHERE pos = ?"));
+    q.addBindValue(f && Row < f->CellCount() ? f->RawCell(Row) : QString());
+    q.addBindValue(Row);
+    if (!q.exec())
+        Failed(errorText(q.lastError()));
+}
+
+void TListingStore::EmailsCleared()
+{
+    if (Begin())
+        Exec(QStringLiteral("UPDATE current_list SET email = ''"));
+}
+
+void TListingStore::ListCleared()
+{
+    if (!FTable || FTable->RecordCount() == 0)
+        return;
+    if (FOutOfStep)
+        Commit(); // catches up first, so the cleared rows are the table's
+    // Renaming is cheap whatever the list's length.
+    if (Begin() && Exec(QStringLiteral("DROP TABLE cleared_list"))
+        && Exec(QStringLiteral("ALTER TABLE current_list RENAME TO cleared_list")))
+        Exec(createTable(QStringLiteral("current_list")));
+}
+
+void TListingStore::ClearedRestored()
+{
+    if (!Begin())
+        return;
+    int restored = 0;
+    {
+        QSqlQuery q(QSqlDatabase::database(FConnection, false));
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM cleared_list")) || !q.next()) {
+            Failed(errorText(q.lastError()));
+            return;
+        }
+        restored = q.value(0).toInt();
+    }
+    if (!Exec(QStringLiteral("DROP TABLE current_list"))
+        || !Exec(QStringLiteral("ALTER TABLE cleared_list RENAME TO current_list"))
+        || !Exec(createTable(QStringLiteral("cleared_list"))))
+        return;
+    // The rows kept from after the clearing follow the restored ones.
+    for (int row = restored; row < FTable->RecordCount(); ++row)
+        if (!InsertRow(row))
+            return;
+}
+
+int TListingStore::ClearedCount()
+{
+    if (!QSqlDatabase::contains(FConnection))
+        return 0;
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM cleared_list")) || !q.next())
+        return 0;
+    return q.value(0).toInt();
+}
+
+bool TListingStore::ReadCleared(QList<QStringList> &Rows)
+{
+    Rows.clear();
+    if (!QSqlDatabase::contains(FConnection))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM cleared_list ORDER BY pos").arg(Columns)))
+        return false;
+    while (q.next()) {
+        QStringList row;
+        row.reserve(10);
+        for (int f = 0; f < 10; ++f)
+            row << q.value(f).toString();
+        Rows << row;
+    }
+    return !q.lastError().isValid();
+}
+
+void TListingStore::Failed(const QString &Error)
+{
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    if (FInTransaction) {
+        db.rollback();
+        FInTransaction = false;
+    }
+    FOutOfStep = true;
+    FLastAttempt.start();
+    if (FFailureShown)
+        return;
+    FFailureShown = true;
+    const bool full = Error.contains(QLatin1String("full"), Qt::CaseInsensitive);
+    Q_EMIT WriteFailed(QStringLiteral("采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。")
+                           .arg(QDir::toNativeSeparators(FFileName),
+                                full ? QStringLiteral("磁盘空间不足") : Error));
+}
+
+bool TListingStore::Resync()
+{
+    FOutOfStep = false;
+    if (!Begin())
+        return false;
+    if (!Exec(QStringLiteral("DELETE FROM current_list")))
+        return false;
+    for (int row = 0; row < FTable->RecordCount(); ++row)
+        if (!InsertRow(row))
+            return false;
+    return true;
+}
+
+bool TListingStore::Commit()
+{
+    if (!FWritable)
+        return false;
+    if (FOutOfStep) {
+        if (FLastAttempt.isValid() && FLastAttempt.elapsed() < qint64(RetrySeconds) * 1000)
+            return false;
+        if (!Resync())
+            return false;
+    }
+    if (!FInTransaction)
+        return true;
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    if (!db.commit()) {
+        Failed(errorText(db.lastError()));
+        return false;
+    }
+    FInTransaction = false;
+    FFailureShown = false;
+    return true;
+}

@@ -1,0 +1,99 @@
+#pragma once
+// The listing table kept on disk as it changes: one SQLite file in the data folder
+// mirrors the in-memory table, which stays the source of the grid and the exports.
+// Writes are grouped into one transaction that ends when control returns to the
+// event loop (or earlier, at Commit), so a crash loses nothing the grid has shown.
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class QSqlQuery;
+class TQavMemoryDataSet;
+
+struct TStoreOpenResult
+{
+    enum TStatus {
+        Opened,      // the file was read (or made) and takes every change
+        SetAside,    // the file was damaged: renamed, a new one made, the list starts empty
+        ReadOnly,    // the listings were read but changes cannot be written
+        Unavailable, // nothing could be read or written; the list starts empty
+    };
+    TStatus Status = Unavailable;
+    int Restored = 0;      // rows put into the table
+    QString Message;       // for the user; empty when all went well
+    QString SetAsideFile;  // where a damaged file lives now
+};
+
+class TListingStore : public QObject
+{
+    Q_OBJECT
+public:
+    static QString FileName(const QString &DataFolder); // DataFolder + "listings.sqlite"
+
+    explicit TListingStore(QString FileName, QObject *parent = nullptr);
+    ~TListingStore() override; // commits what is pending
+
+    const QString &FileName() const { return FFileName; }
+
+    // Reads the current list into Table (its rows replaced, all or nothing) and keeps
+    // Table as the table it mirrors. A damaged or foreign file is renamed aside, never
+    // written; a new one takes its place.
+    TStoreOpenResult Open(TQavMemoryDataSet &Table);
+    bool IsWritable() const { return FWritable; }
+
+    // Changes of the mirrored table, grouped into the open transaction.
+    void RowAppended(int Row);
+    void EmailChanged(int Row);
+    // Call before the table is emptied: its rows become the last cleared list, which
+    // replaces the one before. An empty table leaves the last cleared list as it was.
+    void ListCleared();
+    void EmailsCleared();
+
+    // Rows of the last cleared list; 0 when there is none or it cannot be read.
+    int ClearedCount();
+    // The last cleared list's rows, in order, each as the table's field list gives them
+    // ("NO,NAME,...,SOURCE"). False when they cannot be read.
+    bool ReadCleared(QList<QStringList> &Rows);
+    // The table was rebuilt from the last cleared list (and rows kept since): the store
+    // takes the table's rows as its current list and forgets the last cleared list.
+    void ClearedRestored();
+
+    // Ends the open transaction. False when the store could not write; the next
+    // Commit tries again from the table.
+    bool Commit();
+    bool HasPending() const { return FInTransaction; }
+
+    // Seconds between attempts to catch up after a failed write (tests set 0).
+    int RetrySeconds = 10;
+
+Q_SIGNALS:
+    // A write failed (once, until a write succeeds again); Message is for the user.
+    void WriteFailed(const QString &Message);
+
+private:
+    enum class TAccess { ReadWrite, ReadOnly, Immutable };
+    bool OpenConnection(TAccess Access);
+    bool ReadOnlyLoad(TQavMemoryDataSet &Table);
+    void CloseConnection();
+    bool CheckAndLoad(TQavMemoryDataSet &Table, QString &Error);
+    bool CreateSchema();
+    bool Begin();
+    bool InsertRow(int Row); // into the current list
+    bool Resync();
+    void Failed(const QString &Error);
+    bool Exec(const QString &Sql);
+    QString SetAside(QString &Error);
+
+    QString FFileName;
+    QString FConnection;
+    TQavMemoryDataSet *FTable = nullptr;
+    bool FWritable = false;
+    bool FInTransaction = false;
+    bool FCommitQueued = false;
+    bool FOutOfStep = false;   // the file lags the table after a failed write
+    bool FFailureShown = false;
+    QElapsedTimer FLastAttempt;
+    // Prepared once: a poll appends a hundred rows or more.
+    std::unique_ptr<QSqlQuery> FInsert;
+};

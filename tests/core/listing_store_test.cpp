@@ -1,0 +1,387 @@
+// The listing store over a real SQLite file: what intake, the e-mail supplement and the
+// clearing commands change comes back at the next start; a damaged file is set aside
+// whole; a read-only folder and a full disk are told and never cost the old file.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include "email/EmailSupplement.h"
+#include "listings/ListingIntake.h"
+#include "listings/ListingSnapshot.h"
+#include "listings/ListingStore.h"
+#include "listings/MainModule.h"
+#include "store/MemoryDataSet.h"
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(missing)");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// A program start over a data folder: a module whose table is filled from the store.
+struct StoreRun
+{
+    std::unique_ptr<TMainModule> module = std::make_unique<TMainModule>();
+    TStoreOpenResult opened;
+
+    explicit StoreRun(const QString &dataFolder)
+    {
+        module->DataFolder = dataFolder;
+        module->IsCollecting = true;
+        opened = module->OpenStore();
+        module->Store()->RetrySeconds = 0;
+    }
+    bool add(int k, const QString &prefix = QStringLiteral("Listing "))
+    {
+        return module->Intake().Add(TListingOptions{}, prefix + QString::number(k), QStringLiteral("555-%1").arg(k),
+                                    QStringLiteral("%1 Main St").arg(k), QStringLiteral("https://%1.example/").arg(k),
+                                    QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
+    }
+    TListingSnapshot rows() const { return TakeListingSnapshot(module->ListingTable); }
+    int count() const { return module->ListingTable->RecordCount(); }
+};
+
+QStringList names(const TListingSnapshot &rows)
+{
+    QStringList out;
+    for (const TListingRow &r : rows)
+        out << r.NO + u':' + r.NAME;
+    return out;
+}
+
+bool sameRows(const TListingSnapshot &a, const TListingSnapshot &b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const TListingRow &x = a[i], &y = b[i];
+        if (x.NO != y.NO || x.NAME != y.NAME || x.PHONE != y.PHONE || x.ADDRESS != y.ADDRESS || x.URL != y.URL
+            || x.EMAIL != y.EMAIL || x.CLASS != y.CLASS || x.KEYWORD != y.KEYWORD || x.TIME != y.TIME
+            || x.SOURCE != y.SOURCE)
+            return false;
+    }
+    return true;
+}
+
+// Rows another connection sees: what a crash at this moment would leave.
+int committedRows(const QString &file)
+{
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("reader"));
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT count(*) FROM current_list")) && q.next())
+                n = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("reader"));
+    return n;
+}
+
+class ListingStore : public ::testing::Test
+{
+protected:
+    QTemporaryDir dir;
+    QString folder() const { return dir.path() + QStringLiteral("/data/"); }
+    QString file() const { return TListingStore::FileName(folder()); }
+};
+
+} // namespace
+
+TEST_F(ListingStore, RestartBringsBackEveryRowWithItsNumberAndTime)
+{
+    TListingSnapshot before;
+    {
+        StoreRun run(folder());
+        EXPECT_EQ(run.opened.Status, TStoreOpenResult::Opened);
+        EXPECT_TRUE(run.opened.Message.isEmpty());
+        for (int k = 1; k <= 25; ++k)
+            ASSERT_TRUE(run.add(k));
+        EXPECT_FALSE(run.add(3)); // a duplicate is not stored either
+        // Cells with blanks, quotes and characters beyond the BMP survive as they are.
+        run.module->Intake().Add(TListingOptions{}, QStringLiteral(" 'x\"y' 𝄞 "), QStringLiteral(";"),
+                                 QStringLiteral("\t"), QString(), QStringLiteral("a@b.test"), QString(), QString());
+        before = run.rows();
+    }
+    StoreRun again(folder());
+    EXPECT_EQ(again.opened.Status, TStoreOpenResult::Opened);
+    EXPECT_EQ(again.opened.Restored, 26);
+    EXPECT_TRUE(sameRows(again.rows(), before)) << names(again.rows()).join(u' ').toStdString();
+    // Numbering goes on, and the restored rows still count as held.
+    EXPECT_FALSE(again.add(7));
+    ASSERT_TRUE(again.add(100));
+    EXPECT_EQ(again.rows().back().NO, QStringLiteral("27"));
+}
+
+TEST_F(ListingStore, OnePollIsOneTransactionCommittedWhenTheEventLoopTurns)
+{
+    StoreRun run(folder());
+    for (int k = 1; k <= 120; ++k)
+        run.add(k);
+    EXPECT_TRUE(run.module->Store()->HasPending());
+    EXPECT_EQ(committedRows(file()), 0);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(run.module->Store()->HasPending());
+    EXPECT_EQ(committedRows(file()), 120);
+    // A direct commit (the poll's settings write) does not wait for the loop.
+    run.add(121);
+    EXPECT_TRUE(run.module->Store()->Commit());
+    EXPECT_EQ(committedRows(file()), 121);
+}
+
+TEST_F(ListingStore, EmailsFilledAndClearedAreKept)
+{
+    {
+        StoreRun run(folder());
+        for (int k = 1; k <= 3; ++k)
+            run.add(k);
+        int row = -1;
+        ASSERT_TRUE(StoreSiteEmails(run.module->ListingTable, QStringLiteral("2"), QStringLiteral("https://2.example/"),
+                                    {QStringLiteral("a@2.example"), QStringLiteral("b@2.example")}, &row));
+        EXPECT_EQ(row, 1);
+        run.module->Store()->EmailChanged(row);
+    }
+    {
+        StoreRun run(folder());
+        EXPECT_EQ(run.rows()[1].EMAIL, QStringLiteral("a@2.example;b@2.example"));
+        run.module->ClearEmails();
+        EXPECT_TRUE(run.rows()[1].EMAIL.isEmpty());
+    }
+    StoreRun run(folder());
+    EXPECT_EQ(run.count(), 3);
+    EXPECT_TRUE(run.rows()[1].EMAIL.isEmpty());
+}
+
+TEST_F(ListingStore, ClearedListComesBackUntilANewerClearing)
+{
+    TListingSnapshot first;
+    {
+        StoreRun run(folder());
+        for (int k = 1; k <= 5; ++k)
+            run.add(k);
+        first = run.rows();
+        run.module->ClearList();
+        EXPECT_EQ(run.count(), 0);
+        EXPECT_EQ(run.module->ClearedCount(), 5);
+        // Clearing an empty list clears nothing: the five stay recoverable.
+        run.module->ClearList();
+        EXPECT_EQ(run.module->ClearedCount(), 5);
+        // Taken in after the clearing: a repeat of a cleared row, and a new one.
+        run.add(2);
+        run.add(6);
+        EXPECT_EQ(names(run.rows()), QStringList({"1:Listing 2", "2:Listing 6"}));
+    }
+    {
+        // The last cleared list survives a restart.
+        StoreRun run(folder());
+        EXPECT_EQ(run.module->ClearedCount(), 5);
+        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions{}), 5);
+        // The cleared rows come back as they were; the newer row follows, renumbered;
+        // the repeat is left out.
+        TListingSnapshot rows = run.rows();
+        ASSERT_EQ(rows.size(), 6u);
+        EXPECT_TRUE(sameRows(TListingSnapshot(rows.begin(), rows.begin() + 5), first));
+        EXPECT_EQ(rows[5].NO + u':' + rows[5].NAME, QStringLiteral("6:Listing 6"));
+        EXPECT_EQ(run.module->ClearedCount(), 0);
+        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions{}), 0);
+        run.add(7);
+    }
+    {
+        StoreRun run(folder());
+        EXPECT_EQ(run.count(), 7);
+        EXPECT_EQ(run.rows()[6].NO + u':' + run.rows()[6].NAME, QStringLiteral("7:Listing 7"));
+        // A newer clearing replaces the list that could be brought back.
+        run.module->ClearList();
+        run.add(8);
+        run.module->ClearList();
+        EXPECT_EQ(run.module->ClearedCount(), 1);
+        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions{}), 1);
+        EXPECT_EQ(names(run.rows()), QStringList({"1:Listing 8"}));
+    }
+    StoreRun run(folder());
+    EXPECT_EQ(names(run.rows()), QStringList({"1:Listing 8"}));
+}
+
+// A file that cannot be read as a store is renamed, byte for byte, and a new store
+// starts; the message names both files.
+TEST_F(ListingStore, DamagedFilesAreSetAsideWhole)
+{
+    // A real store of a few thousand rows, cut in half.
+    QByteArray store;
+    {
+        QTemporaryDir scratch;
+        {
+            StoreRun run(scratch.path() + u'/');
+            for (int k = 1; k <= 3000; ++k)
+                run.add(k);
+        }
+        store = readBytes(TListingStore::FileName(scratch.path() + u'/'));
+        ASSERT_GT(store.size(), 200 * 1024);
+    }
+    QByteArray foreign;
+    {
+        QTemporaryDir scratch;
+        const QString path = scratch.path() + QStringLiteral("/other.sqlite");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE current_list (x)"));
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
+        foreign = readBytes(path);
+    }
+    const struct {
+        const char *what;
+        QByteArray bytes;
+    } cases[] = {
+        {"truncated store", store.left(store.size() / 2)},
+        {"not a database", QByteArray("NO,NAME\r\n1,Cafe Rosa\r\n").repeated(200)},
+        {"another program's SQLite file", foreign},
+        {"header only", store.left(100)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir d;
+        const QString data = d.path() + u'/';
+        writeBytes(TListingStore::FileName(data), c.bytes);
+        StoreRun run(data);
+        EXPECT_EQ(run.opened.Status, TStoreOpenResult::SetAside);
+        EXPECT_EQ(run.count(), 0);
+        EXPECT_EQ(readBytes(run.opened.SetAsideFile), c.bytes);
+        EXPECT_TRUE(run.opened.Message.contains(QStringLiteral("已损坏")));
+        EXPECT_TRUE(run.opened.Message.contains(run.opened.SetAsideFile));
+        // The new store works and keeps what comes next.
+        run.add(1);
+        run.module.reset();
+        StoreRun again(data);
+        EXPECT_EQ(again.opened.Status, TStoreOpenResult::Opened);
+        EXPECT_EQ(again.count(), 1);
+        EXPECT_EQ(readBytes(run.opened.SetAsideFile), c.bytes);
+    }
+    // An empty file is a store not yet written, not a damaged one.
+    QDir().mkpath(folder());
+    writeBytes(file(), QByteArray());
+    StoreRun run(folder());
+    EXPECT_EQ(run.opened.Status, TStoreOpenResult::Opened);
+}
+
+namespace {
+// A small tmpfs of its own (root only; skipped elsewhere).
+class SmallDisk : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (geteuid() != 0)
+            GTEST_SKIP() << "mounting a small tmpfs needs root";
+        ASSERT_TRUE(m_dir.isValid());
+        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=512k") != 0)
+            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
+        m_mounted = true;
+    }
+    void TearDown() override
+    {
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+    }
+    QString folder() const { return m_dir.path() + u'/'; }
+    bool remount(unsigned long flags)
+    {
+        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | flags,
+                       "size=512k")
+            == 0;
+    }
+    // Takes every free byte; returns the filler's name.
+    QString Fill()
+    {
+        const QString name = folder() + QStringLiteral(".filler");
+        const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        static const QByteArray page(4096, 'f');
+        while (::write(fd, page.constData(), size_t(page.size())) > 0) {
+        }
+        ::close(fd);
+        return name;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    bool m_mounted = false;
+};
+} // namespace
+
+TEST_F(SmallDisk, ReadOnlyFolderShowsTheKeptListingsAndSaysChangesAreNotKept)
+{
+    {
+        StoreRun run(folder());
+        for (int k = 1; k <= 10; ++k)
+            run.add(k);
+    }
+    const QByteArray before = readBytes(TListingStore::FileName(folder()));
+    ASSERT_TRUE(remount(MS_RDONLY)) << std::strerror(errno);
+    {
+        StoreRun run(folder());
+        EXPECT_EQ(run.opened.Status, TStoreOpenResult::ReadOnly);
+        EXPECT_EQ(run.count(), 10);
+        EXPECT_TRUE(run.opened.Message.contains(QStringLiteral("不能写入"))) << run.opened.Message.toStdString();
+        EXPECT_TRUE(run.add(11)); // the list still grows in memory
+    }
+    ASSERT_TRUE(remount(0));
+    EXPECT_EQ(readBytes(TListingStore::FileName(folder())), before);
+    StoreRun run(folder());
+    EXPECT_EQ(run.count(), 10);
+}
+
+TEST_F(SmallDisk, FullDiskIsToldOnceAndCaughtUpWhenSpaceReturns)
+{
+    StoreRun run(folder());
+    for (int k = 1; k <= 50; ++k)
+        run.add(k);
+    ASSERT_TRUE(run.module->Store()->Commit());
+    QStringList failed;
+    QObject::connect(run.module->Store(), &TListingStore::WriteFailed, [&](const QString &m) { failed << m; });
+    const QString filler = Fill();
+    // Polls of long listings until the log cannot grow.
+    for (int k = 51; k <= 3000 && failed.isEmpty(); ++k) {
+        run.add(k, QStringLiteral("Listing with a long name to fill pages ").repeated(8));
+        if (k % 120 == 0)
+            run.module->Store()->Commit();
+    }
+    run.module->Store()->Commit();
+    ASSERT_EQ(failed.size(), 1);
+    EXPECT_TRUE(failed[0].contains(QStringLiteral("磁盘空间不足"))) << failed[0].toStdString();
+    const int held = run.count();
+    run.add(9999);
+    run.module->Store()->Commit();
+    EXPECT_EQ(failed.size(), 1); // said once
+    QFile::remove(filler);
+    EXPECT_TRUE(run.module->Store()->Commit());
+    EXPECT_EQ(committedRows(TListingStore::FileName(folder())), held + 1);
+    run.module.reset();
+    StoreRun again(folder());
+    EXPECT_EQ(again.count(), held + 1);
+    EXPECT_EQ(again.rows().back().NAME, QStringLiteral("Listing 9999"));
+}
