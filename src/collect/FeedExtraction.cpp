@@ -619,15 +619,15 @@ QString FeedCaptionFinished() { return QStringLiteral("谷歌地图-本次已采
 
 TFeedReader::TFeedReader(QStringView resultJson)
 {
-    m_clean = DecodeJsonString(resultJson);
-    m_keyword = ReadableText(Before(m_clean, kAt));
+    FClean = DecodeJsonString(resultJson);
+    FKeyword = ReadableText(Before(FClean, kAt));
     QString normalized;
-    if (NormalizeMarkupLayout(m_clean, normalized))
-        m_clean = std::move(normalized);
-    const qsizetype firstArticle = FindText(m_clean, kArticle);
-    m_byArticle = firstArticle >= 0;
-    m_pos = m_byArticle ? firstArticle : 0;
-    if (m_byArticle)
+    if (NormalizeMarkupLayout(FClean, normalized))
+        FClean = std::move(normalized);
+    const qsizetype firstArticle = FindText(FClean, kArticle);
+    FByArticle = firstArticle >= 0;
+    FPos = FByArticle ? firstArticle : 0;
+    if (FByArticle)
         SearchEndMarkers(firstArticle);
 }
 
@@ -638,10 +638,10 @@ TFeedReader::TFeedReader(QStringView resultJson)
 int TFeedReader::AddOpenEndMarkers(TMultiFind &f, int markerOf[]) const
 {
     int added = 0;
-    if (m_atEnd)
+    if (FAtEnd)
         return 0;
     for (int marker = 0; marker < 3; ++marker) {
-        if (m_endOpen[marker] && f.count < TMultiFind::kMax) {
+        if (FEndOpen[marker] && f.count < TMultiFind::kMax) {
             f.needle[f.count++] = kEndMarkers[marker];
             markerOf[added++] = marker;
         }
@@ -651,22 +651,22 @@ int TFeedReader::AddOpenEndMarkers(TMultiFind &f, int markerOf[]) const
 
 void TFeedReader::TakeEndMarkers(const TMultiFind &f, int firstNeedle, const int markerOf[], int count, qsizetype searchedTo)
 {
-    for (int k = 0; k < count && !m_atEnd; ++k) {
+    for (int k = 0; k < count && !FAtEnd; ++k) {
         const qsizetype at = f.pos[firstNeedle + k];
         if (at < 0)
             continue;
         const int marker = markerOf[k];
         if (marker != kEndOfListMarker) {
-            m_atEnd = true;
+            FAtEnd = true;
         } else {
             // Looks at every later occurrence too: settled either way.
-            m_atEnd = IsEndOfListElement(m_clean, at);
-            m_endOpen[marker] = false;
+            FAtEnd = IsEndOfListElement(FClean, at);
+            FEndOpen[marker] = false;
         }
     }
-    m_endFrom = qMax(m_endFrom, searchedTo);
-    if (m_endFrom >= m_clean.size())
-        std::fill(std::begin(m_endOpen), std::end(m_endOpen), false);
+    FEndFrom = qMax(FEndFrom, searchedTo);
+    if (FEndFrom >= FClean.size())
+        std::fill(std::begin(FEndOpen), std::end(FEndOpen), false);
 }
 
 void TFeedReader::SearchEndMarkers(qsizetype to)
@@ -674,24 +674,24 @@ void TFeedReader::SearchEndMarkers(qsizetype to)
     TMultiFind f;
     int markerOf[3];
     const int count = AddOpenEndMarkers(f, markerOf);
-    if (count == 0 || m_endFrom >= to)
+    if (count == 0 || FEndFrom >= to)
         return;
-    MultiFind(QStringView(m_clean).left(to), m_endFrom, f);
+    MultiFind(QStringView(FClean).left(to), FEndFrom, f);
     TakeEndMarkers(f, 0, markerOf, count, to);
 }
 
 bool TFeedReader::AtEnd()
 {
-    SearchEndMarkers(m_clean.size());
-    return m_atEnd;
+    SearchEndMarkers(FClean.size());
+    return FAtEnd;
 }
 
 bool TFeedReader::NextArticleBlock(QStringView &block)
 {
-    const QStringView clean = m_clean;
-    const qsizetype i = FindText(clean, kArticle, m_pos);
+    const QStringView clean = FClean;
+    const qsizetype i = FindText(clean, kArticle, FPos);
     if (i < 0) {
-        m_pos = clean.size();
+        FPos = clean.size();
         return false;
     }
     const qsizetype start = i + kArticle.size();
@@ -707,18 +707,18 @@ bool TFeedReader::NextArticleBlock(QStringView &block)
     const qsizetype end = f.pos[0] < 0 ? clean.size() : f.pos[0];
     TakeEndMarkers(f, 3, markerOf, markers, end);
     block = clean.mid(start, end - start);
-    m_literals.links = f.pos[1] >= 0 && f.pos[1] + kNameLink.size() <= end;
-    m_literals.details = f.pos[2] >= 0 && f.pos[2] + kSeparator.size() <= end;
-    m_pos = end;
+    FLiterals.links = f.pos[1] >= 0 && f.pos[1] + kNameLink.size() <= end;
+    FLiterals.details = f.pos[2] >= 0 && f.pos[2] + kSeparator.size() <= end;
+    FPos = end;
     return true;
 }
 
 bool TFeedReader::NextPlaceLinkBlock(QStringView &block)
 {
-    const QStringView clean = m_clean;
-    const qsizetype start = FindPlaceLink(clean, m_pos);
+    const QStringView clean = FClean;
+    const qsizetype start = FindPlaceLink(clean, FPos);
     if (start < 0) {
-        m_pos = clean.size();
+        FPos = clean.size();
         return false;
     }
     TTagInfo link;
@@ -726,7 +726,7 @@ bool TFeedReader::NextPlaceLinkBlock(QStringView &block)
     const qsizetype next = FindPlaceLink(clean, link.end);
     const qsizetype end = next < 0 ? clean.size() : next;
     block = clean.mid(start, end - start);
-    m_pos = end;
+    FPos = end;
     return true;
 }
 
@@ -734,16 +734,16 @@ bool TFeedReader::Next(TFeedListing &listing)
 {
     QStringView block;
     TEarlyLiterals literals;
-    if (m_byArticle) {
+    if (FByArticle) {
         if (!NextArticleBlock(block))
             return false;
-        literals = {m_literals.links, m_literals.details};
+        literals = {FLiterals.links, FLiterals.details};
     } else {
         if (!NextPlaceLinkBlock(block))
             return false;
         literals = FindEarlyLiterals(block);
     }
-    listing = CutListing(block, m_byArticle, literals, m_keyword);
+    listing = CutListing(block, FByArticle, literals, FKeyword);
     return true;
 }
 

@@ -42,7 +42,7 @@ class TFeedReader
 public:
     explicit TFeedReader(QStringView resultJson);
 
-    const QString &Keyword() const { return m_keyword; }
+    const QString &Keyword() const { return FKeyword; }
     // Cuts the next listing into `listing`; false when there is none left.
     bool Next(TFeedListing &listing);
     // Whether the page shows the end of the result list (anywhere in the text).
@@ -55,19 +55,19 @@ private:
     void TakeEndMarkers(const TMultiFind &f, int firstNeedle, const int markerOf[], int count, qsizetype searchedTo);
     void SearchEndMarkers(qsizetype to);
 
-    QString m_keyword;
-    QString m_clean;
-    qsizetype m_pos = 0;
-    bool m_byArticle = true;
+    QString FKeyword;
+    QString FClean;
+    qsizetype FPos = 0;
+    bool FByArticle = true;
     struct
     {
         bool links = false, details = false;
-    } m_literals; // early literals found in the last article block
+    } FLiterals; // early literals found in the last article block
     // The end-of-list markers are looked for in the passes that cut the
-    // article blocks; [0, m_endFrom) has been searched.
-    bool m_atEnd = false;
-    bool m_endOpen[3] = {true, true, true}; // markers still looked for
-    qsizetype m_endFrom = 0;
+    // article blocks; [0, FEndFrom) has been searched.
+    bool FAtEnd = false;
+    bool FEndOpen[3] = {true, true, true}; // markers still looked for
+    qsizetype FEndFrom = 0;
 };
 
 // Everything one result holds, without any side effect.

@@ -207,7 +207,7 @@ void AppendLower(QString &out, QStringView name)
 class TLayoutNormalizer
 {
 public:
-    TLayoutNormalizer(QStringView markup, QString &out) : s(markup), h(markup.utf16()), n(markup.size()), m_out(out) {}
+    TLayoutNormalizer(QStringView markup, QString &out) : s(markup), h(markup.utf16()), n(markup.size()), FOut(out) {}
 
     bool Run()
     {
@@ -220,9 +220,9 @@ public:
                 break;
             pos = Tag(lt);
         }
-        if (!m_changed)
+        if (!FChanged)
             return false;
-        m_out += s.mid(m_copied);
+        FOut += s.mid(FCopied);
         return true;
     }
 
@@ -230,14 +230,14 @@ private:
     // Source [from, to) is written as `with`.
     void Replace(qsizetype from, qsizetype to, QStringView with)
     {
-        if (!m_changed) {
-            m_out.clear();
-            m_out.reserve(n);
-            m_changed = true;
+        if (!FChanged) {
+            FOut.clear();
+            FOut.reserve(n);
+            FChanged = true;
         }
-        m_out += s.mid(m_copied, from - m_copied);
-        m_out += with;
-        m_copied = to;
+        FOut += s.mid(FCopied, from - FCopied);
+        FOut += with;
+        FCopied = to;
     }
 
     void Text(qsizetype from, qsizetype to)
@@ -373,9 +373,9 @@ private:
     QStringView s;
     const char16_t *h;
     qsizetype n;
-    QString &m_out;
-    qsizetype m_copied = 0;
-    bool m_changed = false;
+    QString &FOut;
+    qsizetype FCopied = 0;
+    bool FChanged = false;
 };
 
 } // namespace

@@ -159,23 +159,23 @@ TMField::~TMField() = default;
 
 void TMField::SetFieldName(const QString &Name)
 {
-    m_fieldName = Name;
-    m_lookupName = lookupKey(Name);
+    FFieldName = Name;
+    FLookupName = lookupKey(Name);
 }
 
 int TMField::FieldNo() const
 {
-    return m_parent ? m_parent->IndexOf(this) : -1;
+    return FParent ? FParent->IndexOf(this) : -1;
 }
 
 bool TMField::needSingleQuotes() const
 {
-    return m_parent && m_parent->ParentMds() && m_parent->ParentMds()->NeedSingleQuotes;
+    return FParent && FParent->ParentMds() && FParent->ParentMds()->NeedSingleQuotes;
 }
 
 bool TMField::blobToBase64() const
 {
-    return !(m_parent && m_parent->ParentMds()) || m_parent->ParentMds()->BlobToBase64();
+    return !(FParent && FParent->ParentMds()) || FParent->ParentMds()->BlobToBase64();
 }
 
 TMField::Cell TMField::storeChars(QStringView value)
@@ -188,114 +188,114 @@ TMField::Cell TMField::storeChars(QStringView value)
             throw EStoreArgumentError(QStringLiteral("字段内容过大"));
         auto block = std::make_unique_for_overwrite<char16_t[]>(len);
         std::memcpy(block.get(), value.utf16(), len * sizeof(char16_t));
-        m_blocks.push_back(std::move(block));
-        return Cell{quint32(m_blocks.size() - 1), quint32(len) | kOwnBlock};
+        FBlocks.push_back(std::move(block));
+        return Cell{quint32(FBlocks.size() - 1), quint32(len) | kOwnBlock};
     }
-    if (m_chunks.empty() || m_chunkUsed + len > m_chunkCapacity) {
+    if (FChunks.empty() || FChunkUsed + len > FChunkCapacity) {
         // offsets are 32-bit: chunk index and position share them
-        if (m_chunks.size() >= (size_t(1) << (32 - kChunkBits)))
+        if (FChunks.size() >= (size_t(1) << (32 - kChunkBits)))
             throw EStoreArgumentError(QStringLiteral("字段内容过大"));
         // small tables stay small; big ones settle on full-size chunks
-        const quint32 grown = m_chunks.empty() ? 64 : std::min(kChunkSize, m_chunkCapacity * 2);
+        const quint32 grown = FChunks.empty() ? 64 : std::min(kChunkSize, FChunkCapacity * 2);
         const quint32 capacity = std::max(grown, quint32(len));
-        m_chunks.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity));
-        m_chunkCapacity = capacity;
-        m_chunkChars += capacity;
-        m_chunkUsed = 0;
+        FChunks.push_back(std::make_unique_for_overwrite<char16_t[]>(capacity));
+        FChunkCapacity = capacity;
+        FChunkChars += capacity;
+        FChunkUsed = 0;
     }
-    const quint32 offset = quint32((m_chunks.size() - 1) << kChunkBits) | m_chunkUsed;
-    std::memcpy(m_chunks.back().get() + m_chunkUsed, value.utf16(), len * sizeof(char16_t));
-    m_chunkUsed += quint32(len);
+    const quint32 offset = quint32((FChunks.size() - 1) << kChunkBits) | FChunkUsed;
+    std::memcpy(FChunks.back().get() + FChunkUsed, value.utf16(), len * sizeof(char16_t));
+    FChunkUsed += quint32(len);
     return Cell{offset, quint32(len)};
 }
 
 void TMField::releaseChars(const Cell &cell)
 {
     if (cell.length & kOwnBlock)
-        m_blocks[cell.offset].reset();
+        FBlocks[cell.offset].reset();
     else
-        m_garbage += cell.length;
+        FGarbage += cell.length;
 }
 
 void TMField::setCell(int row, QStringView value)
 {
-    ++m_changes;
-    Cell &c = m_cells[size_t(row)];
+    ++FChanges;
+    Cell &c = FCells[size_t(row)];
     const size_t len = size_t(value.size());
     if (!(c.length & kOwnBlock) && len <= c.length) {
         // shorter or equal: overwrite in place (memmove: the value may be this cell)
         if (len)
             std::memmove(const_cast<char16_t *>(cellView(row).utf16()), value.utf16(), len * sizeof(char16_t));
-        m_garbage += c.length - len;
+        FGarbage += c.length - len;
         c.length = quint32(len);
         if (len == 0)
             c.offset = 0;
     } else {
         // chunks never move, so a value taken from another cell stays valid here
         const Cell stored = storeChars(value);
-        Cell &cell = m_cells[size_t(row)];
+        Cell &cell = FCells[size_t(row)];
         releaseChars(cell);
         cell = stored;
     }
-    if (m_garbage > 4096 && m_garbage > m_chunkChars / 2)
+    if (FGarbage > 4096 && FGarbage > FChunkChars / 2)
         compact();
 }
 
 void TMField::appendCell(QStringView value)
 {
-    ++m_changes;
-    m_cells.push_back(storeChars(value));
+    ++FChanges;
+    FCells.push_back(storeChars(value));
 }
 
 void TMField::insertEmptyCell(int row)
 {
-    ++m_changes;
-    m_cells.insert(m_cells.begin() + row, Cell{});
+    ++FChanges;
+    FCells.insert(FCells.begin() + row, Cell{});
 }
 
 void TMField::removeCell(int row)
 {
-    ++m_changes;
-    releaseChars(m_cells[size_t(row)]);
-    m_cells.erase(m_cells.begin() + row);
-    if (m_cells.empty())
+    ++FChanges;
+    releaseChars(FCells[size_t(row)]);
+    FCells.erase(FCells.begin() + row);
+    if (FCells.empty())
         resetStore();
-    else if (m_garbage > 4096 && m_garbage > m_chunkChars / 2)
+    else if (FGarbage > 4096 && FGarbage > FChunkChars / 2)
         compact();
 }
 
 void TMField::resetStore()
 {
-    std::deque<Cell>().swap(m_cells);
-    std::vector<std::unique_ptr<char16_t[]>>().swap(m_chunks);
-    std::vector<std::unique_ptr<char16_t[]>>().swap(m_blocks);
-    m_chunkCapacity = 0;
-    m_chunkUsed = 0;
-    m_chunkChars = 0;
-    m_garbage = 0;
+    std::deque<Cell>().swap(FCells);
+    std::vector<std::unique_ptr<char16_t[]>>().swap(FChunks);
+    std::vector<std::unique_ptr<char16_t[]>>().swap(FBlocks);
+    FChunkCapacity = 0;
+    FChunkUsed = 0;
+    FChunkChars = 0;
+    FGarbage = 0;
 }
 
 void TMField::clearCells()
 {
-    ++m_changes;
+    ++FChanges;
     resetStore();
-    m_blobs.clear();
+    FBlobs.clear();
 }
 
 void TMField::compact()
 {
     std::vector<std::unique_ptr<char16_t[]>> oldChunks;
     std::vector<std::unique_ptr<char16_t[]>> oldBlocks;
-    oldChunks.swap(m_chunks);
-    oldBlocks.swap(m_blocks);
-    m_chunkCapacity = 0;
-    m_chunkUsed = 0;
-    m_chunkChars = 0;
-    m_garbage = 0;
-    for (Cell &c : m_cells) {
+    oldChunks.swap(FChunks);
+    oldBlocks.swap(FBlocks);
+    FChunkCapacity = 0;
+    FChunkUsed = 0;
+    FChunkChars = 0;
+    FGarbage = 0;
+    for (Cell &c : FCells) {
         if (c.length & kOwnBlock) {
-            m_blocks.push_back(std::move(oldBlocks[c.offset]));
-            c.offset = quint32(m_blocks.size() - 1);
+            FBlocks.push_back(std::move(oldBlocks[c.offset]));
+            c.offset = quint32(FBlocks.size() - 1);
         } else if (c.length) {
             const QStringView text(oldChunks[c.offset >> kChunkBits].get() + (c.offset & (kChunkSize - 1)),
                                    qsizetype(c.length));
@@ -306,7 +306,7 @@ void TMField::compact()
 
 QString TMField::commonRead(int row) const
 {
-    const int n = int(m_cells.size());
+    const int n = int(FCells.size());
     if (n == 0 && row == 0)
         return QString();
     if (row < 0 || row >= n)
@@ -324,7 +324,7 @@ QStringView TMField::commonReadView(int row, QString &Scratch) const
         Scratch = commonRead(row);
         return Scratch;
     }
-    const int n = int(m_cells.size());
+    const int n = int(FCells.size());
     if (n == 0 && row == 0)
         return QStringView();
     if (row < 0 || row >= n)
@@ -334,40 +334,40 @@ QStringView TMField::commonReadView(int row, QString &Scratch) const
 
 QStringView TMField::checkedCurrentRaw() const
 {
-    if (m_curPos < 0 || m_curPos >= int(m_cells.size()))
+    if (FCurPos < 0 || FCurPos >= int(FCells.size()))
         throw EIndexOutBands();
-    return cellView(m_curPos);
+    return cellView(FCurPos);
 }
 
 QString TMField::RawCell(int Row) const
 {
-    if (Row < 0 || Row >= int(m_cells.size()))
+    if (Row < 0 || Row >= int(FCells.size()))
         throw EIndexOutBands();
     return cellView(Row).toString();
 }
 
 void TMField::writeCurrent(QStringView value)
 {
-    if (m_curPos < 0 || m_curPos >= int(m_cells.size()))
+    if (FCurPos < 0 || FCurPos >= int(FCells.size()))
         throw EIndexOutBands();
-    setCell(m_curPos, value);
+    setCell(FCurPos, value);
 }
 
 void TMField::refuseBlob() const
 {
-    if (m_dataType == ftBlob)
+    if (FDataType == ftBlob)
         throw EBlobError();
 }
 
 void TMField::requireBlob() const
 {
-    if (m_dataType != ftBlob)
+    if (FDataType != ftBlob)
         throw ENotBlobError();
 }
 
 QString TMField::AsString() const
 {
-    return commonRead(m_curPos);
+    return commonRead(FCurPos);
 }
 
 void TMField::SetAsString(const QString &Value)
@@ -382,7 +382,7 @@ QString TMField::AsStringEx(int Row) const
 
 int TMField::AsInteger() const
 {
-    const QString s = commonRead(m_curPos);
+    const QString s = commonRead(FCurPos);
     bool ok = false;
     const int v = s.toInt(&ok, 10);
     if (!ok)
@@ -398,7 +398,7 @@ void TMField::SetAsInteger(int Value)
 
 double TMField::AsFloat() const
 {
-    const QString s = commonRead(m_curPos);
+    const QString s = commonRead(FCurPos);
     double v = 0;
     if (!parseFloat(s, v))
         convertError(s, "floating point value");
@@ -416,7 +416,7 @@ qint64 TMField::AsCurrency() const
     const double scaled = AsFloat() * 10000.0;
     // 2^63 is exactly representable; anything at or beyond it does not fit.
     if (!std::isfinite(scaled) || std::fabs(scaled) >= 9223372036854775808.0)
-        convertError(commonRead(m_curPos), "currency value");
+        convertError(commonRead(FCurPos), "currency value");
     return qint64(std::nearbyint(scaled));
 }
 
@@ -428,7 +428,7 @@ void TMField::SetAsCurrency(qint64 Amount)
 
 QDateTime TMField::AsDateTime() const
 {
-    const QString s = commonRead(m_curPos);
+    const QString s = commonRead(FCurPos);
     const DateText::TDateTimeForm form{QLocale()};
     const QDateTime full = form.Locale().toDateTime(s, form.DatePattern() + u' ' + form.TimePattern());
     if (full.isValid())
@@ -481,7 +481,7 @@ void TMField::SetAsTime(const QTime &Value)
 
 bool TMField::AsBoolean() const
 {
-    return commonRead(m_curPos) == u"1";
+    return commonRead(FCurPos) == u"1";
 }
 
 void TMField::SetAsBoolean(bool Value)
@@ -492,7 +492,7 @@ void TMField::SetAsBoolean(bool Value)
 
 QVariant TMField::AsVariant() const
 {
-    return QVariant(commonRead(m_curPos));
+    return QVariant(commonRead(FCurPos));
 }
 
 void TMField::SetAsVariant(const QVariant &Value)
@@ -502,7 +502,7 @@ void TMField::SetAsVariant(const QVariant &Value)
 
 bool TMField::IsNull() const
 {
-    if (m_dataType == ftUnknown || m_dataType == ftString || m_dataType == ftWideString)
+    if (FDataType == ftUnknown || FDataType == ftString || FDataType == ftWideString)
         return false;
     return checkedCurrentRaw().isEmpty();
 }
@@ -511,10 +511,10 @@ QString TMField::Text() const
 {
     QString out;
     qsizetype total = 0;
-    for (const Cell &c : m_cells)
+    for (const Cell &c : FCells)
         total += qsizetype(c.length) + 2;
     out.reserve(total);
-    for (int i = 0; i < int(m_cells.size()); ++i) {
+    for (int i = 0; i < int(FCells.size()); ++i) {
         out += cellView(i);
         out += QLatin1String("\r\n");
     }
@@ -532,8 +532,8 @@ void TMField::SetText(const QString &Value)
 QString TMField::CommaText() const
 {
     QStringList items;
-    items.reserve(qsizetype(m_cells.size()));
-    for (int i = 0; i < int(m_cells.size()); ++i) {
+    items.reserve(qsizetype(FCells.size()));
+    for (int i = 0; i < int(FCells.size()); ++i) {
         const QStringView cell = cellView(i);
         if (cell.isEmpty()) {
             items.append(QStringLiteral("' '"));
@@ -555,15 +555,15 @@ void TMField::SetCommaText(const QString &Value)
 QString TMField::GetCommaTextEx() const
 {
     QStringList items;
-    items.reserve(qsizetype(m_cells.size()));
-    for (int i = 0; i < int(m_cells.size()); ++i)
+    items.reserve(qsizetype(FCells.size()));
+    for (int i = 0; i < int(FCells.size()); ++i)
         items.append(cellView(i).toString());
     return TStringList::CommaTextOf(items);
 }
 
 int TMField::IndexOf(const QString &Value) const
 {
-    for (int i = 0; i < int(m_cells.size()); ++i)
+    for (int i = 0; i < int(FCells.size()); ++i)
         if (cellView(i).compare(Value, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
@@ -577,7 +577,7 @@ void TMField::Clear()
 qint64 TMField::HoldBlobBuffer(const QByteArray &Bytes)
 {
     const qint64 handle = g_nextBlobHandle.fetch_add(1);
-    m_blobs.emplace(handle, Bytes);
+    FBlobs.emplace(handle, Bytes);
     return handle;
 }
 
@@ -588,15 +588,15 @@ const QByteArray &TMField::HeldBlobBuffer(const QString &HandleText) const
     const qint64 handle = t.toLongLong(&ok, 10);
     if (!ok)
         convertError(HandleText, "integer value");
-    const auto it = m_blobs.find(handle);
-    if (it == m_blobs.end())
+    const auto it = FBlobs.find(handle);
+    if (it == FBlobs.end())
         throw EStoreArgumentError(QStringLiteral("无效的Blob缓冲区句柄[") + HandleText + u']');
     return it->second;
 }
 
 // ---------------------------------------------------------------- TMFields
 
-TMFields::TMFields(TQavMemoryDataSet *ParentMds) : m_parentMds(ParentMds) {}
+TMFields::TMFields(TQavMemoryDataSet *ParentMds) : FParentMds(ParentMds) {}
 
 TMFields::~TMFields()
 {
@@ -609,21 +609,21 @@ TMField *TMFields::Add(const QString &FieldName, TFieldType DataType)
     field->SetFieldName(FieldName);
     field->SetDataType(DataType);
     field->setParent(this);
-    m_fields.push_back(std::move(field));
-    return m_fields.back().get();
+    FFields.push_back(std::move(field));
+    return FFields.back().get();
 }
 
 void TMFields::Clear()
 {
-    while (!m_fields.empty())
-        m_fields.pop_back();
+    while (!FFields.empty())
+        FFields.pop_back();
 }
 
 TMField *TMFields::FindField(QStringView FieldName) const
 {
     // Most callers pass the name as declared; only build a key when they don't.
-    for (const auto &f : m_fields)
-        if (matchesKey(f->m_lookupName, FieldName))
+    for (const auto &f : FFields)
+        if (matchesKey(f->FLookupName, FieldName))
             return f.get();
     return nullptr;
 }
@@ -640,34 +640,34 @@ TMField *TMFields::FieldByNumber(int FieldNo) const
 {
     if (FieldNo < 0 || FieldNo >= Count())
         throw EStoreArgumentError(QStringLiteral("Argument out of range"));
-    return m_fields[size_t(FieldNo)].get();
+    return FFields[size_t(FieldNo)].get();
 }
 
 TMField *TMFields::Items(int Index) const
 {
     if (Index < 0 || Index >= Count())
         return nullptr;
-    return m_fields[size_t(Index)].get();
+    return FFields[size_t(Index)].get();
 }
 
 void TMFields::SetField(int Index, TMField *Field)
 {
     if (Index < 0 || Index >= Count())
         throw EStoreArgumentError(QStringLiteral("Argument out of range"));
-    if (m_fields[size_t(Index)].get() == Field)
+    if (FFields[size_t(Index)].get() == Field)
         return;
     // held twice, it would be destroyed twice
     if (Field && IndexOf(Field) >= 0)
         throw EStoreArgumentError(QStringLiteral("Field is already in the list"));
-    m_fields[size_t(Index)].reset(Field);
+    FFields[size_t(Index)].reset(Field);
     if (Field)
         Field->setParent(this);
 }
 
 int TMFields::IndexOf(const TMField *Field) const
 {
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].get() == Field)
+    for (size_t i = 0; i < FFields.size(); ++i)
+        if (FFields[i].get() == Field)
             return int(i);
     return -1;
 }
@@ -676,7 +676,7 @@ void TMFields::Remove(TMField *Field)
 {
     const int i = IndexOf(Field);
     if (i >= 0)
-        m_fields.erase(m_fields.begin() + i);
+        FFields.erase(FFields.begin() + i);
 }
 
 void TMFields::Delete(const QString &FieldName)
@@ -687,7 +687,7 @@ void TMFields::Delete(const QString &FieldName)
 QString TMFields::FieldList() const
 {
     QStringList names;
-    for (const auto &f : m_fields)
+    for (const auto &f : FFields)
         names.append(f->FieldName());
     return TStringList::CommaTextOf(names);
 }
@@ -707,7 +707,7 @@ void TMFields::SetFieldList(const QString &Value)
 // ---------------------------------------------------------------- TQavMemoryDataSet
 
 TQavMemoryDataSet::TQavMemoryDataSet(QObject *AOwner)
-    : QObject(AOwner), m_fields(std::make_unique<TMFields>(this))
+    : QObject(AOwner), FFields(std::make_unique<TMFields>(this))
 {
 }
 
@@ -715,7 +715,7 @@ TQavMemoryDataSet::~TQavMemoryDataSet() = default;
 
 TMField *TQavMemoryDataSet::FieldByName(const QString &FieldName) const
 {
-    TMField *f = m_fields->FindField(FieldName);
+    TMField *f = FFields->FindField(FieldName);
     if (!f)
         throw ELarkspireError(Name() + QStringLiteral("不存在的字段名[") + FieldName + u']');
     return f;
@@ -723,46 +723,46 @@ TMField *TQavMemoryDataSet::FieldByName(const QString &FieldName) const
 
 int TQavMemoryDataSet::RecordCount() const
 {
-    if (m_fields->Count() == 0)
+    if (FFields->Count() == 0)
         return -1;
-    return m_fields->Items(0)->CellCount();
+    return FFields->Items(0)->CellCount();
 }
 
 int TQavMemoryDataSet::CurRecordPos() const
 {
-    if (m_fields->Count() == 0)
+    if (FFields->Count() == 0)
         return -1;
-    return m_fields->Items(0)->CurPos();
+    return FFields->Items(0)->CurPos();
 }
 
 void TQavMemoryDataSet::First()
 {
     if (RecordCount() > 0) {
-        for (int i = 0; i < m_fields->Count(); ++i)
-            m_fields->Items(i)->m_curPos = 0;
-        m_bof = false;
-        m_eof = false;
+        for (int i = 0; i < FFields->Count(); ++i)
+            FFields->Items(i)->FCurPos = 0;
+        FBof = false;
+        FEof = false;
     } else {
-        m_bof = true;
-        m_eof = true;
+        FBof = true;
+        FEof = true;
     }
 }
 
 void TQavMemoryDataSet::Next()
 {
     if (RecordCount() <= 0) {
-        m_eof = true;
+        FEof = true;
         return;
     }
-    m_bof = false;
-    const TMField *first = m_fields->Items(0);
+    FBof = false;
+    const TMField *first = FFields->Items(0);
     // A cursor beyond the last row counts as on it, so a scan always ends.
-    if (first->m_curPos >= first->CellCount() - 1)
-        m_eof = true;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
-        if (f->m_curPos < f->CellCount() - 1)
-            ++f->m_curPos;
+    if (first->FCurPos >= first->CellCount() - 1)
+        FEof = true;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
+        if (f->FCurPos < f->CellCount() - 1)
+            ++f->FCurPos;
     }
 }
 
@@ -770,13 +770,13 @@ void TQavMemoryDataSet::Prior()
 {
     if (RecordCount() < 1)
         return;
-    m_eof = false;
-    if (m_fields->Items(0)->m_curPos <= 0)
-        m_bof = true;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
-        if (f->m_curPos > 0)
-            --f->m_curPos;
+    FEof = false;
+    if (FFields->Items(0)->FCurPos <= 0)
+        FBof = true;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
+        if (f->FCurPos > 0)
+            --f->FCurPos;
     }
 }
 
@@ -784,47 +784,47 @@ void TQavMemoryDataSet::Last()
 {
     if (RecordCount() < 1)
         return;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
-        f->m_curPos = f->CellCount() - 1;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
+        f->FCurPos = f->CellCount() - 1;
     }
-    m_bof = false;
-    m_eof = false;
+    FBof = false;
+    FEof = false;
 }
 
 void TQavMemoryDataSet::Go(int Pos)
 {
-    for (int i = 0; i < m_fields->Count(); ++i)
-        m_fields->Items(i)->m_curPos = Pos;
+    for (int i = 0; i < FFields->Count(); ++i)
+        FFields->Items(i)->FCurPos = Pos;
 }
 
 void TQavMemoryDataSet::Append()
 {
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
         f->appendCell(QStringView());
-        f->m_curPos = f->CellCount() - 1;
+        f->FCurPos = f->CellCount() - 1;
     }
-    m_bof = false;
-    m_eof = false;
+    FBof = false;
+    FEof = false;
 }
 
 void TQavMemoryDataSet::Insert()
 {
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
         const int n = f->CellCount();
         if (n > 0) {
-            if (f->m_curPos < 0 || f->m_curPos > n)
-                throw EStoreListError(QStringLiteral("List index out of bounds (%1)").arg(f->m_curPos));
-            f->insertEmptyCell(f->m_curPos);
+            if (f->FCurPos < 0 || f->FCurPos > n)
+                throw EStoreListError(QStringLiteral("List index out of bounds (%1)").arg(f->FCurPos));
+            f->insertEmptyCell(f->FCurPos);
         } else {
             f->appendCell(QStringView());
-            f->m_curPos = 0;
+            f->FCurPos = 0;
         }
     }
-    m_bof = false;
-    m_eof = false;
+    FBof = false;
+    FEof = false;
 }
 
 void TQavMemoryDataSet::Insert(int Pos)
@@ -837,22 +837,22 @@ void TQavMemoryDataSet::Delete()
 {
     if (RecordCount() < 1)
         return;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
-        if (f->m_curPos < 0 || f->m_curPos >= f->CellCount())
-            throw EStoreListError(QStringLiteral("List index out of bounds (%1)").arg(f->m_curPos));
-        f->removeCell(f->m_curPos);
-        if (f->m_curPos > f->CellCount() - 1)
-            --f->m_curPos;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
+        if (f->FCurPos < 0 || f->FCurPos >= f->CellCount())
+            throw EStoreListError(QStringLiteral("List index out of bounds (%1)").arg(f->FCurPos));
+        f->removeCell(f->FCurPos);
+        if (f->FCurPos > f->CellCount() - 1)
+            --f->FCurPos;
         if (f->CellCount() == 0)
-            f->m_curPos = -1;
+            f->FCurPos = -1;
     }
     const int p = CurRecordPos();
     const int m = RecordCount();
     if (p < 1)
-        m_bof = true;
+        FBof = true;
     if (p >= m - 1)
-        m_eof = true;
+        FEof = true;
 }
 
 void TQavMemoryDataSet::Delete(int Pos)
@@ -863,7 +863,7 @@ void TQavMemoryDataSet::Delete(int Pos)
 
 void TQavMemoryDataSet::S(QStringView FieldName, const QString &Value)
 {
-    if (TMField *f = m_fields->FindField(FieldName))
+    if (TMField *f = FFields->FindField(FieldName))
         f->writeCurrent(Value);
 }
 
@@ -871,15 +871,15 @@ QString TQavMemoryDataSet::V(QStringView FieldName) const
 {
     if (RecordCount() == 0)
         return QString();
-    if (const TMField *f = m_fields->FindField(FieldName))
-        return f->commonRead(f->m_curPos);
+    if (const TMField *f = FFields->FindField(FieldName))
+        return f->commonRead(f->FCurPos);
     return QString();
 }
 
 TMFields *TQavMemoryDataSet::Items(int Index)
 {
     Go(Index);
-    return m_fields.get();
+    return FFields.get();
 }
 
 QVariant TQavMemoryDataSet::Records(int Index, const QString &FieldName) const
@@ -890,41 +890,41 @@ QVariant TQavMemoryDataSet::Records(int Index, const QString &FieldName) const
 
 void TQavMemoryDataSet::Clear()
 {
-    m_bof = true;
-    m_eof = true;
-    m_fields->Clear();
+    FBof = true;
+    FEof = true;
+    FFields->Clear();
 }
 
 void TQavMemoryDataSet::ClearData()
 {
-    m_bof = true;
-    m_eof = true;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
+    FBof = true;
+    FEof = true;
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
         f->clearCells();
-        f->m_curPos = -1;
+        f->FCurPos = -1;
     }
 }
 
 void TQavMemoryDataSet::CopyOneRecord(TQavMemoryDataSet *SourMds)
 {
     Append();
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
         if (const TMField *src = SourMds->FindField(f->FieldName()))
-            f->writeCurrent(src->commonRead(src->m_curPos));
+            f->writeCurrent(src->commonRead(src->FCurPos));
     }
 }
 
 void TQavMemoryDataSet::Notification(TDataSet *AComponent, TOperation Operation)
 {
-    if (Operation == opRemove && AComponent && AComponent == m_dataSet)
-        m_dataSet = nullptr;
+    if (Operation == opRemove && AComponent && AComponent == FDataSet)
+        FDataSet = nullptr;
 }
 
 TStringList *TQavMemoryDataSet::ScriptList()
 {
-    if (!m_scriptList)
-        m_scriptList = std::make_unique<TStringList>();
-    return m_scriptList.get();
+    if (!FScriptList)
+        FScriptList = std::make_unique<TStringList>();
+    return FScriptList.get();
 }

@@ -116,18 +116,18 @@ public:
     TMField(const TMField &) = delete;
     TMField &operator=(const TMField &) = delete;
 
-    const QString &FieldName() const { return m_fieldName; }
+    const QString &FieldName() const { return FFieldName; }
     void SetFieldName(const QString &Name);
-    TFieldType DataType() const { return m_dataType; }
-    void SetDataType(TFieldType Type) { m_dataType = Type; }
-    int CurPos() const { return m_curPos; }
-    void SetCurPos(int Pos) { m_curPos = Pos; }
+    TFieldType DataType() const { return FDataType; }
+    void SetDataType(TFieldType Type) { FDataType = Type; }
+    int CurPos() const { return FCurPos; }
+    void SetCurPos(int Pos) { FCurPos = Pos; }
     int FieldNo() const;
-    TMFields *ParentFields() const { return m_parent; }
+    TMFields *ParentFields() const { return FParent; }
     // Number of cells held by this field.
-    int CellCount() const { return int(m_cells.size()); }
+    int CellCount() const { return int(FCells.size()); }
     // Grows with every change of the cells, so an index kept over them can tell it is stale.
-    quint64 ChangeCount() const { return m_changes; }
+    quint64 ChangeCount() const { return FChanges; }
 
     // Typed access at CurPos; reads trim and (with NeedSingleQuotes) unquote.
     QString AsString() const;
@@ -178,7 +178,7 @@ public:
     // The buffer a handle cell names; EStoreConvertError when the text is not a
     // number, EStoreArgumentError when no held buffer has that handle.
     const QByteArray &HeldBlobBuffer(const QString &HandleText) const;
-    int HeldBlobCount() const { return int(m_blobs.size()); }
+    int HeldBlobCount() const { return int(FBlobs.size()); }
 
 private:
     friend class TMFields;
@@ -190,7 +190,7 @@ private:
     static constexpr int kChunkBits = 15;
     static constexpr quint32 kChunkSize = 1u << kChunkBits;
     static constexpr quint32 kLongText = 2048;
-    static constexpr quint32 kOwnBlock = 0x80000000u; // in Cell::length: offset indexes m_blocks
+    static constexpr quint32 kOwnBlock = 0x80000000u; // in Cell::length: offset indexes FBlocks
     struct Cell {
         quint32 offset = 0;
         quint32 length = 0;
@@ -198,12 +198,12 @@ private:
 
     QStringView cellView(int row) const
     {
-        const Cell &c = m_cells[size_t(row)];
+        const Cell &c = FCells[size_t(row)];
         if (c.length & kOwnBlock)
-            return QStringView(m_blocks[c.offset].get(), qsizetype(c.length & ~kOwnBlock));
+            return QStringView(FBlocks[c.offset].get(), qsizetype(c.length & ~kOwnBlock));
         if (c.length == 0)
             return QStringView();
-        return QStringView(m_chunks[c.offset >> kChunkBits].get() + (c.offset & (kChunkSize - 1)),
+        return QStringView(FChunks[c.offset >> kChunkBits].get() + (c.offset & (kChunkSize - 1)),
                            qsizetype(c.length));
     }
     // The common read without copying when no unquoting is needed; Scratch holds
@@ -226,23 +226,23 @@ private:
     void requireBlob() const;
     bool needSingleQuotes() const;
     bool blobToBase64() const;
-    void setParent(TMFields *parent) { m_parent = parent; }
+    void setParent(TMFields *parent) { FParent = parent; }
 
-    QString m_fieldName;
-    QString m_lookupName; // trimmed, a-z upper-cased: what name lookups compare
-    TFieldType m_dataType = ftString;
-    int m_curPos = 0;
-    std::vector<std::unique_ptr<char16_t[]>> m_chunks; // growing sizes, up to kChunkSize
-    quint32 m_chunkCapacity = 0; // size of the last chunk
-    quint32 m_chunkUsed = 0;     // characters taken in the last chunk
-    size_t m_chunkChars = 0;     // size of all chunks
-    std::vector<std::unique_ptr<char16_t[]>> m_blocks;
+    QString FFieldName;
+    QString FLookupName; // trimmed, a-z upper-cased: what name lookups compare
+    TFieldType FDataType = ftString;
+    int FCurPos = 0;
+    std::vector<std::unique_ptr<char16_t[]>> FChunks; // growing sizes, up to kChunkSize
+    quint32 FChunkCapacity = 0; // size of the last chunk
+    quint32 FChunkUsed = 0;     // characters taken in the last chunk
+    size_t FChunkChars = 0;     // size of all chunks
+    std::vector<std::unique_ptr<char16_t[]>> FBlocks;
     // Grows block by block: appending a row never moves the cells already held.
-    std::deque<Cell> m_cells;
-    size_t m_garbage = 0; // characters in chunks that no cell uses any more
-    std::unordered_map<qint64, QByteArray> m_blobs;
-    TMFields *m_parent = nullptr;
-    quint64 m_changes = 0;
+    std::deque<Cell> FCells;
+    size_t FGarbage = 0; // characters in chunks that no cell uses any more
+    std::unordered_map<qint64, QByteArray> FBlobs;
+    TMFields *FParent = nullptr;
+    quint64 FChanges = 0;
 };
 
 // The ordered fields of one table; owns them.
@@ -256,7 +256,7 @@ public:
 
     TMField *Add(const QString &FieldName, TFieldType DataType = ftString);
     void Clear();
-    int Count() const { return int(m_fields.size()); }
+    int Count() const { return int(FFields.size()); }
     TMField *FindField(QStringView FieldName) const;
     // Unknown name: ELarkspireError "不存在的字段名[name]".
     TMField *FieldByName(const QString &FieldName) const;
@@ -272,11 +272,11 @@ public:
     void Delete(const QString &FieldName);
     QString FieldList() const;
     void SetFieldList(const QString &Value);
-    TQavMemoryDataSet *ParentMds() const { return m_parentMds; }
+    TQavMemoryDataSet *ParentMds() const { return FParentMds; }
 
 private:
-    std::vector<std::unique_ptr<TMField>> m_fields;
-    TQavMemoryDataSet *m_parentMds = nullptr;
+    std::vector<std::unique_ptr<TMField>> FFields;
+    TQavMemoryDataSet *FParentMds = nullptr;
 };
 
 // The table. An owner (any QObject) destroys it with itself; Name is the objectName.
@@ -289,18 +289,18 @@ public:
     QString Name() const { return objectName(); }
     void SetName(const QString &Value) { setObjectName(Value); }
 
-    TMFields *Fields() const { return m_fields.get(); }
-    TMField *FindField(QStringView FieldName) const { return m_fields->FindField(FieldName); }
+    TMFields *Fields() const { return FFields.get(); }
+    TMField *FindField(QStringView FieldName) const { return FFields->FindField(FieldName); }
     // Unknown name: ELarkspireError Name + "不存在的字段名[name]".
     TMField *FieldByName(const QString &FieldName) const;
-    QString FieldList() const { return m_fields->FieldList(); }
-    void SetFieldList(const QString &Value) { m_fields->SetFieldList(Value); }
+    QString FieldList() const { return FFields->FieldList(); }
+    void SetFieldList(const QString &Value) { FFields->SetFieldList(Value); }
 
     int RecordCount() const;
     bool IsEmpty() const { return RecordCount() <= 0; }
 
-    bool Bof() const { return m_bof; }
-    bool Eof() const { return m_eof; }
+    bool Bof() const { return FBof; }
+    bool Eof() const { return FEof; }
     int CurRecordPos() const;
     void SetCurRecordPos(int Pos) { Go(Pos); }
     void First();
@@ -328,25 +328,25 @@ public:
     void CopyOneRecord(TQavMemoryDataSet *SourMds);
 
     // Settings.
-    bool NeedProcessBlob() const { return m_needProcessBlob; }
-    void SetNeedProcessBlob(bool Value) { m_needProcessBlob = Value; }
-    bool BlobToBase64() const { return m_blobToBase64; }
-    void SetBlobToBase64(bool Value) { m_blobToBase64 = Value; }
-    bool NeedSQLScript() const { return m_needSQLScript; }
-    void SetNeedSQLScript(bool Value) { m_needSQLScript = Value; }
+    bool NeedProcessBlob() const { return FNeedProcessBlob; }
+    void SetNeedProcessBlob(bool Value) { FNeedProcessBlob = Value; }
+    bool BlobToBase64() const { return FBlobToBase64; }
+    void SetBlobToBase64(bool Value) { FBlobToBase64 = Value; }
+    bool NeedSQLScript() const { return FNeedSQLScript; }
+    void SetNeedSQLScript(bool Value) { FNeedSQLScript = Value; }
     bool NeedSingleQuotes = false;
-    TDataSet *DataSet() const { return m_dataSet; }
-    void SetDataSet(TDataSet *Value) { m_dataSet = Value; }
-    const QString &TableName() const { return m_tableName; }
-    void SetTableName(const QString &Value) { m_tableName = Value; }
-    const QString &AliasName() const { return m_aliasName; }
-    void SetAliasName(const QString &Value) { m_aliasName = Value; }
-    const QString &About() const { return m_about; }
-    void SetAbout(const QString &Value) { m_about = Value; }
-    const QString &Hint() const { return m_hint; }
-    void SetHint(const QString &Value) { m_hint = Value; }
-    const QString &DataString() const { return m_dataString; }
-    void SetDataString(const QString &Value) { m_dataString = Value; }
+    TDataSet *DataSet() const { return FDataSet; }
+    void SetDataSet(TDataSet *Value) { FDataSet = Value; }
+    const QString &TableName() const { return FTableName; }
+    void SetTableName(const QString &Value) { FTableName = Value; }
+    const QString &AliasName() const { return FAliasName; }
+    void SetAliasName(const QString &Value) { FAliasName = Value; }
+    const QString &About() const { return FAbout; }
+    void SetAbout(const QString &Value) { FAbout = Value; }
+    const QString &Hint() const { return FHint; }
+    void SetHint(const QString &Value) { FHint = Value; }
+    const QString &DataString() const { return FDataString; }
+    void SetDataString(const QString &Value) { FDataString = Value; }
     // An attached dataset going away detaches it.
     void Notification(TDataSet *AComponent, TOperation Operation);
 
@@ -372,11 +372,11 @@ public:
     void SetData(const QVariant &Value);
 
     // The encoding of the last text block read (System before any read).
-    QStringConverter::Encoding TextEncoding() const { return m_textEncoding; }
-    QStringConverter::Encoding ScriptEncoding() const { return m_scriptEncoding; }
+    QStringConverter::Encoding TextEncoding() const { return FTextEncoding; }
+    QStringConverter::Encoding ScriptEncoding() const { return FScriptEncoding; }
     // The script list, made on first use and kept.
     TStringList *ScriptList();
-    bool HasScriptList() const { return bool(m_scriptList); }
+    bool HasScriptList() const { return bool(FScriptList); }
 
     // Dataset bridge (defined in MemoryDataSetBridge.cpp).
     void OpenFields();
@@ -411,15 +411,15 @@ private:
     void readBlobRecords(TLoad &load, QIODevice *device);
     void commitLoad(TLoad &load);
 
-    std::unique_ptr<TMFields> m_fields;
-    bool m_bof = true;
-    bool m_eof = true;
-    bool m_needProcessBlob = true;
-    bool m_blobToBase64 = true;
-    bool m_needSQLScript = false;
-    TDataSet *m_dataSet = nullptr;
-    QString m_tableName, m_aliasName, m_about, m_hint, m_dataString;
-    std::unique_ptr<TStringList> m_scriptList;
-    QStringConverter::Encoding m_textEncoding = QStringConverter::System;
-    QStringConverter::Encoding m_scriptEncoding = QStringConverter::System;
+    std::unique_ptr<TMFields> FFields;
+    bool FBof = true;
+    bool FEof = true;
+    bool FNeedProcessBlob = true;
+    bool FBlobToBase64 = true;
+    bool FNeedSQLScript = false;
+    TDataSet *FDataSet = nullptr;
+    QString FTableName, FAliasName, FAbout, FHint, FDataString;
+    std::unique_ptr<TStringList> FScriptList;
+    QStringConverter::Encoding FTextEncoding = QStringConverter::System;
+    QStringConverter::Encoding FScriptEncoding = QStringConverter::System;
 };

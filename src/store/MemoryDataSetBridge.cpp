@@ -86,25 +86,25 @@ void postCell(TMField *f, TDataSetField *target, bool needProcessBlob, QBuffer &
 
 void TQavMemoryDataSet::OpenFields()
 {
-    TDataSet *ds = requireDataSet(m_dataSet);
+    TDataSet *ds = requireDataSet(FDataSet);
     activate(ds);
     Clear();
     for (int i = 0; i < ds->FieldCount(); ++i) {
         const TDataSetField *df = ds->Fields(i);
-        m_fields->Add(df->FieldName(), df->DataType());
+        FFields->Add(df->FieldName(), df->DataType());
     }
 }
 
 void TQavMemoryDataSet::OpenData()
 {
-    TDataSet *ds = requireDataSet(m_dataSet);
+    TDataSet *ds = requireDataSet(FDataSet);
     activate(ds);
     QBuffer scratch;
     ds->First();
     while (!ds->Eof()) {
         Append();
-        for (int i = 0; i < m_fields->Count(); ++i) {
-            TMField *f = m_fields->Items(i);
+        for (int i = 0; i < FFields->Count(); ++i) {
+            TMField *f = FFields->Items(i);
             fillCell(f, ds->FieldByName(f->FieldName()), scratch);
         }
         ds->Next();
@@ -115,14 +115,14 @@ void TQavMemoryDataSet::OpenData()
 
 void TQavMemoryDataSet::Open()
 {
-    TDataSet *ds = requireDataSet(m_dataSet);
+    TDataSet *ds = requireDataSet(FDataSet);
     OpenFields();
     QBuffer scratch;
     ds->First();
     while (!ds->Eof()) {
         Append();
-        for (int i = 0; i < m_fields->Count(); ++i)
-            fillCell(m_fields->Items(i), ds->Fields(i), scratch);
+        for (int i = 0; i < FFields->Count(); ++i)
+            fillCell(FFields->Items(i), ds->Fields(i), scratch);
         ds->Next();
     }
     if (NeedSQLScript())
@@ -131,7 +131,7 @@ void TQavMemoryDataSet::Open()
 
 void TQavMemoryDataSet::Post()
 {
-    TDataSet *ds = requireDataSet(m_dataSet);
+    TDataSet *ds = requireDataSet(FDataSet);
     activate(ds);
     const int rows = RecordCount();
     if (rows <= 0)
@@ -141,8 +141,8 @@ void TQavMemoryDataSet::Post()
     // Every field must have its namesake before any record is deleted, so a
     // mismatch cannot leave the dataset emptied.
     std::vector<TDataSetField *> targets;
-    for (int i = 0; i < m_fields->Count(); ++i)
-        targets.push_back(ds->FieldByName(m_fields->Items(i)->FieldName()));
+    for (int i = 0; i < FFields->Count(); ++i)
+        targets.push_back(ds->FieldByName(FFields->Items(i)->FieldName()));
 
     QBuffer scratch;
     ds->StartTransaction();
@@ -153,8 +153,8 @@ void TQavMemoryDataSet::Post()
         for (int row = 0; row < rows; ++row) {
             Items(row);
             ds->Append();
-            for (int i = 0; i < m_fields->Count(); ++i)
-                postCell(m_fields->Items(i), targets[size_t(i)], m_needProcessBlob, scratch);
+            for (int i = 0; i < FFields->Count(); ++i)
+                postCell(FFields->Items(i), targets[size_t(i)], FNeedProcessBlob, scratch);
             ds->Post();
         }
         ds->Commit();
@@ -171,12 +171,12 @@ void TQavMemoryDataSet::Post()
 
 void TQavMemoryDataSet::AddCurRow(QBuffer *MemoryStream)
 {
-    TDataSet *ds = requireDataSet(m_dataSet);
+    TDataSet *ds = requireDataSet(FDataSet);
     QBuffer local;
     QBuffer &scratch = MemoryStream ? *MemoryStream : local;
     Append();
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
         fillCell(f, ds->FieldByName(f->FieldName()), scratch);
     }
 }
@@ -185,8 +185,8 @@ void TQavMemoryDataSet::CopyOneRecord(TDataSet *SourCds)
 {
     TDataSet *ds = requireDataSet(SourCds);
     Append();
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
         if (const TDataSetField *source = ds->FindField(f->FieldName()))
             f->SetAsString(source->AsString());
     }
@@ -197,8 +197,8 @@ void TQavMemoryDataSet::CopyToOneRecord(TDataSet *TargetCds)
     TDataSet *ds = requireDataSet(TargetCds);
     if (ds->State() != TDataSetState::dsEdit && ds->State() != TDataSetState::dsInsert)
         ds->Edit();
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        TMField *f = FFields->Items(i);
         if (TDataSetField *target = ds->FindField(f->FieldName()))
             target->SetAsString(f->AsString());
     }

@@ -105,49 +105,49 @@ class TextBlockWriter
 {
 public:
     TextBlockWriter(QStringConverter::Encoding encoding, std::function<void(QByteArrayView)> sink)
-        : m_encoder(encoding), m_sink(std::move(sink))
+        : FEncoder(encoding), FSink(std::move(sink))
     {
         put(TextUnits::ByteOrderMark(encoding));
     }
-    Text16 &text() { return m_text; }
+    Text16 &text() { return FText; }
     // Pieces end at line ends, so no character is ever split between two.
     void lineDone()
     {
-        m_text += u"\r\n";
-        if (m_text.size() >= kPiece)
+        FText += u"\r\n";
+        if (FText.size() >= kPiece)
             flush();
     }
     qint64 finish()
     {
         flush();
-        return m_bytes;
+        return FBytes;
     }
 
 private:
     static constexpr size_t kPiece = 1 << 16;
     void flush()
     {
-        if (m_text.empty())
+        if (FText.empty())
             return;
-        const QStringView view(m_text.data(), qsizetype(m_text.size()));
-        m_out.resize(m_encoder.requiredSpace(view.size()));
-        char *end = m_encoder.appendToBuffer(m_out.data(), view);
-        put(QByteArrayView(m_out.constData(), end - m_out.constData()));
-        m_text.clear();
+        const QStringView view(FText.data(), qsizetype(FText.size()));
+        FOut.resize(FEncoder.requiredSpace(view.size()));
+        char *end = FEncoder.appendToBuffer(FOut.data(), view);
+        put(QByteArrayView(FOut.constData(), end - FOut.constData()));
+        FText.clear();
     }
     void put(QByteArrayView bytes)
     {
         if (bytes.isEmpty())
             return;
-        m_sink(bytes);
-        m_bytes += bytes.size();
+        FSink(bytes);
+        FBytes += bytes.size();
     }
 
-    QStringEncoder m_encoder;
-    std::function<void(QByteArrayView)> m_sink;
-    Text16 m_text;
-    QByteArray m_out;
-    qint64 m_bytes = 0;
+    QStringEncoder FEncoder;
+    std::function<void(QByteArrayView)> FSink;
+    Text16 FText;
+    QByteArray FOut;
+    qint64 FBytes = 0;
 };
 
 // A row line's item back to a cell: its comma-text lines joined as a line list,
@@ -296,64 +296,64 @@ class DecodedLines
 {
 public:
     DecodedLines(ByteSource source, std::optional<QStringConverter::Encoding> given)
-        : m_source(std::move(source))
+        : FSource(std::move(source))
     {
         // enough bytes to see a byte-order mark
-        while (m_carry.size() < 4) {
-            const QByteArrayView piece = m_source();
+        while (FCarry.size() < 4) {
+            const QByteArrayView piece = FSource();
             if (piece.isEmpty()) {
-                m_sourceDone = true;
+                FSourceDone = true;
                 break;
             }
-            m_carry.append(piece);
+            FCarry.append(piece);
         }
-        QByteArrayView head(m_carry);
+        QByteArrayView head(FCarry);
         qsizetype mark = 0;
         if (given) {
-            m_encoding = *given;
+            FEncoding = *given;
             const QByteArray bom = TextUnits::ByteOrderMark(*given);
             if (!bom.isEmpty() && head.startsWith(bom))
                 mark = bom.size();
         } else if (const auto sniffed = TextUnits::SniffByteOrderMark(head)) {
-            m_encoding = sniffed->Encoding;
+            FEncoding = sniffed->Encoding;
             mark = sniffed->Size;
         } else {
-            m_encoding = QStringConverter::System;
+            FEncoding = QStringConverter::System;
         }
-        m_carry.remove(0, mark);
-        m_decoder = QStringDecoder(m_encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        FCarry.remove(0, mark);
+        FDecoder = QStringDecoder(FEncoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     }
 
-    QStringConverter::Encoding encoding() const { return m_encoding; }
+    QStringConverter::Encoding encoding() const { return FEncoding; }
 
     // The view stays valid until the next call.
     bool next(QStringView &line)
     {
         while (true) {
-            const size_t n = m_text.size();
-            size_t i = m_scan;
-            const char16_t *t = m_text.data();
+            const size_t n = FText.size();
+            size_t i = FScan;
+            const char16_t *t = FText.data();
             while (i < n && t[i] != u'\r' && t[i] != u'\n')
                 ++i;
-            m_scan = i;
+            FScan = i;
             if (i < n) {
                 // a CR at the end may be half of a CR LF still to come
-                if (t[i] == u'\r' && i + 1 == n && !m_done) {
+                if (t[i] == u'\r' && i + 1 == n && !FDone) {
                     fill();
                     continue;
                 }
-                line = QStringView(t + m_pos, qsizetype(i - m_pos));
-                m_pos = i + 1 + ((t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 1 : 0);
-                m_scan = m_pos;
+                line = QStringView(t + FPos, qsizetype(i - FPos));
+                FPos = i + 1 + ((t[i] == u'\r' && i + 1 < n && t[i + 1] == u'\n') ? 1 : 0);
+                FScan = FPos;
                 return true;
             }
-            if (!m_done) {
+            if (!FDone) {
                 fill();
                 continue;
             }
-            if (m_pos < n) {
-                line = QStringView(t + m_pos, qsizetype(n - m_pos));
-                m_pos = m_scan = n;
+            if (FPos < n) {
+                line = QStringView(t + FPos, qsizetype(n - FPos));
+                FPos = FScan = n;
                 return true;
             }
             return false;
@@ -364,50 +364,50 @@ private:
     void fill()
     {
         // drop what has been handed out; what is left is part of one line
-        m_text.erase(0, m_pos);
-        m_scan -= m_pos;
-        m_pos = 0;
+        FText.erase(0, FPos);
+        FScan -= FPos;
+        FPos = 0;
         QByteArrayView piece;
-        if (!m_sourceDone) {
-            piece = m_source();
+        if (!FSourceDone) {
+            piece = FSource();
             if (piece.isEmpty())
-                m_sourceDone = true;
+                FSourceDone = true;
         }
         QByteArrayView input = piece;
-        if (!m_carry.isEmpty()) {
-            m_carry.append(piece);
-            input = m_carry;
+        if (!FCarry.isEmpty()) {
+            FCarry.append(piece);
+            input = FCarry;
         }
         qsizetype cut = input.size();
-        if (!m_sourceDone)
-            cut = safeCut(input, m_encoding);
+        if (!FSourceDone)
+            cut = safeCut(input, FEncoding);
         else
-            m_done = true;
+            FDone = true;
         decode(input.first(cut));
         QByteArray rest = input.sliced(cut).toByteArray();
-        m_carry = std::move(rest);
+        FCarry = std::move(rest);
     }
 
     void decode(QByteArrayView bytes)
     {
         if (bytes.isEmpty())
             return;
-        const size_t old = m_text.size();
-        m_text.resize(old + size_t(m_decoder.requiredSpace(bytes.size())));
-        QChar *begin = reinterpret_cast<QChar *>(m_text.data());
-        QChar *end = m_decoder.appendToBuffer(begin + old, bytes);
-        m_text.resize(size_t(end - begin));
+        const size_t old = FText.size();
+        FText.resize(old + size_t(FDecoder.requiredSpace(bytes.size())));
+        QChar *begin = reinterpret_cast<QChar *>(FText.data());
+        QChar *end = FDecoder.appendToBuffer(begin + old, bytes);
+        FText.resize(size_t(end - begin));
     }
 
-    ByteSource m_source;
-    QStringConverter::Encoding m_encoding = QStringConverter::System;
-    QStringDecoder m_decoder;
-    QByteArray m_carry;
-    std::u16string m_text;
-    size_t m_pos = 0;  // start of the next line in m_text
-    size_t m_scan = 0; // how far the search for a line end has got
-    bool m_sourceDone = false;
-    bool m_done = false;
+    ByteSource FSource;
+    QStringConverter::Encoding FEncoding = QStringConverter::System;
+    QStringDecoder FDecoder;
+    QByteArray FCarry;
+    std::u16string FText;
+    size_t FPos = 0;  // start of the next line in FText
+    size_t FScan = 0; // how far the search for a line end has got
+    bool FSourceDone = false;
+    bool FDone = false;
 };
 
 void writeAll(QIODevice *device, QByteArrayView bytes)
@@ -484,8 +484,8 @@ qint32 checkedLength(qsizetype size)
 QString TQavMemoryDataSet::CommaText() const
 {
     QStringList items;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        const TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const TMField *f = FFields->Items(i);
         items.append(FieldTypeName(f->DataType()) + u'*' + f->FieldName());
         items.append(f->CommaText());
     }
@@ -508,7 +508,7 @@ void TQavMemoryDataSet::SetCommaText(const QString &Value)
         const qsizetype star = head.indexOf(u'*');
         const QStringView typeName = star >= 0 ? QStringView(head).left(star) : QStringView(head);
         const QString name = TextUnits::Trim(star >= 0 ? QStringView(head).mid(star + 1) : QStringView(head)).toString();
-        m_fields->Add(name, FieldTypeFromName(TextUnits::Trim(typeName)).value_or(ftString));
+        FFields->Add(name, FieldTypeFromName(TextUnits::Trim(typeName)).value_or(ftString));
         FieldByName(name)->SetCommaText(items.at(i + 1));
     }
     First();
@@ -517,8 +517,8 @@ void TQavMemoryDataSet::SetCommaText(const QString &Value)
 QString TQavMemoryDataSet::CommaTextEx() const
 {
     QStringList items;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        const TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const TMField *f = FFields->Items(i);
         items.append(f->FieldName());
         items.append(f->GetCommaTextEx());
     }
@@ -527,13 +527,13 @@ QString TQavMemoryDataSet::CommaTextEx() const
 
 void TQavMemoryDataSet::SetCommaTextEx(const QString &Value)
 {
-    m_fields->Clear();
+    FFields->Clear();
     const QStringList rows = TStringList::ParseCommaText(Value);
     if (rows.isEmpty())
         return;
     const qsizetype columns = TStringList::ParseCommaText(rows.first()).size();
     for (qsizetype j = 0; j < columns; ++j)
-        m_fields->Add(QString::number(j), ftString);
+        FFields->Add(QString::number(j), ftString);
     for (const QString &row : rows) {
         Append();
         TCommaReader reader(row);
@@ -547,9 +547,9 @@ void TQavMemoryDataSet::SetCommaTextEx(const QString &Value)
 
 void TQavMemoryDataSet::buildLineForm(std::u16string &out, const std::function<void()> &lineDone)
 {
-    const int fieldCount = m_fields->Count();
+    const int fieldCount = FFields->Count();
     for (int i = 0; i < fieldCount; ++i) {
-        const TMField *f = m_fields->Items(i);
+        const TMField *f = FFields->Items(i);
         if (i > 0)
             out += u'\x02';
         append(out, f->FieldName());
@@ -565,7 +565,7 @@ void TQavMemoryDataSet::buildLineForm(std::u16string &out, const std::function<v
         for (int i = 0; i < fieldCount; ++i) {
             if (i > 0)
                 out += u',';
-            appendRowItem(out, m_fields->Items(i)->commonReadView(r, scratch), fieldCount == 1);
+            appendRowItem(out, FFields->Items(i)->commonReadView(r, scratch), fieldCount == 1);
         }
         lineDone();
     }
@@ -630,8 +630,8 @@ void TQavMemoryDataSet::readLineForm(TLoad &load, const std::function<bool(QStri
             fields.Add(parts.at(i), FieldTypeFromName(TextUnits::Trim(parts.at(i + 1))).value_or(ftString));
         }
     } else {
-        for (int i = 0; i < m_fields->Count(); ++i)
-            fields.Add(m_fields->Items(i)->FieldName(), m_fields->Items(i)->DataType());
+        for (int i = 0; i < FFields->Count(); ++i)
+            fields.Add(FFields->Items(i)->FieldName(), FFields->Items(i)->DataType());
     }
     const int fieldCount = fields.Count();
     qint64 units = headerLine.size() + 1, cells = 0;
@@ -671,13 +671,13 @@ void TQavMemoryDataSet::readTextBlock(TLoad &load, const std::function<QByteArra
 void TQavMemoryDataSet::commitLoad(TLoad &load)
 {
     NeedSingleQuotes = false;
-    m_textEncoding = load.textEncoding;
+    FTextEncoding = load.textEncoding;
     if (load.readText) {
         if (load.replacesFields) {
-            m_fields.swap(load.fields);
+            FFields.swap(load.fields);
         } else {
-            for (int i = 0; i < m_fields->Count(); ++i) {
-                TMField *to = m_fields->Items(i);
+            for (int i = 0; i < FFields->Count(); ++i) {
+                TMField *to = FFields->Items(i);
                 const TMField *from = load.fields->Items(i);
                 for (int r = 0; r < from->CellCount(); ++r)
                     to->appendCell(from->cellView(r));
@@ -685,13 +685,13 @@ void TQavMemoryDataSet::commitLoad(TLoad &load)
         }
     }
     if (load.tableName)
-        m_tableName = *load.tableName;
+        FTableName = *load.tableName;
     if (load.script) {
-        m_scriptEncoding = load.script->second;
+        FScriptEncoding = load.script->second;
         ScriptList()->SetText(load.script->first);
     }
     for (TLoad::Blob &b : load.blobs) {
-        TMField *f = m_fields->Items(b.field);
+        TMField *f = FFields->Items(b.field);
         f->setCell(b.row, QString::number(f->HoldBlobBuffer(b.bytes)));
     }
 }
@@ -727,9 +727,9 @@ void TQavMemoryDataSet::writePackaged(QIODevice *device, QStringConverter::Encod
 
     QByteArray script;
     QByteArray block;
-    if (m_needSQLScript && m_scriptList) {
-        script = encodeText(m_scriptList->Text(), m_scriptEncoding);
-        appendNameArea(block, m_tableName);
+    if (FNeedSQLScript && FScriptList) {
+        script = encodeText(FScriptList->Text(), FScriptEncoding);
+        appendNameArea(block, FTableName);
     } else {
         appendNameArea(block, QString());
     }
@@ -737,10 +737,10 @@ void TQavMemoryDataSet::writePackaged(QIODevice *device, QStringConverter::Encod
     writeAll(device, block);
     writeAll(device, script);
 
-    if (m_blobToBase64)
+    if (FBlobToBase64)
         return;
-    for (int i = 0; i < m_fields->Count(); ++i) {
-        const TMField *f = m_fields->Items(i);
+    for (int i = 0; i < FFields->Count(); ++i) {
+        const TMField *f = FFields->Items(i);
         if (f->DataType() != ftBlob)
             continue;
         for (int r = 0; r < f->CellCount(); ++r) {
@@ -778,7 +778,7 @@ void TQavMemoryDataSet::readBlobRecords(TLoad &load, QIODevice *device)
 {
     // The table the load will leave: its fields, and its rows after the new ones.
     const bool replaces = load.readText && load.replacesFields;
-    const TMFields &fields = replaces ? *load.fields : *m_fields;
+    const TMFields &fields = replaces ? *load.fields : *FFields;
     const int newRows = load.readText && load.fields->Count() > 0 ? load.fields->Items(0)->CellCount() : 0;
     const int rows = newRows + (replaces ? 0 : std::max(RecordCount(), 0));
     while (!device->atEnd()) {
@@ -826,7 +826,7 @@ void TQavMemoryDataSet::SaveToFile(const QString &FileName, std::optional<QStrin
     QSaveFile file(FileName);
     if (!file.open(QIODevice::WriteOnly))
         throw EStoreFileError(QStringLiteral("Cannot create file \"%1\". %2").arg(FileName, file.errorString()));
-    if (m_needProcessBlob)
+    if (FNeedProcessBlob)
         writePackaged(&file, encoding);
     else
         writeTextBlock(&file, encoding);
@@ -840,7 +840,7 @@ void TQavMemoryDataSet::LoadFromFile(const QString &FileName, std::optional<QStr
     if (!file.open(QIODevice::ReadOnly))
         throw EStoreFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(FileName, file.errorString()));
     TLoad load(this);
-    if (m_needProcessBlob) {
+    if (FNeedProcessBlob) {
         readPackaged(load, &file);
     } else {
         readTextBlock(load, deviceSource(&file, -1), Encoding.value_or(QStringConverter::Utf8));
@@ -853,16 +853,16 @@ void TQavMemoryDataSet::LoadFromFile(const QString &FileName, std::optional<QStr
 
 void TQavMemoryDataSet::SaveToStream(QIODevice *Stream)
 {
-    if (m_needProcessBlob)
-        writePackaged(Stream, m_textEncoding);
+    if (FNeedProcessBlob)
+        writePackaged(Stream, FTextEncoding);
     else
-        writeTextBlock(Stream, m_textEncoding);
+        writeTextBlock(Stream, FTextEncoding);
 }
 
 void TQavMemoryDataSet::LoadFromStream(QIODevice *Stream)
 {
     TLoad load(this);
-    if (m_needProcessBlob)
+    if (FNeedProcessBlob)
         readPackaged(load, Stream);
     else
         readTextBlock(load, deviceSource(Stream, -1), std::nullopt);

@@ -106,10 +106,10 @@ class TSqlDataSet::Field : public TDataSetField
 {
 public:
     Field(TSqlDataSet *owner, int column, QString name, TFieldType type)
-        : m_owner(owner), m_column(column), m_name(std::move(name)), m_type(type) {}
+        : FOwner(owner), FColumn(column), FName(std::move(name)), FType(type) {}
 
-    QString FieldName() const override { return m_name; }
-    TFieldType DataType() const override { return m_type; }
+    QString FieldName() const override { return FName; }
+    TFieldType DataType() const override { return FType; }
     bool IsNull() const override { return raw().isNull(); }
 
     QString AsString() const override
@@ -117,15 +117,15 @@ public:
         const QVariant &v = raw();
         if (v.isNull())
             return QString();
-        if (m_type == ftBoolean)
+        if (FType == ftBoolean)
             return AsBoolean() ? QStringLiteral("1") : QStringLiteral("0");
-        if (isDateType(m_type)) {
+        if (isDateType(FType)) {
             const QDateTime dt = AsDateTime();
-            return dt.isValid() ? localeDateText(m_type, dt) : v.toString();
+            return dt.isValid() ? localeDateText(FType, dt) : v.toString();
         }
-        if (m_type == ftBlob)
+        if (FType == ftBlob)
             return QString::fromLatin1(v.toByteArray().toBase64());
-        if (isFloatType(m_type) && v.canConvert<double>()) {
+        if (isFloatType(FType) && v.canConvert<double>()) {
             QLocale locale;
             locale.setNumberOptions(QLocale::OmitGroupSeparator);
             return locale.toString(v.toDouble(), 'g', 15);
@@ -138,8 +138,8 @@ public:
     void SetAsString(const QString &Value) override
     {
         const QString s = TextUnits::Trim(Value).toString();
-        if (m_type == ftString || m_type == ftWideString || m_type == ftMemo || m_type == ftWideMemo
-            || m_type == ftFixedChar || m_type == ftFixedWideChar || m_type == ftUnknown) {
+        if (FType == ftString || FType == ftWideString || FType == ftMemo || FType == ftWideMemo
+            || FType == ftFixedChar || FType == ftFixedWideChar || FType == ftUnknown) {
             set(Value);
             return;
         }
@@ -147,33 +147,33 @@ public:
             set(QVariant());
             return;
         }
-        if (m_type == ftBoolean) {
+        if (FType == ftBoolean) {
             if (s == u"1" || s.compare(u"true", Qt::CaseInsensitive) == 0)
                 set(1);
             else if (s == u"0" || s.compare(u"false", Qt::CaseInsensitive) == 0)
                 set(0);
             else
-                refuse(Value, m_name, "Boolean");
-        } else if (isDateType(m_type)) {
+                refuse(Value, FName, "Boolean");
+        } else if (isDateType(FType)) {
             const QDateTime dt = parseDateTime(s);
             if (!dt.isValid())
-                refuse(Value, m_name, "date and time");
-            set(storedDateText(m_type, dt));
-        } else if (m_type == ftBlob) {
+                refuse(Value, FName, "date and time");
+            set(storedDateText(FType, dt));
+        } else if (FType == ftBlob) {
             set(PubSys::DecodeBase64(s.toUtf8()));
-        } else if (isIntegerType(m_type)) {
+        } else if (isIntegerType(FType)) {
             bool ok = false;
             const qlonglong n = s.toLongLong(&ok);
             if (!ok)
-                refuse(Value, m_name, "integer");
+                refuse(Value, FName, "integer");
             set(n);
-        } else if (isFloatType(m_type)) {
+        } else if (isFloatType(FType)) {
             bool ok = false;
             double d = QLocale().toDouble(s, &ok);
             if (!ok)
                 d = s.toDouble(&ok);
             if (!ok)
-                refuse(Value, m_name, "number");
+                refuse(Value, FName, "number");
             set(d);
         } else {
             set(Value);
@@ -194,7 +194,7 @@ public:
 
     void SetAsBoolean(bool Value) override
     {
-        if (m_type == ftBoolean || isIntegerType(m_type) || isFloatType(m_type))
+        if (FType == ftBoolean || isIntegerType(FType) || isFloatType(FType))
             set(Value ? 1 : 0);
         else
             SetAsString(Value ? QStringLiteral("1") : QStringLiteral("0"));
@@ -221,22 +221,22 @@ public:
     void LoadFromStream(QIODevice *Stream) override
     {
         if (!Stream || !Stream->seek(0))
-            throw EDataSetError(QStringLiteral("Cannot read the stream for field '%1'").arg(m_name));
+            throw EDataSetError(QStringLiteral("Cannot read the stream for field '%1'").arg(FName));
         const QByteArray bytes = Stream->readAll();
-        if (m_type == ftBlob || m_type == ftBytes || m_type == ftVarBytes || m_type == ftGraphic)
+        if (FType == ftBlob || FType == ftBytes || FType == ftVarBytes || FType == ftGraphic)
             set(bytes.isEmpty() ? QVariant() : QVariant(bytes));
         else
             SetAsString(QString::fromUtf8(bytes));
     }
 
 private:
-    const QVariant &raw() const { return m_owner->value(m_column); }
-    void set(const QVariant &v) { m_owner->setValue(m_column, v); }
+    const QVariant &raw() const { return FOwner->value(FColumn); }
+    void set(const QVariant &v) { FOwner->setValue(FColumn, v); }
 
-    TSqlDataSet *m_owner;
-    int m_column;
-    QString m_name;
-    TFieldType m_type;
+    TSqlDataSet *FOwner;
+    int FColumn;
+    QString FName;
+    TFieldType FType;
 };
 
 // ---- Types and names -----------------------------------------------------------
@@ -294,34 +294,34 @@ QString TSqlDataSet::QuoteIdentifier(const QString &Name)
 // ---- Connection --------------------------------------------------------------------
 
 TSqlDataSet::TSqlDataSet(const QString &DatabaseFile, const QString &TableName)
-    : m_file(DatabaseFile), m_table(TableName),
-      m_connection(QStringLiteral("larkspire-sqldataset-%1").arg(++g_connectionSerial))
+    : FFile(DatabaseFile), FTable(TableName),
+      FConnection(QStringLiteral("larkspire-sqldataset-%1").arg(++g_connectionSerial))
 {
 }
 
 TSqlDataSet::~TSqlDataSet()
 {
-    m_fields.clear();
-    if (QSqlDatabase::contains(m_connection)) {
+    FFields.clear();
+    if (QSqlDatabase::contains(FConnection)) {
         {
-            QSqlDatabase db = QSqlDatabase::database(m_connection, false);
-            if (m_inTransaction)
+            QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+            if (FInTransaction)
                 db.rollback();
             db.close();
         }
-        QSqlDatabase::removeDatabase(m_connection);
+        QSqlDatabase::removeDatabase(FConnection);
     }
 }
 
 QSqlDatabase TSqlDataSet::database() const
 {
-    if (!QSqlDatabase::contains(m_connection)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
-        db.setDatabaseName(m_file);
+    if (!QSqlDatabase::contains(FConnection)) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
+        db.setDatabaseName(FFile);
     }
-    QSqlDatabase db = QSqlDatabase::database(m_connection, false);
+    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     if (!db.isOpen() && !db.open())
-        throw EDataSetError(QStringLiteral("Cannot open database '%1': %2").arg(m_file, db.lastError().text()));
+        throw EDataSetError(QStringLiteral("Cannot open database '%1': %2").arg(FFile, db.lastError().text()));
     return db;
 }
 
@@ -374,106 +374,106 @@ void TSqlDataSet::CreateTable(const QString &DatabaseFile, const QString &TableN
 
 void TSqlDataSet::Open()
 {
-    if (m_active)
+    if (FActive)
         return;
     QSqlDatabase db = database();
     QSqlQuery exists = run(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                           {m_table});
+                           {FTable});
     if (!exists.next())
-        throw EDataSetError(QStringLiteral("Table '%1' not found in '%2'").arg(m_table, m_file));
+        throw EDataSetError(QStringLiteral("Table '%1' not found in '%2'").arg(FTable, FFile));
 
-    m_fields.clear();
-    QSqlQuery info = run(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(m_table)));
+    FFields.clear();
+    QSqlQuery info = run(db, QStringLiteral("PRAGMA table_info(%1)").arg(QuoteIdentifier(FTable)));
     while (info.next()) {
         const QString name = info.value(1).toString();
         const TFieldType type = FieldTypeOf(info.value(2).toString());
-        m_fields.push_back(std::make_unique<Field>(this, int(m_fields.size()), name, type));
+        FFields.push_back(std::make_unique<Field>(this, int(FFields.size()), name, type));
     }
     loadRows();
-    m_active = true;
-    m_state = TDataSetState::dsBrowse;
-    m_pos = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
+    FActive = true;
+    FState = TDataSetState::dsBrowse;
+    FPos = FRows.isEmpty() ? -1 : 0;
+    FEof = FRows.isEmpty();
 }
 
 void TSqlDataSet::loadRows()
 {
     QStringList cols;
-    for (const auto &f : m_fields)
+    for (const auto &f : FFields)
         cols.append(QuoteIdentifier(f->FieldName()));
     QSqlQuery q = run(database(), QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                      .arg(cols.join(QStringLiteral(", ")), QuoteIdentifier(m_table)));
-    m_rows.clear();
+                                      .arg(cols.join(QStringLiteral(", ")), QuoteIdentifier(FTable)));
+    FRows.clear();
     while (q.next()) {
         Row row;
         row.rowid = q.value(0).toLongLong();
-        row.values.reserve(qsizetype(m_fields.size()));
-        for (int i = 0; i < int(m_fields.size()); ++i)
+        row.values.reserve(qsizetype(FFields.size()));
+        for (int i = 0; i < int(FFields.size()); ++i)
             row.values.append(q.value(i + 1));
-        m_rows.append(std::move(row));
+        FRows.append(std::move(row));
     }
 }
 
 void TSqlDataSet::Close()
 {
-    m_active = false;
-    m_state = TDataSetState::dsInactive;
-    m_rows.clear();
-    m_buffer.clear();
-    m_pos = -1;
-    m_eof = true;
+    FActive = false;
+    FState = TDataSetState::dsInactive;
+    FRows.clear();
+    FBuffer.clear();
+    FPos = -1;
+    FEof = true;
 }
 
 void TSqlDataSet::checkActive() const
 {
-    if (!m_active)
+    if (!FActive)
         throw EDataSetError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
 void TSqlDataSet::checkBrowseMode()
 {
     checkActive();
-    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
         Post();
 }
 
 void TSqlDataSet::First()
 {
     checkBrowseMode();
-    m_pos = m_rows.isEmpty() ? -1 : 0;
-    m_eof = m_rows.isEmpty();
+    FPos = FRows.isEmpty() ? -1 : 0;
+    FEof = FRows.isEmpty();
 }
 
 void TSqlDataSet::Next()
 {
     checkBrowseMode();
-    if (m_pos + 1 < m_rows.size())
-        ++m_pos;
+    if (FPos + 1 < FRows.size())
+        ++FPos;
     else
-        m_eof = true;
+        FEof = true;
 }
 
 TDataSetField *TSqlDataSet::Fields(int Index) const
 {
-    return Index >= 0 && Index < int(m_fields.size()) ? m_fields[size_t(Index)].get() : nullptr;
+    return Index >= 0 && Index < int(FFields.size()) ? FFields[size_t(Index)].get() : nullptr;
 }
 
 const QVariant &TSqlDataSet::value(int column) const
 {
     static const QVariant null;
-    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
-        return m_buffer[column];
-    if (m_active && m_pos >= 0 && m_pos < m_rows.size())
-        return m_rows[m_pos].values[column];
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
+        return FBuffer[column];
+    if (FActive && FPos >= 0 && FPos < FRows.size())
+        return FRows[FPos].values[column];
     return null;
 }
 
 void TSqlDataSet::setValue(int column, const QVariant &v)
 {
-    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         throw EDataSetError(QStringLiteral("Dataset not in edit or insert mode"));
-    m_buffer[column] = v;
-    m_assigned[size_t(column)] = true;
+    FBuffer[column] = v;
+    FAssigned[size_t(column)] = true;
 }
 
 // ---- Changes ----------------------------------------------------------------------------
@@ -481,139 +481,139 @@ void TSqlDataSet::setValue(int column, const QVariant &v)
 void TSqlDataSet::Append()
 {
     checkBrowseMode();
-    m_buffer = QList<QVariant>(qsizetype(m_fields.size()));
-    m_assigned.assign(m_fields.size(), false);
-    m_state = TDataSetState::dsInsert;
-    m_eof = false;
+    FBuffer = QList<QVariant>(qsizetype(FFields.size()));
+    FAssigned.assign(FFields.size(), false);
+    FState = TDataSetState::dsInsert;
+    FEof = false;
 }
 
 void TSqlDataSet::Edit()
 {
     checkActive();
-    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert)
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
         return;
-    if (m_pos < 0 || m_pos >= m_rows.size()) {
+    if (FPos < 0 || FPos >= FRows.size()) {
         Append();
         return;
     }
-    m_buffer = m_rows[m_pos].values;
-    m_assigned.assign(m_fields.size(), false);
-    m_state = TDataSetState::dsEdit;
+    FBuffer = FRows[FPos].values;
+    FAssigned.assign(FFields.size(), false);
+    FState = TDataSetState::dsEdit;
 }
 
 void TSqlDataSet::Cancel()
 {
-    if (m_state == TDataSetState::dsEdit || m_state == TDataSetState::dsInsert) {
-        m_state = TDataSetState::dsBrowse;
-        m_buffer.clear();
-        m_eof = m_rows.isEmpty();
+    if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+        FState = TDataSetState::dsBrowse;
+        FBuffer.clear();
+        FEof = FRows.isEmpty();
     }
 }
 
 void TSqlDataSet::Post()
 {
     checkActive();
-    if (m_state != TDataSetState::dsEdit && m_state != TDataSetState::dsInsert)
+    if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
         return;
     QStringList cols;
     QList<QVariant> params;
-    for (size_t i = 0; i < m_fields.size(); ++i) {
-        if (!m_assigned[i])
+    for (size_t i = 0; i < FFields.size(); ++i) {
+        if (!FAssigned[i])
             continue;
-        cols.append(QuoteIdentifier(m_fields[i]->FieldName()));
-        params.append(m_buffer[qsizetype(i)]);
+        cols.append(QuoteIdentifier(FFields[i]->FieldName()));
+        params.append(FBuffer[qsizetype(i)]);
     }
     QSqlDatabase db = database();
-    if (m_state == TDataSetState::dsInsert) {
+    if (FState == TDataSetState::dsInsert) {
         QString sql;
         if (cols.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(m_table));
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(QuoteIdentifier(FTable));
         } else {
             QStringList marks(cols.size(), QStringLiteral("?"));
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(QuoteIdentifier(m_table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+                      .arg(QuoteIdentifier(FTable), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
         }
         QSqlQuery q = run(db, sql, params);
         const qint64 rowid = q.lastInsertId().toLongLong();
         // Read the row back so that defaults and type affinity show as stored.
         QStringList all;
-        for (const auto &f : m_fields)
+        for (const auto &f : FFields)
             all.append(QuoteIdentifier(f->FieldName()));
         QSqlQuery back = run(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                     .arg(all.join(QStringLiteral(", ")), QuoteIdentifier(m_table)),
+                                     .arg(all.join(QStringLiteral(", ")), QuoteIdentifier(FTable)),
                              {rowid});
         Row row;
         row.rowid = rowid;
         if (back.next())
-            for (int i = 0; i < int(m_fields.size()); ++i)
+            for (int i = 0; i < int(FFields.size()); ++i)
                 row.values.append(back.value(i));
         else
-            row.values = m_buffer;
-        m_rows.append(std::move(row));
-        m_pos = int(m_rows.size()) - 1;
+            row.values = FBuffer;
+        FRows.append(std::move(row));
+        FPos = int(FRows.size()) - 1;
     } else if (!cols.isEmpty()) {
         for (QString &c : cols)
             c += QStringLiteral(" = ?");
-        params.append(m_rows[m_pos].rowid);
-        run(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteIdentifier(m_table), cols.join(QStringLiteral(", "))),
+        params.append(FRows[FPos].rowid);
+        run(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteIdentifier(FTable), cols.join(QStringLiteral(", "))),
             params);
-        m_rows[m_pos].values = m_buffer;
+        FRows[FPos].values = FBuffer;
     }
-    m_state = TDataSetState::dsBrowse;
-    m_buffer.clear();
-    m_eof = false;
+    FState = TDataSetState::dsBrowse;
+    FBuffer.clear();
+    FEof = false;
 }
 
 void TSqlDataSet::Delete()
 {
     checkActive();
-    if (m_state == TDataSetState::dsInsert) {
+    if (FState == TDataSetState::dsInsert) {
         Cancel();
         return;
     }
     Cancel();
-    if (m_pos < 0 || m_pos >= m_rows.size())
+    if (FPos < 0 || FPos >= FRows.size())
         throw EDataSetError(QStringLiteral("Cannot perform this operation on an empty dataset"));
-    run(database(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(m_table)), {m_rows[m_pos].rowid});
-    m_rows.removeAt(m_pos);
-    if (m_pos >= m_rows.size())
-        m_pos = int(m_rows.size()) - 1;
-    m_eof = m_rows.isEmpty();
+    run(database(), QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(QuoteIdentifier(FTable)), {FRows[FPos].rowid});
+    FRows.removeAt(FPos);
+    if (FPos >= FRows.size())
+        FPos = int(FRows.size()) - 1;
+    FEof = FRows.isEmpty();
 }
 
 // ---- Transactions ----------------------------------------------------------------------
 
 void TSqlDataSet::StartTransaction()
 {
-    if (m_inTransaction)
+    if (FInTransaction)
         return;
     QSqlDatabase db = database();
     if (!db.transaction())
         throw EDataSetError(db.lastError().text());
-    m_inTransaction = true;
+    FInTransaction = true;
 }
 
 void TSqlDataSet::Commit()
 {
-    if (!m_inTransaction)
+    if (!FInTransaction)
         return;
     QSqlDatabase db = database();
     if (!db.commit())
         throw EDataSetError(db.lastError().text());
-    m_inTransaction = false;
+    FInTransaction = false;
 }
 
 void TSqlDataSet::Rollback()
 {
-    if (!m_inTransaction)
+    if (!FInTransaction)
         return;
     database().rollback();
-    m_inTransaction = false;
+    FInTransaction = false;
     // The cached records may hold changes that were just undone.
-    if (m_active) {
+    if (FActive) {
         Cancel();
         loadRows();
-        m_pos = m_rows.isEmpty() ? -1 : 0;
-        m_eof = m_rows.isEmpty();
+        FPos = FRows.isEmpty() ? -1 : 0;
+        FEof = FRows.isEmpty();
     }
 }

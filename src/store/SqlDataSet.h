@@ -29,30 +29,30 @@ public:
     TSqlDataSet(const TSqlDataSet &) = delete;
     TSqlDataSet &operator=(const TSqlDataSet &) = delete;
 
-    const QString &DatabaseFile() const { return m_file; }
-    const QString &TableName() const { return m_table; }
+    const QString &DatabaseFile() const { return FFile; }
+    const QString &TableName() const { return FTable; }
 
-    bool Active() const override { return m_active; }
+    bool Active() const override { return FActive; }
     void Open() override;
     void Close() override;
 
     void First() override;
     void Next() override;
-    bool Eof() const override { return m_eof; }
-    int RecordCount() const override { return int(m_rows.size()); }
+    bool Eof() const override { return FEof; }
+    int RecordCount() const override { return int(FRows.size()); }
 
     void Delete() override;
     void Append() override;
     void Edit() override;
     void Post() override;
     void Cancel() override;
-    TDataSetState State() const override { return m_state; }
+    TDataSetState State() const override { return FState; }
 
     void StartTransaction() override;
     void Commit() override;
     void Rollback() override;
 
-    int FieldCount() const override { return int(m_fields.size()); }
+    int FieldCount() const override { return int(FFields.size()); }
     TDataSetField *Fields(int Index) const override;
 
     // Makes the table in the file (created when missing) with one column per
@@ -80,16 +80,16 @@ private:
     const QVariant &value(int column) const;
     void setValue(int column, const QVariant &v);
 
-    QString m_file;
-    QString m_table;
-    QString m_connection;
-    bool m_active = false;
-    bool m_eof = true;
-    bool m_inTransaction = false;
-    TDataSetState m_state = TDataSetState::dsInactive;
-    std::vector<std::unique_ptr<Field>> m_fields;
-    QList<Row> m_rows;
-    int m_pos = -1;
-    QList<QVariant> m_buffer;     // the record being edited or inserted
-    std::vector<bool> m_assigned; // columns written since Edit/Append
+    QString FFile;
+    QString FTable;
+    QString FConnection;
+    bool FActive = false;
+    bool FEof = true;
+    bool FInTransaction = false;
+    TDataSetState FState = TDataSetState::dsInactive;
+    std::vector<std::unique_ptr<Field>> FFields;
+    QList<Row> FRows;
+    int FPos = -1;
+    QList<QVariant> FBuffer;     // the record being edited or inserted
+    std::vector<bool> FAssigned; // columns written since Edit/Append
 };

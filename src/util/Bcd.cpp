@@ -51,16 +51,16 @@ bool TBcd::TryParse(const QString &text, QChar decimalSeparator, TBcd *out)
     const qsizetype n = number.size();
     TBcd r;
     if (i < n && (number[i] == u'-' || number[i] == u'+')) {
-        r.m_negative = number[i] == u'-';
+        r.FNegative = number[i] == u'-';
         ++i;
     }
     bool seenPoint = false, seenDigit = false;
     for (; i < n; ++i) {
         const QChar c = number[i];
         if (c >= u'0' && c <= u'9') {
-            r.m_digits.append(char(c.unicode() - u'0'));
+            r.FDigits.append(char(c.unicode() - u'0'));
             if (seenPoint)
-                ++r.m_scale;
+                ++r.FScale;
             seenDigit = true;
         } else if (c == decimalSeparator && !seenPoint) {
             seenPoint = true;
@@ -86,18 +86,18 @@ TBcd TBcd::FromString(const QString &text, QChar decimalSeparator)
 
 void TBcd::Normalize()
 {
-    while (m_scale > 0 && !m_digits.isEmpty() && m_digits.back() == 0) {
-        m_digits.chop(1);
-        --m_scale;
+    while (FScale > 0 && !FDigits.isEmpty() && FDigits.back() == 0) {
+        FDigits.chop(1);
+        --FScale;
     }
     qsizetype lead = 0;
-    while (lead < m_digits.size() - m_scale && m_digits[lead] == 0)
+    while (lead < FDigits.size() - FScale && FDigits[lead] == 0)
         ++lead;
-    m_digits.remove(0, lead);
-    if (std::all_of(m_digits.cbegin(), m_digits.cend(), [](char d) { return d == 0; })) {
-        m_digits.clear();
-        m_scale = 0;
-        m_negative = false;
+    FDigits.remove(0, lead);
+    if (std::all_of(FDigits.cbegin(), FDigits.cend(), [](char d) { return d == 0; })) {
+        FDigits.clear();
+        FScale = 0;
+        FNegative = false;
     }
 }
 
@@ -106,46 +106,46 @@ QString TBcd::ToString(QChar decimalSeparator) const
     if (IsZero())
         return QStringLiteral("0");
     QString s;
-    if (m_negative)
+    if (FNegative)
         s += u'-';
-    const qsizetype intDigits = m_digits.size() - m_scale;
+    const qsizetype intDigits = FDigits.size() - FScale;
     if (intDigits <= 0)
         s += u'0';
     for (qsizetype i = 0; i < intDigits; ++i)
-        s += QChar(u'0' + m_digits[i]);
-    if (m_scale > 0) {
+        s += QChar(u'0' + FDigits[i]);
+    if (FScale > 0) {
         s += decimalSeparator;
         for (qsizetype i = intDigits; i < 0; ++i)
             s += u'0';
-        for (qsizetype i = std::max<qsizetype>(intDigits, 0); i < m_digits.size(); ++i)
-            s += QChar(u'0' + m_digits[i]);
+        for (qsizetype i = std::max<qsizetype>(intDigits, 0); i < FDigits.size(); ++i)
+            s += QChar(u'0' + FDigits[i]);
     }
     return s;
 }
 
 TBcd operator+(const TBcd &a, const TBcd &b)
 {
-    const int scale = std::max(a.m_scale, b.m_scale);
-    const qsizetype intLen = std::max(a.m_digits.size() - a.m_scale, b.m_digits.size() - b.m_scale);
+    const int scale = std::max(a.FScale, b.FScale);
+    const qsizetype intLen = std::max(a.FDigits.size() - a.FScale, b.FDigits.size() - b.FScale);
     auto align = [&](const TBcd &x) {
-        const qsizetype xInt = x.m_digits.size() - x.m_scale;
+        const qsizetype xInt = x.FDigits.size() - x.FScale;
         QByteArray d(intLen - xInt, 0);
-        d += x.m_digits;
-        d += QByteArray(scale - x.m_scale, 0);
+        d += x.FDigits;
+        d += QByteArray(scale - x.FScale, 0);
         return d;
     };
     const QByteArray da = align(a), db = align(b);
     TBcd r;
-    r.m_scale = scale;
-    if (a.m_negative == b.m_negative) {
-        r.m_digits = addAligned(da, db);
-        r.m_negative = a.m_negative;
+    r.FScale = scale;
+    if (a.FNegative == b.FNegative) {
+        r.FDigits = addAligned(da, db);
+        r.FNegative = a.FNegative;
     } else if (compareAligned(da, db) >= 0) {
-        r.m_digits = subAligned(da, db);
-        r.m_negative = a.m_negative;
+        r.FDigits = subAligned(da, db);
+        r.FNegative = a.FNegative;
     } else {
-        r.m_digits = subAligned(db, da);
-        r.m_negative = b.m_negative;
+        r.FDigits = subAligned(db, da);
+        r.FNegative = b.FNegative;
     }
     r.Normalize();
     return r;
@@ -153,5 +153,5 @@ TBcd operator+(const TBcd &a, const TBcd &b)
 
 bool operator==(const TBcd &a, const TBcd &b)
 {
-    return a.m_negative == b.m_negative && a.m_scale == b.m_scale && a.m_digits == b.m_digits;
+    return a.FNegative == b.FNegative && a.FScale == b.FScale && a.FDigits == b.FDigits;
 }

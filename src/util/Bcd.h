@@ -20,9 +20,9 @@ public:
     // Shortest exact text: no leading zeros, no trailing fraction zeros, "0" for zero.
     QString ToString(QChar decimalSeparator = QChar(u'.')) const;
 
-    bool IsZero() const { return m_digits.isEmpty(); }
-    bool IsNegative() const { return m_negative; }
-    int Scale() const { return m_scale; }
+    bool IsZero() const { return FDigits.isEmpty(); }
+    bool IsNegative() const { return FNegative; }
+    int Scale() const { return FScale; }
 
     friend TBcd operator+(const TBcd &a, const TBcd &b);
     friend bool operator==(const TBcd &a, const TBcd &b);
@@ -30,7 +30,7 @@ public:
 private:
     void Normalize();
 
-    bool m_negative = false;
-    QByteArray m_digits; // most significant first, values 0..9; empty means zero
-    int m_scale = 0;     // how many of m_digits lie after the decimal point
+    bool FNegative = false;
+    QByteArray FDigits; // most significant first, values 0..9; empty means zero
+    int FScale = 0;     // how many of FDigits lie after the decimal point
 };

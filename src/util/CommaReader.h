@@ -19,8 +19,8 @@ public:
 private:
     void SkipBlanks();
 
-    QStringView m_text;
-    qsizetype m_p = 0;
-    bool m_pendingEmpty = false;
-    QString m_scratch;
+    QStringView FText;
+    qsizetype FP = 0;
+    bool FPendingEmpty = false;
+    QString FScratch;
 };

@@ -82,15 +82,15 @@ QString LongTimeFormat(const QLocale &locale)
 }
 
 TDateTimeForm::TDateTimeForm(const QLocale &locale)
-    : m_locale(locale), m_date(ShortDateFormat(locale)), m_time(LongTimeFormat(locale))
+    : FLocale(locale), FDate(ShortDateFormat(locale)), FTime(LongTimeFormat(locale))
 {
 }
 
 QString TDateTimeForm::Format(const QDateTime &moment) const
 {
-    QString text = m_locale.toString(moment.date(), m_date);
+    QString text = FLocale.toString(moment.date(), FDate);
     if (moment.time().isValid() && moment.time() != QTime(0, 0))
-        text += u' ' + m_locale.toString(moment.time(), m_time);
+        text += u' ' + FLocale.toString(moment.time(), FTime);
     return text;
 }
 

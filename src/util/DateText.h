@@ -24,15 +24,15 @@ class TDateTimeForm
 {
 public:
     explicit TDateTimeForm(const QLocale &locale = QLocale::c());
-    const QLocale &Locale() const { return m_locale; }
-    const QString &DatePattern() const { return m_date; }
-    const QString &TimePattern() const { return m_time; }
+    const QLocale &Locale() const { return FLocale; }
+    const QString &DatePattern() const { return FDate; }
+    const QString &TimePattern() const { return FTime; }
     QString Format(const QDateTime &moment) const;
 
 private:
-    QLocale m_locale;
-    QString m_date;
-    QString m_time;
+    QLocale FLocale;
+    QString FDate;
+    QString FTime;
 };
 
 // A date written by hand or by another program: the table's own pattern, then the

@@ -7,11 +7,11 @@
 class ELarkspireError : public std::exception
 {
 public:
-    explicit ELarkspireError(QString message) : m_message(std::move(message)), m_utf8(m_message.toUtf8()) {}
-    const char *what() const noexcept override { return m_utf8.constData(); }
-    const QString &message() const { return m_message; }
+    explicit ELarkspireError(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+    const char *what() const noexcept override { return FUtf8.constData(); }
+    const QString &message() const { return FMessage; }
 
 private:
-    QString m_message;
-    QByteArray m_utf8;
+    QString FMessage;
+    QByteArray FUtf8;
 };

@@ -209,14 +209,14 @@ QChar TPub::PathDelim()
 
 TMessagePresenter *TPub::SetPresenter(TMessagePresenter *presenter)
 {
-    TMessagePresenter *previous = m_presenter;
-    m_presenter = presenter;
+    TMessagePresenter *previous = FPresenter;
+    FPresenter = presenter;
     return previous;
 }
 
 TMessagePresenter *TPub::Presenter() const
 {
-    return m_presenter ? m_presenter : &stderrPresenter();
+    return FPresenter ? FPresenter : &stderrPresenter();
 }
 
 void TPub::MsgBox(const QString &Msg) const

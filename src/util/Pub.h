@@ -26,11 +26,11 @@ public:
 class EOSError : public ELarkspireError
 {
 public:
-    EOSError(QString message, int errorCode) : ELarkspireError(std::move(message)), m_errorCode(errorCode) {}
-    int ErrorCode() const { return m_errorCode; }
+    EOSError(QString message, int errorCode) : ELarkspireError(std::move(message)), FErrorCode(errorCode) {}
+    int ErrorCode() const { return FErrorCode; }
 
 private:
-    int m_errorCode;
+    int FErrorCode;
 };
 
 // Button codes of the questions.
@@ -64,37 +64,37 @@ public:
     };
 
     explicit TScriptedPresenter(QList<int> answers = {}, int defaultAnswer = mrCancel)
-        : m_answers(std::move(answers)), m_defaultAnswer(defaultAnswer) {}
+        : FAnswers(std::move(answers)), FDefaultAnswer(defaultAnswer) {}
 
-    void QueueAnswer(int answer) { m_answers.append(answer); }
-    void SetDefaultAnswer(int answer) { m_defaultAnswer = answer; }
-    int PendingAnswers() const { return int(m_answers.size()); }
+    void QueueAnswer(int answer) { FAnswers.append(answer); }
+    void SetDefaultAnswer(int answer) { FDefaultAnswer = answer; }
+    int PendingAnswers() const { return int(FAnswers.size()); }
 
-    const QList<Entry> &Shown() const { return m_shown; }
+    const QList<Entry> &Shown() const { return FShown; }
     QStringList Messages() const { return texts(Kind::Message); }
     QStringList Questions() const { return texts(Kind::Question); }
-    void ClearShown() { m_shown.clear(); }
+    void ClearShown() { FShown.clear(); }
 
-    void ShowMessage(const QString &msg) override { m_shown.append({Kind::Message, msg}); }
+    void ShowMessage(const QString &msg) override { FShown.append({Kind::Message, msg}); }
     int AskYesNoCancel(const QString &msg) override
     {
-        m_shown.append({Kind::Question, msg});
-        return m_answers.isEmpty() ? m_defaultAnswer : m_answers.takeFirst();
+        FShown.append({Kind::Question, msg});
+        return FAnswers.isEmpty() ? FDefaultAnswer : FAnswers.takeFirst();
     }
 
 private:
     QStringList texts(Kind kind) const
     {
         QStringList out;
-        for (const Entry &e : m_shown)
+        for (const Entry &e : FShown)
             if (e.kind == kind)
                 out.append(e.text);
         return out;
     }
 
-    QList<int> m_answers;
-    int m_defaultAnswer;
-    QList<Entry> m_shown;
+    QList<int> FAnswers;
+    int FDefaultAnswer;
+    QList<Entry> FShown;
 };
 
 class TPub
@@ -183,7 +183,7 @@ public:
     QString StrTruncateCRLF(const QString &S) const;
 
 private:
-    TMessagePresenter *m_presenter = nullptr;
+    TMessagePresenter *FPresenter = nullptr;
 };
 
 // The shared instance. It is made on the first call and lives until the
@@ -195,11 +195,11 @@ TPub &Pub();
 class TPresenterScope
 {
 public:
-    explicit TPresenterScope(TMessagePresenter *presenter) : m_previous(Pub().SetPresenter(presenter)) {}
-    ~TPresenterScope() { Pub().SetPresenter(m_previous); }
+    explicit TPresenterScope(TMessagePresenter *presenter) : FPrevious(Pub().SetPresenter(presenter)) {}
+    ~TPresenterScope() { Pub().SetPresenter(FPrevious); }
     TPresenterScope(const TPresenterScope &) = delete;
     TPresenterScope &operator=(const TPresenterScope &) = delete;
 
 private:
-    TMessagePresenter *m_previous;
+    TMessagePresenter *FPrevious;
 };

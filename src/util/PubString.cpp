@@ -22,13 +22,13 @@ TSysCharSet TSysCharSet::Of(QStringView chars)
 void TSysCharSet::Include(QChar c)
 {
     if (c.unicode() < 256)
-        m_bits.set(c.unicode());
+        FBits.set(c.unicode());
 }
 
 void TSysCharSet::Exclude(QChar c)
 {
     if (c.unicode() < 256)
-        m_bits.reset(c.unicode());
+        FBits.reset(c.unicode());
 }
 
 namespace {

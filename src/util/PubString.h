@@ -29,12 +29,12 @@ public:
 
     void Include(QChar c);
     void Exclude(QChar c);
-    bool Contains(QChar c) const { return c.unicode() < 256 && m_bits.test(c.unicode()); }
-    bool IsEmpty() const { return m_bits.none(); }
+    bool Contains(QChar c) const { return c.unicode() < 256 && FBits.test(c.unicode()); }
+    bool IsEmpty() const { return FBits.none(); }
     bool operator==(const TSysCharSet &other) const = default;
 
 private:
-    std::bitset<256> m_bits;
+    std::bitset<256> FBits;
 };
 
 class PubString

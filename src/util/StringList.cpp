@@ -5,24 +5,24 @@
 
 int TStringList::AddObject(const QString &text, QObject *object)
 {
-    m_items.append(Item{text, object});
-    return int(m_items.size()) - 1;
+    FItems.append(Item{text, object});
+    return int(FItems.size()) - 1;
 }
 
 void TStringList::Insert(int index, const QString &text, QObject *object)
 {
-    m_items.insert(index, Item{text, object});
+    FItems.insert(index, Item{text, object});
 }
 
 void TStringList::Delete(int index)
 {
-    m_items.removeAt(index);
+    FItems.removeAt(index);
 }
 
 int TStringList::IndexOf(const QString &text) const
 {
-    for (int i = 0; i < m_items.size(); ++i)
-        if (m_items.at(i).text == text)
+    for (int i = 0; i < FItems.size(); ++i)
+        if (FItems.at(i).text == text)
             return i;
     return -1;
 }
@@ -30,7 +30,7 @@ int TStringList::IndexOf(const QString &text) const
 QString TStringList::Text() const
 {
     QString out;
-    for (const Item &item : m_items) {
+    for (const Item &item : FItems) {
         out += item.text;
         out += QLatin1String("\r\n");
     }
@@ -62,9 +62,9 @@ QStringList TStringList::ParseLines(QStringView text)
 
 void TStringList::SetText(QStringView text)
 {
-    m_items.clear();
+    FItems.clear();
     for (const QString &line : ParseLines(text))
-        m_items.append(Item{line, nullptr});
+        FItems.append(Item{line, nullptr});
 }
 
 bool TStringList::CommaItemNeedsQuotes(QStringView item)
@@ -107,16 +107,16 @@ QStringList TStringList::ParseCommaText(QStringView text)
 
 void TStringList::SetCommaText(QStringView text)
 {
-    m_items.clear();
+    FItems.clear();
     for (const QString &item : ParseCommaText(text))
-        m_items.append(Item{item, nullptr});
+        FItems.append(Item{item, nullptr});
 }
 
 QStringList TStringList::toQStringList() const
 {
     QStringList out;
-    out.reserve(m_items.size());
-    for (const Item &item : m_items)
+    out.reserve(FItems.size());
+    for (const Item &item : FItems)
         out.append(item.text);
     return out;
 }

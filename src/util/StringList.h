@@ -14,20 +14,20 @@ public:
     TStringList(const TStringList &) = default;
     TStringList &operator=(const TStringList &) = default;
 
-    int Count() const { return int(m_items.size()); }
-    bool IsEmpty() const { return m_items.isEmpty(); }
+    int Count() const { return int(FItems.size()); }
+    bool IsEmpty() const { return FItems.isEmpty(); }
 
-    const QString &Strings(int index) const { return m_items.at(index).text; }
-    const QString &operator[](int index) const { return m_items.at(index).text; }
-    void SetString(int index, const QString &text) { m_items[index].text = text; }
-    QObject *Objects(int index) const { return m_items.at(index).object; }
-    void SetObject(int index, QObject *object) { m_items[index].object = object; }
+    const QString &Strings(int index) const { return FItems.at(index).text; }
+    const QString &operator[](int index) const { return FItems.at(index).text; }
+    void SetString(int index, const QString &text) { FItems[index].text = text; }
+    QObject *Objects(int index) const { return FItems.at(index).object; }
+    void SetObject(int index, QObject *object) { FItems[index].object = object; }
 
     int Add(const QString &text) { return AddObject(text, nullptr); }
     int AddObject(const QString &text, QObject *object);
     void Insert(int index, const QString &text, QObject *object = nullptr);
     void Delete(int index);
-    void Clear() { m_items.clear(); }
+    void Clear() { FItems.clear(); }
     // Exact, case-sensitive match; -1 when the list does not hold the text.
     int IndexOf(const QString &text) const;
 
@@ -53,5 +53,5 @@ private:
         QString text;
         QObject *object = nullptr;
     };
-    QList<Item> m_items;
+    QList<Item> FItems;
 };

@@ -20,20 +20,20 @@ namespace {
 class RawDb
 {
 public:
-    explicit RawDb(const QString &file) : m_name(QStringLiteral("raw-%1").arg(++s_serial))
+    explicit RawDb(const QString &file) : FName(QStringLiteral("raw-%1").arg(++s_serial))
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
         db.setDatabaseName(file);
         EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
     }
     ~RawDb()
     {
-        QSqlDatabase::database(m_name, false).close();
-        QSqlDatabase::removeDatabase(m_name);
+        QSqlDatabase::database(FName, false).close();
+        QSqlDatabase::removeDatabase(FName);
     }
     void exec(const QString &sql, const QList<QVariant> &params = {})
     {
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        QSqlQuery q(QSqlDatabase::database(FName, false));
         ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
         for (const QVariant &p : params)
             q.addBindValue(p);
@@ -42,7 +42,7 @@ public:
     QList<QList<QVariant>> rows(const QString &sql)
     {
         QList<QList<QVariant>> out;
-        QSqlQuery q(QSqlDatabase::database(m_name, false));
+        QSqlQuery q(QSqlDatabase::database(FName, false));
         EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString();
         while (q.next()) {
             QList<QVariant> row;
@@ -60,7 +60,7 @@ public:
 
 private:
     static inline int s_serial = 0;
-    QString m_name;
+    QString FName;
 };
 
 QByteArray everyByte()
@@ -135,11 +135,11 @@ class BridgeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_dir.isValid());
-        m_file = m_dir.filePath(QStringLiteral("store.sqlite"));
+        ASSERT_TRUE(FDir.isValid());
+        FFile = FDir.filePath(QStringLiteral("store.sqlite"));
     }
-    QTemporaryDir m_dir;
-    QString m_file;
+    QTemporaryDir FDir;
+    QString FFile;
 };
 
 } // namespace
@@ -148,15 +148,15 @@ TEST_F(BridgeTest, TypedTableThroughSqliteAndBackUnchanged)
 {
     TQavMemoryDataSet table;
     fillTypedTable(table);
-    TSqlDataSet::CreateTable(m_file, QStringLiteral("items"), columnsOf(table));
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("items"), columnsOf(table));
 
-    TSqlDataSet out(m_file, QStringLiteral("items"));
+    TSqlDataSet out(FFile, QStringLiteral("items"));
     table.SetDataSet(&out);
     table.Post();
     EXPECT_EQ(table.CurRecordPos(), 2); // Post leaves the cursor on the last row
 
     {
-        RawDb raw(m_file);
+        RawDb raw(FFile);
         const auto rows = raw.rows(QStringLiteral("SELECT NAME, ACTIVE, DAY, AT, STAMP, PHOTO, QTY, PRICE, "
                                                   "typeof(ACTIVE), typeof(PHOTO), typeof(QTY), typeof(PRICE) "
                                                   "FROM items ORDER BY rowid"));
@@ -184,7 +184,7 @@ TEST_F(BridgeTest, TypedTableThroughSqliteAndBackUnchanged)
     }
 
     TQavMemoryDataSet back;
-    TSqlDataSet in(m_file, QStringLiteral("items"));
+    TSqlDataSet in(FFile, QStringLiteral("items"));
     back.SetDataSet(&in);
     back.Open();
     EXPECT_EQ(back.CurRecordPos(), 2); // Open leaves the cursor on the last copied row
@@ -202,7 +202,7 @@ TEST_F(BridgeTest, TypedTableThroughSqliteAndBackUnchanged)
 TEST_F(BridgeTest, SqliteRowsIntoTableByStoredKind)
 {
     {
-        RawDb raw(m_file);
+        RawDb raw(FFile);
         raw.exec(QStringLiteral("CREATE TABLE t (ID INTEGER, OK BOOLEAN, D DATE, T TIME, DT DATETIME, B BLOB, S TEXT)"));
         raw.exec(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?)"),
                  {7, 1, QStringLiteral("2023-11-30"), QStringLiteral("08:30:00"), QStringLiteral("2023-11-30 08:30:15"),
@@ -210,7 +210,7 @@ TEST_F(BridgeTest, SqliteRowsIntoTableByStoredKind)
         raw.exec(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?)"),
                  {8, 0, QVariant(), QVariant(), QVariant(), QVariant(), QVariant()});
     }
-    TSqlDataSet ds(m_file, QStringLiteral("t"));
+    TSqlDataSet ds(FFile, QStringLiteral("t"));
     for (const bool base64 : {true, false}) {
         SCOPED_TRACE(base64 ? "Base64 cells" : "buffer handles");
         TQavMemoryDataSet table;
@@ -267,12 +267,12 @@ TEST_F(BridgeTest, ListingTableRoundTripUnchanged)
         listing.S(QStringLiteral("TIME"), QStringLiteral("2024/3/5 14:07:%1").arg(i % 60, 2, 10, QChar(u'0')));
         listing.S(QStringLiteral("SOURCE"), QStringLiteral("Google Maps"));
     }
-    TSqlDataSet::CreateTable(m_file, QStringLiteral("listing"), columnsOf(listing));
-    TSqlDataSet ds(m_file, QStringLiteral("listing"));
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("listing"), columnsOf(listing));
+    TSqlDataSet ds(FFile, QStringLiteral("listing"));
     listing.SetDataSet(&ds);
     listing.Post();
     listing.Post(); // posting again replaces the records, it does not add to them
-    EXPECT_EQ(RawDb(m_file).count(QStringLiteral("listing")), 40);
+    EXPECT_EQ(RawDb(FFile).count(QStringLiteral("listing")), 40);
 
     TQavMemoryDataSet back;
     back.SetDataSet(&ds);
@@ -283,19 +283,19 @@ TEST_F(BridgeTest, ListingTableRoundTripUnchanged)
 
 TEST_F(BridgeTest, PostKeepsOrReplacesRecords)
 {
-    TSqlDataSet::CreateTable(m_file, QStringLiteral("t"), {{QStringLiteral("A"), ftString}, {QStringLiteral("B"), ftString}});
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"), {{QStringLiteral("A"), ftString}, {QStringLiteral("B"), ftString}});
     {
-        RawDb raw(m_file);
+        RawDb raw(FFile);
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('old1', 'x'), ('old2', 'y')"));
     }
-    TSqlDataSet ds(m_file, QStringLiteral("t"));
+    TSqlDataSet ds(FFile, QStringLiteral("t"));
 
     TQavMemoryDataSet empty; // fields, no rows: the dataset keeps its records
     empty.SetFieldList(QStringLiteral("A,B"));
     empty.SetDataSet(&ds);
     empty.Post();
     EXPECT_TRUE(ds.Active()); // an inactive dataset is made active
-    EXPECT_EQ(RawDb(m_file).count(QStringLiteral("t")), 2);
+    EXPECT_EQ(RawDb(FFile).count(QStringLiteral("t")), 2);
 
     TQavMemoryDataSet wrong; // a field the dataset lacks: error, and nothing is lost
     wrong.SetFieldList(QStringLiteral("A,MISSING"));
@@ -303,7 +303,7 @@ TEST_F(BridgeTest, PostKeepsOrReplacesRecords)
     wrong.S(QStringLiteral("A"), QStringLiteral("new"));
     wrong.SetDataSet(&ds);
     EXPECT_THROW(wrong.Post(), EDataSetError);
-    EXPECT_EQ(RawDb(m_file).count(QStringLiteral("t")), 2);
+    EXPECT_EQ(RawDb(FFile).count(QStringLiteral("t")), 2);
 
     TQavMemoryDataSet partial; // matched by name, in any order; B not in the table becomes NULL
     partial.SetFieldList(QStringLiteral("a"));
@@ -311,7 +311,7 @@ TEST_F(BridgeTest, PostKeepsOrReplacesRecords)
     partial.S(QStringLiteral("A"), QStringLiteral("only"));
     partial.SetDataSet(&ds);
     partial.Post();
-    const auto rows = RawDb(m_file).rows(QStringLiteral("SELECT A, B FROM t"));
+    const auto rows = RawDb(FFile).rows(QStringLiteral("SELECT A, B FROM t"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("only"));
     EXPECT_TRUE(rows[0][1].isNull());
@@ -319,12 +319,12 @@ TEST_F(BridgeTest, PostKeepsOrReplacesRecords)
 
 TEST_F(BridgeTest, FailedPostLeavesDatasetAsItWas)
 {
-    TSqlDataSet::CreateTable(m_file, QStringLiteral("t"), {{QStringLiteral("N"), ftString}, {QStringLiteral("D"), ftDate}});
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"), {{QStringLiteral("N"), ftString}, {QStringLiteral("D"), ftDate}});
     {
-        RawDb raw(m_file);
+        RawDb raw(FFile);
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('kept', '2020-01-02')"));
     }
-    TSqlDataSet ds(m_file, QStringLiteral("t"));
+    TSqlDataSet ds(FFile, QStringLiteral("t"));
     TQavMemoryDataSet table;
     table.Fields()->Add(QStringLiteral("N"), ftString);
     table.Fields()->Add(QStringLiteral("D"), ftDate);
@@ -337,7 +337,7 @@ TEST_F(BridgeTest, FailedPostLeavesDatasetAsItWas)
     table.SetDataSet(&ds);
     EXPECT_THROW(table.Post(), EDataSetError);
 
-    const auto rows = RawDb(m_file).rows(QStringLiteral("SELECT N, D FROM t"));
+    const auto rows = RawDb(FFile).rows(QStringLiteral("SELECT N, D FROM t"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("kept"));
     ds.First();
@@ -348,11 +348,11 @@ TEST_F(BridgeTest, FailedPostLeavesDatasetAsItWas)
 TEST_F(BridgeTest, OpenFieldsOpenDataAndAddCurRow)
 {
     {
-        RawDb raw(m_file);
+        RawDb raw(FFile);
         raw.exec(QStringLiteral("CREATE TABLE t (X TEXT, Y INTEGER, Z BLOB)"));
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('r1', 1, x'0102'), ('r2', 2, NULL), ('r3', 3, x'ff')"));
     }
-    TSqlDataSet ds(m_file, QStringLiteral("t"));
+    TSqlDataSet ds(FFile, QStringLiteral("t"));
 
     TQavMemoryDataSet table;
     table.SetNeedSQLScript(true);
@@ -399,14 +399,14 @@ TEST_F(BridgeTest, OpenFieldsOpenDataAndAddCurRow)
 
 TEST_F(BridgeTest, CopyOneRecordAndCopyToOneRecord)
 {
-    TSqlDataSet::CreateTable(m_file, QStringLiteral("t"),
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"),
                              {{QStringLiteral("NAME"), ftString}, {QStringLiteral("OK"), ftBoolean},
                               {QStringLiteral("EXTRA"), ftString}});
     {
-        RawDb raw(m_file);
+        RawDb raw(FFile);
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('first', 1, 'e')"));
     }
-    TSqlDataSet ds(m_file, QStringLiteral("t"));
+    TSqlDataSet ds(FFile, QStringLiteral("t"));
     ds.Open();
 
     TQavMemoryDataSet table;
@@ -423,9 +423,9 @@ TEST_F(BridgeTest, CopyOneRecordAndCopyToOneRecord)
     table.CopyToOneRecord(&ds);
     EXPECT_EQ(ds.State(), TDataSetState::dsEdit);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("NAME"))->AsString(), QStringLiteral("changed")); // the common read trims
-    EXPECT_EQ(RawDb(m_file).rows(QStringLiteral("SELECT NAME FROM t"))[0][0].toString(), QStringLiteral("first"));
+    EXPECT_EQ(RawDb(FFile).rows(QStringLiteral("SELECT NAME FROM t"))[0][0].toString(), QStringLiteral("first"));
     ds.Post(); // CopyToOneRecord itself does not post
-    const auto rows = RawDb(m_file).rows(QStringLiteral("SELECT NAME, OK, EXTRA FROM t"));
+    const auto rows = RawDb(FFile).rows(QStringLiteral("SELECT NAME, OK, EXTRA FROM t"));
     EXPECT_EQ(rows[0][0].toString(), QStringLiteral("changed"));
     EXPECT_EQ(rows[0][1].toLongLong(), 0);
     EXPECT_EQ(rows[0][2].toString(), QStringLiteral("e"));
@@ -434,12 +434,12 @@ TEST_F(BridgeTest, CopyOneRecordAndCopyToOneRecord)
     table.CopyToOneRecord(&ds);
     EXPECT_EQ(ds.State(), TDataSetState::dsInsert);
     ds.Post();
-    EXPECT_EQ(RawDb(m_file).count(QStringLiteral("t")), 2);
+    EXPECT_EQ(RawDb(FFile).count(QStringLiteral("t")), 2);
 }
 
 TEST_F(BridgeTest, HandleBlobCellsPostOnlyWithNeedProcessBlob)
 {
-    TSqlDataSet::CreateTable(m_file, QStringLiteral("t"), {{QStringLiteral("B"), ftBlob}});
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"), {{QStringLiteral("B"), ftBlob}});
     for (const bool process : {true, false}) {
         SCOPED_TRACE(process);
         TQavMemoryDataSet table;
@@ -451,10 +451,10 @@ TEST_F(BridgeTest, HandleBlobCellsPostOnlyWithNeedProcessBlob)
         bytes.setData(everyByte());
         bytes.open(QIODevice::ReadOnly);
         table.FieldByName(QStringLiteral("B"))->BlobLoadFromStream(&bytes);
-        TSqlDataSet ds(m_file, QStringLiteral("t"));
+        TSqlDataSet ds(FFile, QStringLiteral("t"));
         table.SetDataSet(&ds);
         table.Post();
-        const auto rows = RawDb(m_file).rows(QStringLiteral("SELECT B FROM t"));
+        const auto rows = RawDb(FFile).rows(QStringLiteral("SELECT B FROM t"));
         ASSERT_EQ(rows.size(), 1);
         if (process)
             EXPECT_EQ(rows[0][0].toByteArray(), everyByte());
@@ -492,16 +492,16 @@ TEST_F(BridgeTest, NamesAreQuotedAndValuesBound)
     const QString tableName = QStringLiteral("it\"s; DROP TABLE victim; --");
     const QString column = QStringLiteral("na\"me'); DELETE FROM victim; --");
     {
-        RawDb raw(m_file);
+        RawDb raw(FFile);
         raw.exec(QStringLiteral("CREATE TABLE victim (v TEXT)"));
         raw.exec(QStringLiteral("INSERT INTO victim VALUES ('safe')"));
     }
-    TSqlDataSet::CreateTable(m_file, tableName, {{column, ftString}});
+    TSqlDataSet::CreateTable(FFile, tableName, {{column, ftString}});
     TQavMemoryDataSet table;
     table.Fields()->Add(column, ftString);
     table.Append();
     table.S(column, QStringLiteral("'); DROP TABLE victim; --"));
-    TSqlDataSet ds(m_file, tableName);
+    TSqlDataSet ds(FFile, tableName);
     table.SetDataSet(&ds);
     table.Post();
 
@@ -509,9 +509,9 @@ TEST_F(BridgeTest, NamesAreQuotedAndValuesBound)
     back.SetDataSet(&ds);
     back.Open();
     expectSameTable(table, back);
-    EXPECT_EQ(RawDb(m_file).count(QStringLiteral("victim")), 1);
+    EXPECT_EQ(RawDb(FFile).count(QStringLiteral("victim")), 1);
 
-    TSqlDataSet none(m_file, QStringLiteral("victim\" --"));
+    TSqlDataSet none(FFile, QStringLiteral("victim\" --"));
     EXPECT_THROW(none.Open(), EDataSetError);
     EXPECT_THROW(TSqlDataSet::QuoteIdentifier(QString()), EDataSetError);
     EXPECT_THROW(TSqlDataSet::QuoteIdentifier(QStringLiteral("a") + QChar(0)), EDataSetError);

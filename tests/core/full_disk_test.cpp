@@ -32,23 +32,23 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "mounting a small tmpfs needs root";
-        ASSERT_TRUE(m_dir.isValid());
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=64k") != 0)
+        ASSERT_TRUE(FDir.isValid());
+        if (::mount("tmpfs", QFile::encodeName(FDir.path()).constData(), "tmpfs", 0, "size=64k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-        m_mounted = true;
+        FMounted = true;
     }
     void TearDown() override
     {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        if (FMounted)
+            ::umount2(QFile::encodeName(FDir.path()).constData(), MNT_DETACH);
     }
 
-    QString Path(const QString &name) const { return m_dir.path() + u'/' + name; }
+    QString Path(const QString &name) const { return FDir.path() + u'/' + name; }
     // The files on the small filesystem, fillers left out, sorted.
     QStringList Files() const
     {
         QStringList out;
-        QDirIterator it(m_dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(FDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (!it.fileName().startsWith(QLatin1String(".filler-")))
@@ -71,7 +71,7 @@ protected:
             ::close(fd);
             if (n < page.size()) {
                 ASSERT_EQ(err, ENOSPC);
-                m_fillers = i + (n > 0 ? 1 : 0);
+                FFillers = i + (n > 0 ? 1 : 0);
                 if (n <= 0)
                     ::unlink(name.constData());
                 return;
@@ -81,14 +81,14 @@ protected:
     // Gives back the given number of filler pages.
     void Free(int pages)
     {
-        for (int i = 0; i < pages && m_fillers > 0; ++i)
-            QFile::remove(Path(QStringLiteral(".filler-%1").arg(--m_fillers)));
+        for (int i = 0; i < pages && FFillers > 0; ++i)
+            QFile::remove(Path(QStringLiteral(".filler-%1").arg(--FFillers)));
     }
 
 private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
-    int m_fillers = 0;
+    QTemporaryDir FDir;
+    bool FMounted = false;
+    int FFillers = 0;
 };
 
 QByteArray readBytes(const QString &path)

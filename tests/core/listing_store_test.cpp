@@ -298,20 +298,20 @@ protected:
     {
         if (geteuid() != 0)
             GTEST_SKIP() << "mounting a small tmpfs needs root";
-        ASSERT_TRUE(m_dir.isValid());
-        if (::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", 0, "size=512k") != 0)
+        ASSERT_TRUE(FDir.isValid());
+        if (::mount("tmpfs", QFile::encodeName(FDir.path()).constData(), "tmpfs", 0, "size=512k") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-        m_mounted = true;
+        FMounted = true;
     }
     void TearDown() override
     {
-        if (m_mounted)
-            ::umount2(QFile::encodeName(m_dir.path()).constData(), MNT_DETACH);
+        if (FMounted)
+            ::umount2(QFile::encodeName(FDir.path()).constData(), MNT_DETACH);
     }
-    QString folder() const { return m_dir.path() + u'/'; }
+    QString folder() const { return FDir.path() + u'/'; }
     bool remount(unsigned long flags)
     {
-        return ::mount("tmpfs", QFile::encodeName(m_dir.path()).constData(), "tmpfs", MS_REMOUNT | flags,
+        return ::mount("tmpfs", QFile::encodeName(FDir.path()).constData(), "tmpfs", MS_REMOUNT | flags,
                        "size=512k")
             == 0;
     }
@@ -328,8 +328,8 @@ protected:
     }
 
 private:
-    QTemporaryDir m_dir;
-    bool m_mounted = false;
+    QTemporaryDir FDir;
+    bool FMounted = false;
 };
 } // namespace
 

@@ -28,14 +28,14 @@ class UrlSink : public QObject
 {
     Q_OBJECT
 public:
-    explicit UrlSink(const QStringList &schemes) : m_schemes(schemes)
+    explicit UrlSink(const QStringList &schemes) : FSchemes(schemes)
     {
-        for (const QString &scheme : m_schemes)
+        for (const QString &scheme : FSchemes)
             QDesktopServices::setUrlHandler(scheme, this, "open");
     }
     ~UrlSink() override
     {
-        for (const QString &scheme : m_schemes)
+        for (const QString &scheme : FSchemes)
             QDesktopServices::unsetUrlHandler(scheme);
     }
     QList<QUrl> opened;
@@ -43,7 +43,7 @@ public Q_SLOTS:
     void open(const QUrl &url) { opened.append(url); }
 
 private:
-    QStringList m_schemes;
+    QStringList FSchemes;
 };
 
 class MainWindowTest : public QObject

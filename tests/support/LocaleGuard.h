@@ -7,10 +7,10 @@ class LocaleGuard
 {
 public:
     explicit LocaleGuard(const QLocale &locale) { QLocale::setDefault(locale); }
-    ~LocaleGuard() { QLocale::setDefault(m_saved); }
+    ~LocaleGuard() { QLocale::setDefault(FSaved); }
     LocaleGuard(const LocaleGuard &) = delete;
     LocaleGuard &operator=(const LocaleGuard &) = delete;
 
 private:
-    QLocale m_saved;
+    QLocale FSaved;
 };

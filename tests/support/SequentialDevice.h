@@ -11,22 +11,22 @@
 class SequentialDevice : public QIODevice
 {
 public:
-    explicit SequentialDevice(QByteArray data) : m_data(std::move(data)) { open(QIODevice::ReadOnly); }
+    explicit SequentialDevice(QByteArray data) : FData(std::move(data)) { open(QIODevice::ReadOnly); }
     bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override { return m_data.size() - m_pos + QIODevice::bytesAvailable(); }
+    qint64 bytesAvailable() const override { return FData.size() - FPos + QIODevice::bytesAvailable(); }
 
 protected:
     qint64 readData(char *out, qint64 max) override
     {
-        const qint64 n = std::min<qint64>(max, m_data.size() - m_pos);
+        const qint64 n = std::min<qint64>(max, FData.size() - FPos);
         if (n > 0)
-            std::memcpy(out, m_data.constData() + m_pos, size_t(n));
-        m_pos += n;
+            std::memcpy(out, FData.constData() + FPos, size_t(n));
+        FPos += n;
         return n;
     }
     qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    QByteArray m_data;
-    qint64 m_pos = 0;
+    QByteArray FData;
+    qint64 FPos = 0;
 };

@@ -5,7 +5,7 @@
 
 QWidget *TQtMessagePresenter::boxParent() const
 {
-    return m_parent ? m_parent.data() : QApplication::activeWindow();
+    return FParent ? FParent.data() : QApplication::activeWindow();
 }
 
 void TQtMessagePresenter::ShowMessage(const QString &msg)

@@ -10,7 +10,7 @@ class TQtMessagePresenter : public TMessagePresenter
 {
 public:
     // Boxes are centred on parent, or on the active window when there is none.
-    explicit TQtMessagePresenter(QWidget *parent = nullptr) : m_parent(parent) {}
+    explicit TQtMessagePresenter(QWidget *parent = nullptr) : FParent(parent) {}
 
     void ShowMessage(const QString &msg) override;
     int AskYesNoCancel(const QString &msg) override;
@@ -19,5 +19,5 @@ public:
 private:
     QWidget *boxParent() const;
 
-    QPointer<QWidget> m_parent;
+    QPointer<QWidget> FParent;
 };
