@@ -23,7 +23,8 @@ namespace {
 
 constexpr qsizetype kSizes[] = {512 * 1024, 1024 * 1024, 2 * 1024 * 1024};
 
-const struct Shape {
+const struct Shape
+{
     const char *name;
     const char *unit; // repeated to the page size
 } kShapes[] = {
@@ -51,7 +52,7 @@ QByteArray page(const char *unit, qsizetype size)
 // CPU time of this thread: other work on a shared machine does not count.
 double threadSeconds()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }

@@ -142,9 +142,13 @@ int main(int argc, char **argv)
     for (const bool early : {true, false}) {
         for (int n : kSizes) {
             benchmark::RegisterBenchmark(early ? "ExtractA" : "ExtractC", early ? ExtractA : ExtractC)
-                ->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+                ->Arg(n)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(9);
             benchmark::RegisterBenchmark(early ? "GumboA" : "GumboC", early ? GumboA : GumboC)
-                ->Arg(n)->Unit(benchmark::kMicrosecond)->Repetitions(9);
+                ->Arg(n)
+                ->Unit(benchmark::kMicrosecond)
+                ->Repetitions(9);
         }
     }
     benchmark::Initialize(&argc, argv);

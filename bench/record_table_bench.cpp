@@ -30,7 +30,7 @@ const char16_t *const kFieldNames[] = {u"NO", u"NAME", u"PHONE", u"ADDRESS", u"U
 
 using Row = std::array<QString, 10>;
 
-template <size_t N>
+template<size_t N>
 const char *pick(std::mt19937 &rng, const char *const (&list)[N])
 {
     return list[std::uniform_int_distribution<size_t>(0, N - 1)(rng)];
@@ -75,17 +75,13 @@ std::vector<Row> makeRows()
         r[0] = QString::number(i + 1);
         const int kind = int(rng() % 10);
         if (kind < 4) {
-            r[1] = QString::fromUtf8(pick(rng, cnCity)) + QString::fromUtf8(pick(rng, cnBrand)) +
-                   QString::fromUtf8(pick(rng, cnKind));
+            r[1] = QString::fromUtf8(pick(rng, cnCity)) + QString::fromUtf8(pick(rng, cnBrand)) + QString::fromUtf8(pick(rng, cnKind));
             r[2] = QStringLiteral("+86 ") + digits(rng, 2) + u' ' + digits(rng, 4) + u' ' + digits(rng, 4);
-            r[3] = QString::fromUtf8(pick(rng, cnDistrict)) + QString::fromUtf8(pick(rng, cnStreet)) +
-                   QString::number(rng() % 300 + 1) + QStringLiteral("号");
+            r[3] = QString::fromUtf8(pick(rng, cnDistrict)) + QString::fromUtf8(pick(rng, cnStreet)) + QString::number(rng() % 300 + 1) + QStringLiteral("号");
         } else if (kind < 8) {
             r[1] = QString::fromUtf8(pick(rng, euWord)) + u' ' + QString::fromUtf8(pick(rng, euTail));
-            r[2] = QStringLiteral("+33 ") + digits(rng, 1) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2) +
-                   u' ' + digits(rng, 2) + u' ' + digits(rng, 2);
-            r[3] = QString::number(rng() % 200 + 1) + u' ' + QString::fromUtf8(pick(rng, euStreet)) +
-                   QStringLiteral(", ") + QString::fromUtf8(pick(rng, euCity));
+            r[2] = QStringLiteral("+33 ") + digits(rng, 1) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2);
+            r[3] = QString::number(rng() % 200 + 1) + u' ' + QString::fromUtf8(pick(rng, euStreet)) + QStringLiteral(", ") + QString::fromUtf8(pick(rng, euCity));
         } else {
             r[1] = QString::fromUtf8(pick(rng, enWord)) + u' ' + QString::fromUtf8(pick(rng, enKind));
             r[2] = u'(' + digits(rng, 3) + QStringLiteral(") ") + digits(rng, 3) + u'-' + digits(rng, 4);

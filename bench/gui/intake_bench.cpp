@@ -23,7 +23,8 @@
 
 namespace {
 
-struct Env {
+struct Env
+{
     TMainModule module;
     std::unique_ptr<TGoogleMainFrm> window;
     int base = 0;
@@ -97,7 +98,7 @@ void trimTo(Env &e, int rows)
     e.module.Intake().Sync();
 }
 
-template <void (*Add)(Env &, int)>
+template<void (*Add)(Env &, int)>
 void AddDuplicate(benchmark::State &state)
 {
     Env &e = envFor(int(state.range(0)));
@@ -108,7 +109,7 @@ void AddDuplicate(benchmark::State &state)
         state.SkipWithError("a duplicate was taken in");
 }
 
-template <void (*Add)(Env &, int)>
+template<void (*Add)(Env &, int)>
 void AddNew(benchmark::State &state)
 {
     Env &e = envFor(int(state.range(0)));
@@ -131,7 +132,7 @@ void AddNew(benchmark::State &state)
 }
 
 // One poll hands over a whole result page again: 120 listings.
-template <void (*Add)(Env &, int)>
+template<void (*Add)(Env &, int)>
 void Poll120(benchmark::State &state)
 {
     Env &e = envFor(int(state.range(0)));
@@ -168,7 +169,8 @@ size_t heapInUse()
     return m.uordblks + m.hblkhd;
 }
 
-struct MillionResult {
+struct MillionResult
+{
     double slowestMs = -1;
     int slowestRow = -1;
     double tableMB = -1, indexMB = -1;
@@ -239,12 +241,10 @@ void AddMillion(benchmark::State &state)
 BENCHMARK(AddMillion)->Name("Indexed/AddMillion")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(AddDuplicate<addIndexed>)->Name("Indexed/AddDuplicate")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(AddNew<addIndexed>)->Name("Indexed/AddNew")->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK(Poll120<addIndexed>)->Name("Indexed/Poll120")->ArgNames({"rows", "new"})
-    ->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(Poll120<addIndexed>)->Name("Indexed/Poll120")->ArgNames({"rows", "new"})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
 BENCHMARK(AddDuplicate<addLinear>)->Name("Linear/AddDuplicate")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(AddNew<addLinear>)->Name("Linear/AddNew")->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK(Poll120<addLinear>)->Name("Linear/Poll120")->ArgNames({"rows", "new"})
-    ->Args({100000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Poll120<addLinear>)->Name("Linear/Poll120")->ArgNames({"rows", "new"})->Args({100000, 0})->Unit(benchmark::kMillisecond);
 
 namespace {
 // Keeps each run's CPU time per iteration (in ns) for the summary; CPU time
@@ -259,7 +259,7 @@ public:
         for (const Run &r : runs)
             if (!r.error_occurred)
                 ns[r.benchmark_name()] = r.GetAdjustedCPUTime()
-                                         * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+                    * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
     }
 };
 

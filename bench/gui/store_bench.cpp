@@ -26,7 +26,8 @@ constexpr int PollSize = 120;
 
 std::unique_ptr<QTemporaryDir> g_dir;
 
-struct Env {
+struct Env
+{
     TMainModule module;
     std::unique_ptr<TGoogleMainFrm> window;
     int serial = 0;
@@ -111,8 +112,7 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
-            if (!r.error_occurred)
-            {
+            if (!r.error_occurred) {
                 ms[r.benchmark_name()] = r.GetAdjustedRealTime();
                 cpu[r.benchmark_name()] = r.GetAdjustedCPUTime();
             }

@@ -182,21 +182,23 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
         ++p;
     tag = TTagInfo();
     tag.name = s.mid(pos + 1, p - pos - 1);
-    tag.end = ScanAttributes(s, p, [&](QStringView name, QStringView value) {
-        if (Same(name, u"class"))
-            tag.classes = value;
-        else if (Same(name, u"href"))
-            tag.href = value;
-        else if (Same(name, u"aria-label")) {
-            tag.ariaLabel = value;
-            tag.hasAriaLabel = true;
-        } else if (Same(name, u"aria-hidden"))
-            tag.ariaHidden = Same(value, u"true");
-        else if (Same(name, u"data-value"))
-            tag.hasDataValue = true;
-        else if (Same(name, u"role"))
-            tag.roleImg = Same(value, u"img");
-    }, &tag.selfClosing);
+    tag.end = ScanAttributes(
+        s, p, [&](QStringView name, QStringView value) {
+            if (Same(name, u"class"))
+                tag.classes = value;
+            else if (Same(name, u"href"))
+                tag.href = value;
+            else if (Same(name, u"aria-label")) {
+                tag.ariaLabel = value;
+                tag.hasAriaLabel = true;
+            } else if (Same(name, u"aria-hidden"))
+                tag.ariaHidden = Same(value, u"true");
+            else if (Same(name, u"data-value"))
+                tag.hasDataValue = true;
+            else if (Same(name, u"role"))
+                tag.roleImg = Same(value, u"img");
+        },
+        &tag.selfClosing);
     return true;
 }
 

@@ -78,8 +78,8 @@ TFeedResult ParseFeedResult(QStringView resultJson);
 class TFeedResultHandler
 {
 public:
-    std::function<bool()> isStarting;              // the window's FIsStarting; unset counts as false
-    std::function<void(bool)> setTimerEnabled;     // the poll timer
+    std::function<bool()> isStarting;          // the window's FIsStarting; unset counts as false
+    std::function<void(bool)> setTimerEnabled; // the poll timer
     std::function<void(const QString &)> setCaption;
     TAddOneToMds addOneToMds;
     TSaveData saveData;

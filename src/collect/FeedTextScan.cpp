@@ -61,7 +61,8 @@ struct TMultiPass
     qsizetype longest = 0;
 
     TMultiPass(TMultiFind &find, int stopAt)
-        : f(find), stopBit(stopAt >= 0 ? 1u << stopAt : 0)
+        : f(find)
+        , stopBit(stopAt >= 0 ? 1u << stopAt : 0)
     {
         for (int k = 0; k < f.count; ++k) {
             longest = f.needle[k].size() > longest ? f.needle[k].size() : longest;

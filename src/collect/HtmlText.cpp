@@ -23,8 +23,38 @@ constexpr qsizetype kLongestName = 32;
 
 // Numeric references of 0x80 to 0x9F mean what Windows-1252 puts there.
 constexpr char16_t kWindows1252[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+    0x20AC,
+    0x0081,
+    0x201A,
+    0x0192,
+    0x201E,
+    0x2026,
+    0x2020,
+    0x2021,
+    0x02C6,
+    0x2030,
+    0x0160,
+    0x2039,
+    0x0152,
+    0x008D,
+    0x017D,
+    0x008F,
+    0x0090,
+    0x2018,
+    0x2019,
+    0x201C,
+    0x201D,
+    0x2022,
+    0x2013,
+    0x2014,
+    0x02DC,
+    0x2122,
+    0x0161,
+    0x203A,
+    0x0153,
+    0x009D,
+    0x017E,
+    0x0178,
 };
 
 bool IsAsciiAlnum(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
@@ -168,10 +198,18 @@ bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || IsAsciiUpper(c); }
 
 // What ends a tag or attribute name, and upper-case letters, by ASCII unit.
-enum : unsigned char { kEndsTagName = 1, kEndsAttributeName = 2, kUpper = 4 };
+enum : unsigned char
+{
+    kEndsTagName = 1,
+    kEndsAttributeName = 2,
+    kUpper = 4
+};
 
 constexpr auto kNameUnits = [] {
-    struct { unsigned char of[128] = {}; } t;
+    struct
+    {
+        unsigned char of[128] = {};
+    } t;
     for (char16_t c : {u' ', u'\t', u'\n', u'\r', u'\f', u'/', u'>'})
         t.of[c] = kEndsTagName | kEndsAttributeName;
     t.of[u'='] = kEndsAttributeName;
@@ -207,7 +245,12 @@ void AppendLower(QString &out, QStringView name)
 class TLayoutNormalizer
 {
 public:
-    TLayoutNormalizer(QStringView markup, QString &out) : s(markup), h(markup.utf16()), n(markup.size()), FOut(out) {}
+    TLayoutNormalizer(QStringView markup, QString &out)
+        : s(markup)
+        , h(markup.utf16())
+        , n(markup.size())
+        , FOut(out)
+    { }
 
     bool Run()
     {

@@ -97,7 +97,9 @@ struct TScanStopped
 class TStopCheck
 {
 public:
-    explicit TStopCheck(const std::atomic_bool *Flag) : FFlag(Flag) {}
+    explicit TStopCheck(const std::atomic_bool *Flag)
+        : FFlag(Flag)
+    { }
     void operator()()
     {
         if (FFlag && ++FCalls % 4096 == 0)
@@ -121,13 +123,19 @@ QString decodeEntities(const QString &Text, TStopCheck &check)
 {
     if (!Text.contains(QLatin1Char('&')))
         return Text;
-    static const QHash<QString, QString> named{
-        {QStringLiteral("amp"), QStringLiteral("&")},   {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},    {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},  {QStringLiteral("nbsp"), QStringLiteral(" ")},
-        {QStringLiteral("commat"), QStringLiteral("@")}, {QStringLiteral("period"), QStringLiteral(".")},
-        {QStringLiteral("colon"), QStringLiteral(":")}, {QStringLiteral("lsqb"), QStringLiteral("[")},
-        {QStringLiteral("rsqb"), QStringLiteral("]")},  {QStringLiteral("lpar"), QStringLiteral("(")},
+    static const QHash<QString, QString> named {
+        {QStringLiteral("amp"), QStringLiteral("&")},
+        {QStringLiteral("lt"), QStringLiteral("<")},
+        {QStringLiteral("gt"), QStringLiteral(">")},
+        {QStringLiteral("quot"), QStringLiteral("\"")},
+        {QStringLiteral("apos"), QStringLiteral("'")},
+        {QStringLiteral("nbsp"), QStringLiteral(" ")},
+        {QStringLiteral("commat"), QStringLiteral("@")},
+        {QStringLiteral("period"), QStringLiteral(".")},
+        {QStringLiteral("colon"), QStringLiteral(":")},
+        {QStringLiteral("lsqb"), QStringLiteral("[")},
+        {QStringLiteral("rsqb"), QStringLiteral("]")},
+        {QStringLiteral("lpar"), QStringLiteral("(")},
         {QStringLiteral("rpar"), QStringLiteral(")")},
     };
     QString out;
@@ -150,8 +158,8 @@ QString decodeEntities(const QString &Text, TStopCheck &check)
         if (name.startsWith(QLatin1Char('#'))) {
             bool ok = false;
             const uint code = (name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X')))
-                                  ? name.mid(2).toUInt(&ok, 16)
-                                  : name.mid(1).toUInt(&ok, 10);
+                ? name.mid(2).toUInt(&ok, 16)
+                : name.mid(1).toUInt(&ok, 10);
             if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
                 const char32_t cp = code;
                 rep = QString::fromUcs4(&cp, 1);
@@ -340,7 +348,7 @@ QList<QUrl> contactLinks(const QString &Html, const QUrl &Base, int Max, TStopCh
         QUrl url;
     };
     QList<Hit> hits;
-    QSet<QUrl> seen{WithoutFragment(Base).adjusted(QUrl::StripTrailingSlash)};
+    QSet<QUrl> seen {WithoutFragment(Base).adjusted(QUrl::StripTrailingSlash)};
     QSet<QString> hrefsSeen;
     // One forward pass: every search starts where the last one ended, so pages full of
     // unclosed tags stay linear.
@@ -495,12 +503,11 @@ bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback)
         return false;
     if (a.protocol() == QAbstractSocket::IPv4Protocol) {
         const quint32 x = a.toIPv4Address();
-        const struct {
+        const struct
+        {
             quint32 net;
             int bits;
-        } blocked[] = {{0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},
-                       {0xA9FE0000, 16}, {0xAC100000, 12}, {0xC0000000, 24}, {0xC0A80000, 16},
-                       {0xC6120000, 15}, {0xE0000000, 4},  {0xF0000000, 4}};
+        } blocked[] = {{0x00000000, 8}, {0x0A000000, 8}, {0x64400000, 10}, {0x7F000000, 8}, {0xA9FE0000, 16}, {0xAC100000, 12}, {0xC0000000, 24}, {0xC0A80000, 16}, {0xC6120000, 15}, {0xE0000000, 4}, {0xF0000000, 4}};
         for (const auto &b : blocked)
             if (InV4Net(x, b.net, b.bits))
                 return false;
@@ -524,7 +531,9 @@ QByteArray HostHeader(const QUrl &Url)
 // ---------------------------------------------------------------------------------------------
 
 TPageFetch::TPageFetch(QNetworkAccessManager *Nam, const TEmailSupplementOptions &Options, QObject *parent)
-    : QObject(parent), FNam(Nam), FOpt(Options)
+    : QObject(parent)
+    , FNam(Nam)
+    , FOpt(Options)
 {
     FTimer.setSingleShot(true);
     connect(&FTimer, &QTimer::timeout, this, [this]() { Finish(false); });
@@ -737,7 +746,8 @@ struct TEmailSupplement::TSite
     QPointer<TPageFetch> Current;
 };
 
-TEmailSupplement::TEmailSupplement(QObject *parent) : QObject(parent)
+TEmailSupplement::TEmailSupplement(QObject *parent)
+    : QObject(parent)
 {
     // A manager of its own: none of the map browser's cookies or cache reach these sites.
     FNam = new QNetworkAccessManager(this);

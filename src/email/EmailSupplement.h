@@ -20,13 +20,13 @@ class TQavMemoryDataSet;
 
 struct TEmailSupplementOptions
 {
-    int MaxParallel = 8;              // sites fetched at once
-    int TimeoutMs = 15000;            // per request, connection and host lookup included
+    int MaxParallel = 8;   // sites fetched at once
+    int TimeoutMs = 15000; // per request, connection and host lookup included
     qint64 MaxPageBytes = 2 * 1024 * 1024;
     int MaxRedirects = 5;
     int MaxContactPages = 3;
-    int MaxAddresses = 10;            // kept per site
-    bool AllowLoopback = false;       // only tests reach a server on 127.0.0.1
+    int MaxAddresses = 10;                      // kept per site
+    bool AllowLoopback = false;                 // only tests reach a server on 127.0.0.1
     QList<QSslCertificate> ExtraCaCertificates; // trusted besides the system's; tests only
 };
 

@@ -5,7 +5,9 @@
 #include <utility>
 
 TEmailWriteBack::TEmailWriteBack(TQavMemoryDataSet *Mds, std::mutex &Lock, QObject *parent)
-    : QObject(parent), FMds(Mds), FLock(Lock)
+    : QObject(parent)
+    , FMds(Mds)
+    , FLock(Lock)
 {
     FTimer.setSingleShot(true);
     FTimer.setInterval(BatchMs);

@@ -2,7 +2,9 @@
 
 #include <QThread>
 
-TExportRunner::TExportRunner(QObject *parent) : QObject(parent) {}
+TExportRunner::TExportRunner(QObject *parent)
+    : QObject(parent)
+{ }
 
 TExportRunner::~TExportRunner()
 {

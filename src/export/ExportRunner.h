@@ -31,5 +31,5 @@ private:
     void Done(const QStringList &files, const QString &error, bool cancelled);
 
     QThread *FThread = nullptr;
-    std::atomic_bool FStop{false};
+    std::atomic_bool FStop {false};
 };

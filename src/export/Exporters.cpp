@@ -20,8 +20,9 @@
 #include <algorithm>
 #include <memory>
 
-
-EExportCancelled::EExportCancelled() : EExportError(QStringLiteral("导出已取消。")) {}
+EExportCancelled::EExportCancelled()
+    : EExportError(QStringLiteral("导出已取消。"))
+{ }
 
 namespace Exporters {
 namespace {
@@ -55,7 +56,11 @@ QString KindSuffix(TExportFormat f)
 class TTicker
 {
 public:
-    TTicker(const TExportProgressFn &fn, qint64 total) : FFn(fn) { FState.RowsTotal = total; }
+    TTicker(const TExportProgressFn &fn, qint64 total)
+        : FFn(fn)
+    {
+        FState.RowsTotal = total;
+    }
     void Row()
     {
         ++FState.RowsDone;
@@ -96,8 +101,7 @@ const QString kPartPattern = QStringLiteral(".larkspire-XXXXXX.part");
 void RemoveStaleParts(const QString &folder)
 {
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList parts =
-        QDir(folder).entryInfoList({QStringLiteral(".larkspire-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList parts = QDir(folder).entryInfoList({QStringLiteral(".larkspire-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &part : parts) {
         if (part.lastModified().toUTC() > settled)
             continue;
@@ -117,7 +121,9 @@ void RemoveStaleParts(const QString &folder)
 class TAtomicTarget
 {
 public:
-    TAtomicTarget(const QString &folder, const QString &finalName) : FFolder(folder), FName(finalName)
+    TAtomicTarget(const QString &folder, const QString &finalName)
+        : FFolder(folder)
+        , FName(finalName)
     {
         QTemporaryFile tmp(QDir(folder).filePath(kPartPattern));
         tmp.setAutoRemove(false);
@@ -130,8 +136,7 @@ public:
             ::flock(FLock, LOCK_EX);
         tmp.close();
         // Temporary files are private; the finished export should get ordinary permissions.
-        QFile::setPermissions(FTmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                        | QFileDevice::ReadOther);
+        QFile::setPermissions(FTmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
     }
     ~TAtomicTarget()
     {
@@ -184,9 +189,9 @@ private:
 };
 
 // Fields in the order of the workbook's columns; the name gets its prefix separately.
-constexpr QString TListingRow::*kColumnFields[] = {&TListingRow::NO,      &TListingRow::NAME,  &TListingRow::PHONE,
-                                                   &TListingRow::ADDRESS, &TListingRow::URL,   &TListingRow::EMAIL,
-                                                   &TListingRow::CLASS,   &TListingRow::KEYWORD, &TListingRow::TIME};
+constexpr QString TListingRow::*kColumnFields[] = {&TListingRow::NO, &TListingRow::NAME, &TListingRow::PHONE,
+                                                   &TListingRow::ADDRESS, &TListingRow::URL, &TListingRow::EMAIL,
+                                                   &TListingRow::CLASS, &TListingRow::KEYWORD, &TListingRow::TIME};
 
 // A cell's text as UTF-8 in a reused buffer: characters that XML 1.0 cannot carry become
 // blanks, CR LF becomes LF (Excel's line break in a cell), overlong texts are cut to what a
@@ -233,7 +238,7 @@ private:
         return FSlow.constData();
     }
 
-    QStringEncoder FEnc{QStringConverter::Utf8};
+    QStringEncoder FEnc {QStringConverter::Utf8};
     QByteArray FBuf, FSlow;
 };
 
@@ -260,7 +265,7 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
         widths[c] = DisplayWidth(titles[c]);
 
     const QByteArray pathUtf8 = QFile::encodeName(path);
-    lxw_workbook_options opts{};
+    lxw_workbook_options opts {};
     // Rows go straight to disk: memory stays flat however many listings a file holds.
     opts.constant_memory = LXW_TRUE;
     lxw_workbook *wb = workbook_new_opt(pathUtf8.constData(), &opts);
@@ -330,7 +335,7 @@ QStringList EntriesOf(const TListingRow &row, TExportFormat f)
     case TExportFormat::EmailTxt: return SplitEntries(row.EMAIL);
     default: {
         const QString u = TextUnits::Trim(row.URL).toString();
-        return u.isEmpty() ? QStringList() : QStringList{u};
+        return u.isEmpty() ? QStringList() : QStringList {u};
     }
     }
 }
@@ -375,9 +380,9 @@ QString CsvSafe(const QString &s, bool phone)
 
 const QStringList &ColumnTitles()
 {
-    static const QStringList titles{QStringLiteral("序号"),     QStringLiteral("名称"),     QStringLiteral("电话"),
-                                    QStringLiteral("地址"),     QStringLiteral("网址"),     QStringLiteral("邮件地址"),
-                                    QStringLiteral("  类别"),   QStringLiteral("采集关键词"), QStringLiteral("采集时间")};
+    static const QStringList titles {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("电话"),
+                                     QStringLiteral("地址"), QStringLiteral("网址"), QStringLiteral("邮件地址"),
+                                     QStringLiteral("  类别"), QStringLiteral("采集关键词"), QStringLiteral("采集时间")};
     return titles;
 }
 
@@ -624,9 +629,7 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
         QStringList names;
         for (const QString &path : std::as_const(written))
             names << QFileInfo(path).fileName();
-        throw EExportError(e.message() + QStringLiteral("\n已写完并保留的文件（%1个）：%2")
-                                             .arg(names.size())
-                                             .arg(names.join(QStringLiteral("、"))));
+        throw EExportError(e.message() + QStringLiteral("\n已写完并保留的文件（%1个）：%2").arg(names.size()).arg(names.join(QStringLiteral("、"))));
     }
 }
 

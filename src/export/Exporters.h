@@ -9,15 +9,23 @@
 #include "listings/ListingSnapshot.h"
 #include "util/Errors.h"
 
-enum class TExportFormat { Excel, PhoneTxt, VCard, EmailTxt, UrlTxt, Csv };
+enum class TExportFormat
+{
+    Excel,
+    PhoneTxt,
+    VCard,
+    EmailTxt,
+    UrlTxt,
+    Csv
+};
 
 struct TExportOptions
 {
     TExportFormat Format = TExportFormat::Excel;
-    int PerFile = 10000;   // listings per file
-    QString NamePrefix;    // put in front of every name
-    QString Folder;        // target folder, created when missing
-    QDateTime When;        // stamp in the file names; now when invalid
+    int PerFile = 10000; // listings per file
+    QString NamePrefix;  // put in front of every name
+    QString Folder;      // target folder, created when missing
+    QDateTime When;      // stamp in the file names; now when invalid
 };
 
 struct TExportProgress

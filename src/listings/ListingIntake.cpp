@@ -27,7 +27,10 @@ QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
 
 // The process's random seed: listings come from web pages, and a fixed hash
 // would let a page line its names up in one probe run.
-TListingIntake::TListingIntake(TMainModule &Module) : FModule(Module), FSeed(QHashSeed::globalSeed()) {}
+TListingIntake::TListingIntake(TMainModule &Module)
+    : FModule(Module)
+    , FSeed(QHashSeed::globalSeed())
+{ }
 
 namespace {
 TMField *fieldOf(const TQavMemoryDataSet *table, const char16_t *name)

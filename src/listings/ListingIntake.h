@@ -52,7 +52,8 @@ public:
 
 private:
     // What the index was built from; any difference means an outside change.
-    struct TSnapshot {
+    struct TSnapshot
+    {
         const void *table = nullptr;
         TMField *name = nullptr, *address = nullptr, *url = nullptr;
         int rows = -1;
@@ -62,7 +63,8 @@ private:
         bool operator==(const TSnapshot &) const = default;
     };
 
-    struct TRowCells {
+    struct TRowCells
+    {
         const QString &NAME, &PHONE, &ADDRESS, &URL, &EMAIL, &CLASS, &KEYWORD, &TIME, &SOURCE;
     };
     // Appends and indexes one row numbered after the others.

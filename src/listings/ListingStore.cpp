@@ -18,8 +18,8 @@ constexpr int ApplicationId = 0x4C4B5350;
 constexpr int SchemaVersion = 1;
 
 // The table's fields in store order; the store's columns carry the same names.
-const char16_t *const Fields[10] = {u"NO",    u"NAME",  u"PHONE",   u"ADDRESS", u"URL",
-                                    u"EMAIL", u"CLASS", u"KEYWORD", u"TIME",    u"SOURCE"};
+const char16_t *const Fields[10] = {u"NO", u"NAME", u"PHONE", u"ADDRESS", u"URL",
+                                    u"EMAIL", u"CLASS", u"KEYWORD", u"TIME", u"SOURCE"};
 const QString Columns = QStringLiteral("no, name, phone, address, url, email, class, keyword, time, source");
 
 QString createTable(const QString &name)
@@ -56,8 +56,9 @@ QString TListingStore::FileName(const QString &DataFolder)
 }
 
 TListingStore::TListingStore(QString FileName, QObject *parent)
-    : QObject(parent), FFileName(std::move(FileName)),
-      FConnection(QStringLiteral("larkspire-store-%1").arg(nextConnection()))
+    : QObject(parent)
+    , FFileName(std::move(FileName))
+    , FConnection(QStringLiteral("larkspire-store-%1").arg(nextConnection()))
 {
 }
 

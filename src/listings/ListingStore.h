@@ -13,16 +13,17 @@ class TQavMemoryDataSet;
 
 struct TStoreOpenResult
 {
-    enum TStatus {
+    enum TStatus
+    {
         Opened,      // the file was read (or made) and takes every change
         SetAside,    // the file was damaged: renamed, a new one made, the list starts empty
         ReadOnly,    // the listings were read but changes cannot be written
         Unavailable, // nothing could be read or written; the list starts empty
     };
     TStatus Status = Unavailable;
-    int Restored = 0;      // rows put into the table
-    QString Message;       // for the user; empty when all went well
-    QString SetAsideFile;  // where a damaged file lives now
+    int Restored = 0;     // rows put into the table
+    QString Message;      // for the user; empty when all went well
+    QString SetAsideFile; // where a damaged file lives now
 };
 
 class TListingStore : public QObject
@@ -72,7 +73,12 @@ Q_SIGNALS:
     void WriteFailed(const QString &Message);
 
 private:
-    enum class TAccess { ReadWrite, ReadOnly, Immutable };
+    enum class TAccess
+    {
+        ReadWrite,
+        ReadOnly,
+        Immutable
+    };
     bool OpenConnection(TAccess Access);
     bool ReadOnlyLoad(TQavMemoryDataSet &Table);
     void CloseConnection();
@@ -91,7 +97,7 @@ private:
     bool FWritable = false;
     bool FInTransaction = false;
     bool FCommitQueued = false;
-    bool FOutOfStep = false;   // the file lags the table after a failed write
+    bool FOutOfStep = false; // the file lags the table after a failed write
     bool FFailureShown = false;
     QElapsedTimer FLastAttempt;
     // Prepared once: a poll appends a hundred rows or more.

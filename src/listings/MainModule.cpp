@@ -6,12 +6,12 @@
 #include "store/MemoryDataSet.h"
 #include "listings/Settings.h"
 
-const QString TMainModule::ListingFields =
-    QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE");
+const QString TMainModule::ListingFields = QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE");
 
 TMainModule::TMainModule()
-    : ListingTable(new TQavMemoryDataSet), Locale(QLocale::system()),
-      SettingsFolder(TSettingsFile::DefaultFolder())
+    : ListingTable(new TQavMemoryDataSet)
+    , Locale(QLocale::system())
+    , SettingsFolder(TSettingsFile::DefaultFolder())
 {
     ListingTable->SetFieldList(ListingFields);
     FIntake = std::make_unique<TListingIntake>(*this);

@@ -15,7 +15,7 @@ public:
     void Insert(quint64 Hash, int Row);
     // Calls Match(row) for the rows stored under Hash until one returns true;
     // true when one did. A row may be offered twice while the index grows.
-    template <class TMatch>
+    template<class TMatch>
     bool Find(quint64 Hash, TMatch &&Match) const
     {
         return FindIn(FSlots, Hash, Match) || (FOld.slots && FindIn(FOld, Hash, Match));
@@ -25,14 +25,17 @@ public:
 
 private:
     // 12 bytes: the hash in two halves keeps the slot from being padded to 16.
-    struct TSlot {
+    struct TSlot
+    {
         quint32 hashLow, hashHigh;
         quint32 rowPlusOne; // 0: empty
     };
-    struct TFree {
+    struct TFree
+    {
         void operator()(TSlot *p) const { std::free(p); }
     };
-    struct TSlots {
+    struct TSlots
+    {
         std::unique_ptr<TSlot[], TFree> slots;
         size_t mask = 0; // capacity - 1; the capacity is a power of two
         int used = 0;
@@ -43,7 +46,7 @@ private:
     static void Put(TSlots &Into, quint64 Hash, quint32 RowPlusOne);
     void CarryOver(size_t Slots);
 
-    template <class TMatch>
+    template<class TMatch>
     static bool FindIn(const TSlots &In, quint64 Hash, TMatch &Match)
     {
         if (!In.slots)
@@ -59,7 +62,7 @@ private:
     }
 
     TSlots FSlots;
-    TSlots FOld;        // being carried over into FSlots
+    TSlots FOld;         // being carried over into FSlots
     size_t FCarried = 0; // old slots carried over so far
     int FCount = 0;
 };

@@ -55,7 +55,8 @@ private:
 // What follows the backslash for each code unit below 0x80: 0 keeps the unit as
 // it is, 'u' writes it as \u00XX. The browser also escapes "<" so the text
 // cannot end a script block.
-struct TEscapes {
+struct TEscapes
+{
     char after[2][128] = {};
     constexpr TEscapes()
     {
@@ -174,7 +175,7 @@ void AppendValue(TJsonOut &out, const QVariant &value)
         if (json.isBool())
             out.Append(json.toBool() ? u"true" : u"false");
         else if (json.isDouble())
-            out.Append(QString::fromUtf8(QJsonDocument(QJsonArray{json}).toJson(QJsonDocument::Compact).mid(1).chopped(1)));
+            out.Append(QString::fromUtf8(QJsonDocument(QJsonArray {json}).toJson(QJsonDocument::Compact).mid(1).chopped(1)));
         else if (json.isString())
             AppendJsonString(out, json.toString(), true);
         else

@@ -17,7 +17,8 @@ const QByteArray ActivateAnswer = QByteArrayLiteral("ok\n");
 } // namespace
 
 TSingleInstance::TSingleInstance(const QString &DataFolder, QObject *parent)
-    : QObject(parent), FDataFolder(DataFolder)
+    : QObject(parent)
+    , FDataFolder(DataFolder)
 {
     // Per user and per folder: copies with folders of their own run side by side.
     const QByteArray key = QFile::encodeName(QDir(DataFolder).absolutePath());

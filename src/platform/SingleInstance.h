@@ -12,9 +12,10 @@ class TSingleInstance : public QObject
 {
     Q_OBJECT
 public:
-    enum TRole {
-        First,  // this process runs; it holds the lock and listens
-        Second, // another process runs and has been asked to come to the front
+    enum TRole
+    {
+        First,      // this process runs; it holds the lock and listens
+        Second,     // another process runs and has been asked to come to the front
         Unanswered, // another process holds the lock but did not answer in time
     };
 

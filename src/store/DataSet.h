@@ -17,7 +17,13 @@ public:
     using ELarkspireError::ELarkspireError;
 };
 
-enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
+enum class TDataSetState
+{
+    dsInactive,
+    dsBrowse,
+    dsEdit,
+    dsInsert
+};
 
 // One field of the dataset's current record.
 class TDataSetField
@@ -73,9 +79,9 @@ public:
     virtual TDataSetState State() const = 0;
 
     // Grouping many changes into one unit; datasets without transactions keep the defaults.
-    virtual void StartTransaction() {}
-    virtual void Commit() {}
-    virtual void Rollback() {}
+    virtual void StartTransaction() { }
+    virtual void Commit() { }
+    virtual void Rollback() { }
 
     virtual int FieldCount() const = 0;
     // Index outside 0..FieldCount-1 gives nullptr.

@@ -99,7 +99,7 @@ bool parseFloat(const QString &text, double &value)
     throw EStoreConvertError(QStringLiteral("'%1' is not a valid %2").arg(text, QLatin1String(what)));
 }
 
-std::atomic<qint64> g_nextBlobHandle{1};
+std::atomic<qint64> g_nextBlobHandle {1};
 
 } // namespace
 
@@ -182,14 +182,14 @@ TMField::Cell TMField::storeChars(QStringView value)
 {
     const size_t len = size_t(value.size());
     if (len == 0)
-        return Cell{};
+        return Cell {};
     if (len >= kLongText) {
         if (len >= kOwnBlock)
             throw EStoreArgumentError(QStringLiteral("字段内容过大"));
         auto block = std::make_unique_for_overwrite<char16_t[]>(len);
         std::memcpy(block.get(), value.utf16(), len * sizeof(char16_t));
         FBlocks.push_back(std::move(block));
-        return Cell{quint32(FBlocks.size() - 1), quint32(len) | kOwnBlock};
+        return Cell {quint32(FBlocks.size() - 1), quint32(len) | kOwnBlock};
     }
     if (FChunks.empty() || FChunkUsed + len > FChunkCapacity) {
         // offsets are 32-bit: chunk index and position share them
@@ -206,7 +206,7 @@ TMField::Cell TMField::storeChars(QStringView value)
     const quint32 offset = quint32((FChunks.size() - 1) << kChunkBits) | FChunkUsed;
     std::memcpy(FChunks.back().get() + FChunkUsed, value.utf16(), len * sizeof(char16_t));
     FChunkUsed += quint32(len);
-    return Cell{offset, quint32(len)};
+    return Cell {offset, quint32(len)};
 }
 
 void TMField::releaseChars(const Cell &cell)
@@ -250,7 +250,7 @@ void TMField::appendCell(QStringView value)
 void TMField::insertEmptyCell(int row)
 {
     ++FChanges;
-    FCells.insert(FCells.begin() + row, Cell{});
+    FCells.insert(FCells.begin() + row, Cell {});
 }
 
 void TMField::removeCell(int row)
@@ -429,7 +429,7 @@ void TMField::SetAsCurrency(qint64 Amount)
 QDateTime TMField::AsDateTime() const
 {
     const QString s = commonRead(FCurPos);
-    const DateText::TDateTimeForm form{QLocale()};
+    const DateText::TDateTimeForm form {QLocale()};
     const QDateTime full = form.Locale().toDateTime(s, form.DatePattern() + u' ' + form.TimePattern());
     if (full.isValid())
         return QDateTime(full.date(), full.time());
@@ -442,7 +442,7 @@ QDateTime TMField::AsDateTime() const
 void TMField::SetAsDateTime(const QDateTime &Value)
 {
     refuseBlob();
-    writeCurrent(DateText::TDateTimeForm{QLocale()}.Format(Value));
+    writeCurrent(DateText::TDateTimeForm {QLocale()}.Format(Value));
 }
 
 QDate TMField::AsDate() const
@@ -596,7 +596,9 @@ const QByteArray &TMField::HeldBlobBuffer(const QString &HandleText) const
 
 // ---------------------------------------------------------------- TMFields
 
-TMFields::TMFields(TQavMemoryDataSet *ParentMds) : FParentMds(ParentMds) {}
+TMFields::TMFields(TQavMemoryDataSet *ParentMds)
+    : FParentMds(ParentMds)
+{ }
 
 TMFields::~TMFields()
 {
@@ -707,7 +709,8 @@ void TMFields::SetFieldList(const QString &Value)
 // ---------------------------------------------------------------- TQavMemoryDataSet
 
 TQavMemoryDataSet::TQavMemoryDataSet(QObject *AOwner)
-    : QObject(AOwner), FFields(std::make_unique<TMFields>(this))
+    : QObject(AOwner)
+    , FFields(std::make_unique<TMFields>(this))
 {
 }
 

@@ -30,14 +30,60 @@ class TDataSet;
 class TStringList;
 
 // Ordinals are part of the text form; keep the order.
-enum TFieldType : quint8 {
-    ftUnknown, ftString, ftSmallint, ftInteger, ftWord, ftBoolean, ftFloat, ftCurrency, ftBCD,
-    ftDate, ftTime, ftDateTime, ftBytes, ftVarBytes, ftAutoInc, ftBlob, ftMemo, ftGraphic,
-    ftFmtMemo, ftParadoxOle, ftDBaseOle, ftTypedBinary, ftCursor, ftFixedChar, ftWideString,
-    ftLargeint, ftADT, ftArray, ftReference, ftDataSet, ftOraBlob, ftOraClob, ftVariant,
-    ftInterface, ftIDispatch, ftGuid, ftTimeStamp, ftFMTBcd, ftFixedWideChar, ftWideMemo,
-    ftOraTimeStamp, ftOraInterval, ftLongWord, ftShortint, ftByte, ftExtended, ftConnection,
-    ftParams, ftStream, ftTimeStampOffset, ftObject, ftSingle
+enum TFieldType : quint8
+{
+    ftUnknown,
+    ftString,
+    ftSmallint,
+    ftInteger,
+    ftWord,
+    ftBoolean,
+    ftFloat,
+    ftCurrency,
+    ftBCD,
+    ftDate,
+    ftTime,
+    ftDateTime,
+    ftBytes,
+    ftVarBytes,
+    ftAutoInc,
+    ftBlob,
+    ftMemo,
+    ftGraphic,
+    ftFmtMemo,
+    ftParadoxOle,
+    ftDBaseOle,
+    ftTypedBinary,
+    ftCursor,
+    ftFixedChar,
+    ftWideString,
+    ftLargeint,
+    ftADT,
+    ftArray,
+    ftReference,
+    ftDataSet,
+    ftOraBlob,
+    ftOraClob,
+    ftVariant,
+    ftInterface,
+    ftIDispatch,
+    ftGuid,
+    ftTimeStamp,
+    ftFMTBcd,
+    ftFixedWideChar,
+    ftWideMemo,
+    ftOraTimeStamp,
+    ftOraInterval,
+    ftLongWord,
+    ftShortint,
+    ftByte,
+    ftExtended,
+    ftConnection,
+    ftParams,
+    ftStream,
+    ftTimeStampOffset,
+    ftObject,
+    ftSingle
 };
 constexpr int FieldTypeCount = 52;
 
@@ -56,21 +102,27 @@ QString Unquote(QStringView Text);
 class EIndexOutBands : public ELarkspireError
 {
 public:
-    EIndexOutBands() : ELarkspireError(QStringLiteral("下标值越界，请检查")) {}
+    EIndexOutBands()
+        : ELarkspireError(QStringLiteral("下标值越界，请检查"))
+    { }
 };
 
 // Blob operation on a field that is not ftBlob.
 class ENotBlobError : public ELarkspireError
 {
 public:
-    ENotBlobError() : ELarkspireError(QStringLiteral("非Bolob数据类型字段,不能进行该操作")) {}
+    ENotBlobError()
+        : ELarkspireError(QStringLiteral("非Bolob数据类型字段,不能进行该操作"))
+    { }
 };
 
 // Typed setter (other than AsString/AsVariant) on an ftBlob field.
 class EBlobError : public ELarkspireError
 {
 public:
-    EBlobError() : ELarkspireError(QStringLiteral("Bolob数据类型字段,不能进行该操作")) {}
+    EBlobError()
+        : ELarkspireError(QStringLiteral("Bolob数据类型字段,不能进行该操作"))
+    { }
 };
 
 // The platform-level failures the store passes on: list index, argument range,
@@ -105,7 +157,11 @@ class TMFields;
 class TQavMemoryDataSet;
 
 // Component notifications (an owner telling its components one is going away).
-enum TOperation { opInsert, opRemove };
+enum TOperation
+{
+    opInsert,
+    opRemove
+};
 
 // One column: its name, type, cells and own cursor.
 class TMField
@@ -191,7 +247,8 @@ private:
     static constexpr quint32 kChunkSize = 1u << kChunkBits;
     static constexpr quint32 kLongText = 2048;
     static constexpr quint32 kOwnBlock = 0x80000000u; // in Cell::length: offset indexes FBlocks
-    struct Cell {
+    struct Cell
+    {
         quint32 offset = 0;
         quint32 length = 0;
     };
@@ -233,9 +290,9 @@ private:
     TFieldType FDataType = ftString;
     int FCurPos = 0;
     std::vector<std::unique_ptr<char16_t[]>> FChunks; // growing sizes, up to kChunkSize
-    quint32 FChunkCapacity = 0; // size of the last chunk
-    quint32 FChunkUsed = 0;     // characters taken in the last chunk
-    size_t FChunkChars = 0;     // size of all chunks
+    quint32 FChunkCapacity = 0;                       // size of the last chunk
+    quint32 FChunkUsed = 0;                           // characters taken in the last chunk
+    size_t FChunkChars = 0;                           // size of all chunks
     std::vector<std::unique_ptr<char16_t[]>> FBlocks;
     // Grows block by block: appending a row never moves the cells already held.
     std::deque<Cell> FCells;

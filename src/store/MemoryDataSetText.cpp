@@ -105,7 +105,8 @@ class TextBlockWriter
 {
 public:
     TextBlockWriter(QStringConverter::Encoding encoding, std::function<void(QByteArrayView)> sink)
-        : FEncoder(encoding), FSink(std::move(sink))
+        : FEncoder(encoding)
+        , FSink(std::move(sink))
     {
         put(TextUnits::ByteOrderMark(encoding));
     }
@@ -178,7 +179,6 @@ QStringView cellFromRowItem(QStringView item, QString &scratch)
     }
     return TextUnits::Trim(scratch);
 }
-
 
 QByteArray encodeText(QStringView text, QStringConverter::Encoding encoding)
 {
@@ -264,7 +264,9 @@ qsizetype safeCut(QByteArrayView bytes, QStringConverter::Encoding encoding)
             const uchar b = uchar(bytes[n - k]);
             if ((b & 0xC0) == 0x80)
                 continue;
-            const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+            const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3
+                : b >= 0xC0                            ? 2
+                                                       : 1;
             return k < need ? n - k : n;
         }
         return n;
@@ -273,8 +275,7 @@ qsizetype safeCut(QByteArrayView bytes, QStringConverter::Encoding encoding)
     case QStringConverter::Utf16BE: {
         qsizetype cut = n & ~qsizetype(1);
         if (cut >= 2) {
-            const bool big = encoding == QStringConverter::Utf16BE ||
-                             (encoding == QStringConverter::Utf16 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
+            const bool big = encoding == QStringConverter::Utf16BE || (encoding == QStringConverter::Utf16 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
             const uchar hi = uchar(bytes[cut - (big ? 2 : 1)]);
             if (hi >= 0xD8 && hi <= 0xDB)
                 cut -= 2;
@@ -580,7 +581,9 @@ qint64 TQavMemoryDataSet::writeTextBlock(QIODevice *device, QStringConverter::En
 
 struct TQavMemoryDataSet::TLoad
 {
-    explicit TLoad(TQavMemoryDataSet *table) : fields(std::make_unique<TMFields>(table)) {}
+    explicit TLoad(TQavMemoryDataSet *table)
+        : fields(std::make_unique<TMFields>(table))
+    { }
     // The new fields with the new rows, or, when the text declares no fields, copies of
     // the table's fields holding only the rows to append.
     std::unique_ptr<TMFields> fields;

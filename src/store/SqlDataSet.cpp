@@ -16,7 +16,7 @@
 
 namespace {
 
-std::atomic<quint64> g_connectionSerial{0};
+std::atomic<quint64> g_connectionSerial {0};
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 const QString TimeFormat = QStringLiteral("HH:mm:ss.zzz");
@@ -41,7 +41,7 @@ QDateTime parseDateTime(const QString &raw)
     for (const QString &f : {TimeFormat, QStringLiteral("HH:mm:ss"), QStringLiteral("HH:mm")})
         if (const QTime t = QTime::fromString(s, f); t.isValid())
             return QDateTime(QDate(1899, 12, 30), t); // a time alone sits on day zero
-    const DateText::TDateTimeForm form{QLocale()};
+    const DateText::TDateTimeForm form {QLocale()};
     const QLocale &locale = form.Locale();
     if (const QDateTime dt = locale.toDateTime(s, form.DatePattern() + u' ' + form.TimePattern()); dt.isValid())
         return dt;
@@ -66,7 +66,7 @@ QString storedDateText(TFieldType type, const QDateTime &dt)
 
 QString localeDateText(TFieldType type, const QDateTime &dt)
 {
-    const DateText::TDateTimeForm form{QLocale()};
+    const DateText::TDateTimeForm form {QLocale()};
     switch (type) {
     case ftDate:
         return form.Locale().toString(dt.date(), form.DatePattern());
@@ -80,8 +80,14 @@ QString localeDateText(TFieldType type, const QDateTime &dt)
 bool isIntegerType(TFieldType t)
 {
     switch (t) {
-    case ftSmallint: case ftInteger: case ftWord: case ftAutoInc: case ftLargeint:
-    case ftLongWord: case ftShortint: case ftByte:
+    case ftSmallint:
+    case ftInteger:
+    case ftWord:
+    case ftAutoInc:
+    case ftLargeint:
+    case ftLongWord:
+    case ftShortint:
+    case ftByte:
         return true;
     default:
         return false;
@@ -106,7 +112,11 @@ class TSqlDataSet::Field : public TDataSetField
 {
 public:
     Field(TSqlDataSet *owner, int column, QString name, TFieldType type)
-        : FOwner(owner), FColumn(column), FName(std::move(name)), FType(type) {}
+        : FOwner(owner)
+        , FColumn(column)
+        , FName(std::move(name))
+        , FType(type)
+    { }
 
     QString FieldName() const override { return FName; }
     TFieldType DataType() const override { return FType; }
@@ -214,7 +224,7 @@ public:
         if (!Stream || v.isNull())
             return;
         const QByteArray bytes = v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray()
-                                                                                  : v.toString().toUtf8();
+                                                                                   : v.toString().toUtf8();
         Stream->write(bytes);
     }
 
@@ -294,8 +304,9 @@ QString TSqlDataSet::QuoteIdentifier(const QString &Name)
 // ---- Connection --------------------------------------------------------------------
 
 TSqlDataSet::TSqlDataSet(const QString &DatabaseFile, const QString &TableName)
-    : FFile(DatabaseFile), FTable(TableName),
-      FConnection(QStringLiteral("larkspire-sqldataset-%1").arg(++g_connectionSerial))
+    : FFile(DatabaseFile)
+    , FTable(TableName)
+    , FConnection(QStringLiteral("larkspire-sqldataset-%1").arg(++g_connectionSerial))
 {
 }
 
@@ -401,8 +412,7 @@ void TSqlDataSet::loadRows()
     QStringList cols;
     for (const auto &f : FFields)
         cols.append(QuoteIdentifier(f->FieldName()));
-    QSqlQuery q = run(database(), QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
-                                      .arg(cols.join(QStringLiteral(", ")), QuoteIdentifier(FTable)));
+    QSqlQuery q = run(database(), QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(QStringLiteral(", ")), QuoteIdentifier(FTable)));
     FRows.clear();
     while (q.next()) {
         Row row;
@@ -539,8 +549,7 @@ void TSqlDataSet::Post()
         QStringList all;
         for (const auto &f : FFields)
             all.append(QuoteIdentifier(f->FieldName()));
-        QSqlQuery back = run(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
-                                     .arg(all.join(QStringLiteral(", ")), QuoteIdentifier(FTable)),
+        QSqlQuery back = run(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(all.join(QStringLiteral(", ")), QuoteIdentifier(FTable)),
                              {rowid});
         Row row;
         row.rowid = rowid;

@@ -68,7 +68,8 @@ private:
     class Field;
     friend class Field;
 
-    struct Row {
+    struct Row
+    {
         qint64 rowid = 0;
         QList<QVariant> values;
     };

@@ -24,7 +24,7 @@ QStringView trailingSeparators(QStringView text)
 // The pattern with every unquoted run of the letter handed to field(pattern, next,
 // out): it appends what stands for the run and says where reading goes on (from
 // next, or further when it takes what follows too).
-template <typename TField>
+template<typename TField>
 QString rewriteFields(const QString &pattern, char16_t letter, TField field)
 {
     QString out;
@@ -66,7 +66,8 @@ QString LongTimeFormat(const QLocale &locale)
 {
     const auto dropZone = [](const QString &pattern, qsizetype next, QString &out) {
         // Brackets that hold the zone alone go with it: "H:mm:ss (t)", "h:mm:ss [t]".
-        const QChar close = out.endsWith(u'(') ? QChar(u')') : out.endsWith(u'[') ? QChar(u']') : QChar();
+        const QChar close = out.endsWith(u'(') ? QChar(u')') : out.endsWith(u'[') ? QChar(u']')
+                                                                                  : QChar();
         if (!close.isNull() && next < pattern.size() && pattern[next] == close) {
             out.chop(1);
             ++next;
@@ -82,7 +83,9 @@ QString LongTimeFormat(const QLocale &locale)
 }
 
 TDateTimeForm::TDateTimeForm(const QLocale &locale)
-    : FLocale(locale), FDate(ShortDateFormat(locale)), FTime(LongTimeFormat(locale))
+    : FLocale(locale)
+    , FDate(ShortDateFormat(locale))
+    , FTime(LongTimeFormat(locale))
 {
 }
 

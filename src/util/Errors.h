@@ -7,7 +7,10 @@
 class ELarkspireError : public std::exception
 {
 public:
-    explicit ELarkspireError(QString message) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+    explicit ELarkspireError(QString message)
+        : FMessage(std::move(message))
+        , FUtf8(FMessage.toUtf8())
+    { }
     const char *what() const noexcept override { return FUtf8.constData(); }
     const QString &message() const { return FMessage; }
 

@@ -134,12 +134,16 @@ bool foldersOverlap(const QString &a, const QString &b)
     return inside(ra, rb) || inside(rb, ra);
 }
 
-enum class TTransfer { Move, Copy };
+enum class TTransfer
+{
+    Move,
+    Copy
+};
 
 void transferDirectory(const TPub &pub, const QString &sDir, const QString &tDir, TTransfer kind)
 {
     const QString failTail = kind == TTransfer::Move ? QStringLiteral("”，移动数据失败！")
-                                                      : QStringLiteral("”，复制失败！");
+                                                     : QStringLiteral("”，复制失败！");
     if (!QFileInfo(sDir).isDir()) {
         pub.MsgBox(QStringLiteral("不存在源路径“") + sDir + failTail);
         return;

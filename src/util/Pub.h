@@ -26,7 +26,10 @@ public:
 class EOSError : public ELarkspireError
 {
 public:
-    EOSError(QString message, int errorCode) : ELarkspireError(std::move(message)), FErrorCode(errorCode) {}
+    EOSError(QString message, int errorCode)
+        : ELarkspireError(std::move(message))
+        , FErrorCode(errorCode)
+    { }
     int ErrorCode() const { return FErrorCode; }
 
 private:
@@ -34,9 +37,20 @@ private:
 };
 
 // Button codes of the questions.
-enum TModalResult : int { mrCancel = 2, mrYes = 6, mrNo = 7 };
+enum TModalResult : int
+{
+    mrCancel = 2,
+    mrYes = 6,
+    mrNo = 7
+};
 
-enum TSocksVersion { svNoSocks, svSocks4, svSocks4A, svSocks5 };
+enum TSocksVersion
+{
+    svNoSocks,
+    svSocks4,
+    svSocks4A,
+    svSocks5
+};
 
 // Shows messages and asks yes/no/cancel questions; modal, on the UI thread.
 class TMessagePresenter
@@ -57,14 +71,21 @@ public:
 class TScriptedPresenter : public TMessagePresenter
 {
 public:
-    enum class Kind { Message, Question };
-    struct Entry {
+    enum class Kind
+    {
+        Message,
+        Question
+    };
+    struct Entry
+    {
         Kind kind;
         QString text;
     };
 
     explicit TScriptedPresenter(QList<int> answers = {}, int defaultAnswer = mrCancel)
-        : FAnswers(std::move(answers)), FDefaultAnswer(defaultAnswer) {}
+        : FAnswers(std::move(answers))
+        , FDefaultAnswer(defaultAnswer)
+    { }
 
     void QueueAnswer(int answer) { FAnswers.append(answer); }
     void SetDefaultAnswer(int answer) { FDefaultAnswer = answer; }
@@ -195,7 +216,9 @@ TPub &Pub();
 class TPresenterScope
 {
 public:
-    explicit TPresenterScope(TMessagePresenter *presenter) : FPrevious(Pub().SetPresenter(presenter)) {}
+    explicit TPresenterScope(TMessagePresenter *presenter)
+        : FPrevious(Pub().SetPresenter(presenter))
+    { }
     ~TPresenterScope() { Pub().SetPresenter(FPrevious); }
     TPresenterScope(const TPresenterScope &) = delete;
     TPresenterScope &operator=(const TPresenterScope &) = delete;

@@ -5,7 +5,13 @@
 #include "util/StringList.h"
 
 // What a text file's first bytes say about its encoding.
-enum TTextFormat { tfAnsi, tfUnicode, tfUnicodeBigEndian, tfUtf8 };
+enum TTextFormat
+{
+    tfAnsi,
+    tfUnicode,
+    tfUnicodeBigEndian,
+    tfUtf8
+};
 
 class PubApp
 {

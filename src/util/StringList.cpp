@@ -5,13 +5,13 @@
 
 int TStringList::AddObject(const QString &text, QObject *object)
 {
-    FItems.append(Item{text, object});
+    FItems.append(Item {text, object});
     return int(FItems.size()) - 1;
 }
 
 void TStringList::Insert(int index, const QString &text, QObject *object)
 {
-    FItems.insert(index, Item{text, object});
+    FItems.insert(index, Item {text, object});
 }
 
 void TStringList::Delete(int index)
@@ -64,7 +64,7 @@ void TStringList::SetText(QStringView text)
 {
     FItems.clear();
     for (const QString &line : ParseLines(text))
-        FItems.append(Item{line, nullptr});
+        FItems.append(Item {line, nullptr});
 }
 
 bool TStringList::CommaItemNeedsQuotes(QStringView item)
@@ -109,7 +109,7 @@ void TStringList::SetCommaText(QStringView text)
 {
     FItems.clear();
     for (const QString &item : ParseCommaText(text))
-        FItems.append(Item{item, nullptr});
+        FItems.append(Item {item, nullptr});
 }
 
 QStringList TStringList::toQStringList() const

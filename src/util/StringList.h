@@ -49,7 +49,8 @@ public:
     QStringList toQStringList() const;
 
 private:
-    struct Item {
+    struct Item
+    {
         QString text;
         QObject *object = nullptr;
     };

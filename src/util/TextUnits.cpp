@@ -29,11 +29,11 @@ QString UpperSimple(QStringView text)
 std::optional<TByteOrderMark> SniffByteOrderMark(QByteArrayView head)
 {
     if (head.startsWith("\xEF\xBB\xBF"))
-        return TByteOrderMark{QStringConverter::Utf8, 3};
+        return TByteOrderMark {QStringConverter::Utf8, 3};
     if (head.startsWith("\xFF\xFE"))
-        return TByteOrderMark{QStringConverter::Utf16LE, 2};
+        return TByteOrderMark {QStringConverter::Utf16LE, 2};
     if (head.startsWith("\xFE\xFF"))
-        return TByteOrderMark{QStringConverter::Utf16BE, 2};
+        return TByteOrderMark {QStringConverter::Utf16BE, 2};
     return std::nullopt;
 }
 

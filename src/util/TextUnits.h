@@ -50,7 +50,8 @@ QString UpperSimple(QStringView text);
 
 // The marks a text may start with: EF BB BF (UTF-8), FF FE (UTF-16 little-endian)
 // and FE FF (UTF-16 big-endian); Size is the mark's length in bytes.
-struct TByteOrderMark {
+struct TByteOrderMark
+{
     QStringConverter::Encoding Encoding;
     qsizetype Size;
 };

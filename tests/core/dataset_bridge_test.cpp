@@ -20,7 +20,8 @@ namespace {
 class RawDb
 {
 public:
-    explicit RawDb(const QString &file) : FName(QStringLiteral("raw-%1").arg(++s_serial))
+    explicit RawDb(const QString &file)
+        : FName(QStringLiteral("raw-%1").arg(++s_serial))
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FName);
         db.setDatabaseName(file);
@@ -219,8 +220,7 @@ TEST_F(BridgeTest, SqliteRowsIntoTableByStoredKind)
         table.Open();
 
         const QList<std::pair<QString, TFieldType>> expectedFields = {
-            {"ID", ftInteger}, {"OK", ftBoolean}, {"D", ftDate}, {"T", ftTime},
-            {"DT", ftDateTime}, {"B", ftBlob}, {"S", ftString}};
+            {"ID", ftInteger}, {"OK", ftBoolean}, {"D", ftDate}, {"T", ftTime}, {"DT", ftDateTime}, {"B", ftBlob}, {"S", ftString}};
         EXPECT_EQ(columnsOf(table), expectedFields);
         ASSERT_EQ(table.RecordCount(), 2);
 
@@ -400,8 +400,7 @@ TEST_F(BridgeTest, OpenFieldsOpenDataAndAddCurRow)
 TEST_F(BridgeTest, CopyOneRecordAndCopyToOneRecord)
 {
     TSqlDataSet::CreateTable(FFile, QStringLiteral("t"),
-                             {{QStringLiteral("NAME"), ftString}, {QStringLiteral("OK"), ftBoolean},
-                              {QStringLiteral("EXTRA"), ftString}});
+                             {{QStringLiteral("NAME"), ftString}, {QStringLiteral("OK"), ftBoolean}, {QStringLiteral("EXTRA"), ftString}});
     {
         RawDb raw(FFile);
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('first', 1, 'e')"));
@@ -519,23 +518,32 @@ TEST_F(BridgeTest, NamesAreQuotedAndValuesBound)
 
 TEST(SqlDataSetTypes, DeclaredTypesMapBack)
 {
-    struct Case {
+    struct Case
+    {
         TFieldType type, back;
     };
     const Case cases[] = {
-        {ftString, ftString},     {ftBoolean, ftBoolean}, {ftDate, ftDate},       {ftTime, ftTime},
-        {ftDateTime, ftDateTime}, {ftBlob, ftBlob},       {ftInteger, ftInteger}, {ftLargeint, ftInteger},
-        {ftFloat, ftFloat},       {ftCurrency, ftFloat},  {ftMemo, ftString},     {ftWideString, ftString},
+        {ftString, ftString},
+        {ftBoolean, ftBoolean},
+        {ftDate, ftDate},
+        {ftTime, ftTime},
+        {ftDateTime, ftDateTime},
+        {ftBlob, ftBlob},
+        {ftInteger, ftInteger},
+        {ftLargeint, ftInteger},
+        {ftFloat, ftFloat},
+        {ftCurrency, ftFloat},
+        {ftMemo, ftString},
+        {ftWideString, ftString},
     };
     for (const Case &c : cases)
         EXPECT_EQ(TSqlDataSet::FieldTypeOf(TSqlDataSet::DeclaredType(c.type)), c.back) << FieldTypeName(c.type).toStdString();
-    struct Decl {
+    struct Decl
+    {
         const char *decl;
         TFieldType type;
     };
-    const Decl decls[] = {{"varchar(20)", ftString}, {"BIGINT", ftInteger}, {"double precision", ftFloat},
-                          {"timestamp", ftDateTime}, {"bool", ftBoolean},   {"", ftString},
-                          {"clob", ftMemo}};
+    const Decl decls[] = {{"varchar(20)", ftString}, {"BIGINT", ftInteger}, {"double precision", ftFloat}, {"timestamp", ftDateTime}, {"bool", ftBoolean}, {"", ftString}, {"clob", ftMemo}};
     for (const Decl &d : decls)
         EXPECT_EQ(TSqlDataSet::FieldTypeOf(QLatin1String(d.decl)), d.type) << d.decl;
 }

@@ -79,7 +79,8 @@ quint16 ClosedPort()
 
 TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
 {
-    const struct {
+    const struct
+    {
         const char *html;
         QStringList expected;
     } cases[] = {
@@ -120,7 +121,8 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
 
 TEST(EmailScanTest, UsableAddressesAndJunk)
 {
-    const struct {
+    const struct
+    {
         const char *address;
         bool usable;
     } cases[] = {
@@ -175,8 +177,8 @@ TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
     const QString html = QString::fromUtf8(f.readAll());
     const QUrl base(QStringLiteral("https://www.shop.test/index.html"));
     EXPECT_EQ(EmailScan::ContactLinks(html, base, 3),
-              (QList<QUrl>{QUrl(QStringLiteral("https://www.shop.test/contact/")), QUrl(QStringLiteral("https://www.shop.test/kontakt")),
-                           QUrl(QStringLiteral("https://www.shop.test/impressum"))}));
+              (QList<QUrl> {QUrl(QStringLiteral("https://www.shop.test/contact/")), QUrl(QStringLiteral("https://www.shop.test/kontakt")),
+                            QUrl(QStringLiteral("https://www.shop.test/impressum"))}));
     EXPECT_EQ(EmailScan::ContactLinks(html, base, 5).size(), 4) << "the about page comes last";
     EXPECT_EQ(EmailScan::ContactLinks(html, base, 5).last(), QUrl(QStringLiteral("https://www.shop.test/about.html")));
     // The bare domain counts as the same site; scripts and other schemes never do.
@@ -184,7 +186,7 @@ TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
                                                      "<a href=\"javascript:contact()\">contact</a>"
                                                      "<a href=\"ftp://www.shop.test/contact\">contact</a>"),
                                       base, 3),
-              QList<QUrl>{QUrl(QStringLiteral("https://shop.test/contact"))});
+              QList<QUrl> {QUrl(QStringLiteral("https://shop.test/contact"))});
 }
 
 TEST(EmailScanTest, LargeHostilePagesStayLinear)
@@ -209,7 +211,7 @@ TEST(EmailScanTest, LargeHostilePagesStayLinear)
     const QUrl base(QStringLiteral("http://shop.com/"));
     for (const QString &page : pages) {
         EXPECT_TRUE(EmailScan::ExtractEmails(page).contains(QStringLiteral("real@shop.com")));
-        EXPECT_EQ(EmailScan::ContactLinks(page, base, 3), QList<QUrl>{QUrl(QStringLiteral("http://shop.com/contact"))});
+        EXPECT_EQ(EmailScan::ContactLinks(page, base, 3), QList<QUrl> {QUrl(QStringLiteral("http://shop.com/contact"))});
     }
 }
 
@@ -221,8 +223,8 @@ TEST(EmailScanTest, AStoppedScanEndsWithNothing)
     const QUrl base(QStringLiteral("http://shop.com/"));
     EmailScan::TStopFlag stop(false);
     const EmailScan::TPageScan whole = EmailScan::ScanPage(page, "text/html", base, 3, &stop);
-    EXPECT_EQ(whole.Emails, QStringList{QStringLiteral("real@shop.com")});
-    EXPECT_EQ(whole.ContactLinks, QList<QUrl>{QUrl(QStringLiteral("http://shop.com/contact"))});
+    EXPECT_EQ(whole.Emails, QStringList {QStringLiteral("real@shop.com")});
+    EXPECT_EQ(whole.ContactLinks, QList<QUrl> {QUrl(QStringLiteral("http://shop.com/contact"))});
 
     stop = true;
     const EmailScan::TPageScan stopped = EmailScan::ScanPage(page, "text/html", base, 3, &stop);
@@ -232,7 +234,8 @@ TEST(EmailScanTest, AStoppedScanEndsWithNothing)
 
 TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         const char *expected; // empty: refused
     } urls[] = {
@@ -252,35 +255,55 @@ TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
     EXPECT_EQ(EmailScan::OwnDomainFirst({QStringLiteral("a1@gmail.com"), QStringLiteral("info@shop.com"),
                                          QStringLiteral("b1@mail.shop.com"), QStringLiteral("c1@other.com")},
                                         QStringLiteral("www.shop.com")),
-              (QStringList{QStringLiteral("info@shop.com"), QStringLiteral("b1@mail.shop.com"), QStringLiteral("a1@gmail.com"),
-                           QStringLiteral("c1@other.com")}));
+              (QStringList {QStringLiteral("info@shop.com"), QStringLiteral("b1@mail.shop.com"), QStringLiteral("a1@gmail.com"),
+                            QStringLiteral("c1@other.com")}));
 
-    const struct {
+    const struct
+    {
         const char *address;
         bool publicOnly;
         bool withLoopback;
     } hosts[] = {
-        {"93.184.216.34", true, true},   {"127.0.0.1", false, true},   {"127.8.9.1", false, true},
-        {"::1", false, true},            {"10.1.2.3", false, false},   {"172.16.0.1", false, false},
-        {"172.32.0.1", true, true},      {"192.168.1.1", false, false}, {"169.254.169.254", false, false},
-        {"100.64.0.1", false, false},    {"0.0.0.0", false, false},    {"224.0.0.1", false, false},
-        {"fe80::1", false, false},       {"fd00::1", false, false},    {"::ffff:192.168.0.1", false, false},
-        {"::ffff:127.0.0.1", false, true}, {"2606:2800:220:1::1", true, true},
+        {"93.184.216.34", true, true},
+        {"127.0.0.1", false, true},
+        {"127.8.9.1", false, true},
+        {"::1", false, true},
+        {"10.1.2.3", false, false},
+        {"172.16.0.1", false, false},
+        {"172.32.0.1", true, true},
+        {"192.168.1.1", false, false},
+        {"169.254.169.254", false, false},
+        {"100.64.0.1", false, false},
+        {"0.0.0.0", false, false},
+        {"224.0.0.1", false, false},
+        {"fe80::1", false, false},
+        {"fd00::1", false, false},
+        {"::ffff:192.168.0.1", false, false},
+        {"::ffff:127.0.0.1", false, true},
+        {"2606:2800:220:1::1", true, true},
         // IPv4 addresses inside IPv6 forms: compatible, NAT64, 6to4, Teredo; documentation
-        {"::127.0.0.1", false, false},   {"::10.0.0.1", false, false}, {"::93.184.216.34", false, false},
-        {"64:ff9b::a9fe:a9fe", false, false}, {"64:ff9b::7f00:1", false, false},
-        {"64:ff9b::5db8:d822", true, true}, {"64:ff9b:1::5db8:d822", false, false},
-        {"2002:7f00:1::", false, false}, {"2002:c0a8:101::1", false, false}, {"2002:5db8:d822::1", true, true},
-        {"2001:0:4136:e378:8000:63bf:3fff:fdd2", false, false}, {"2001:db8::1", false, false},
+        {"::127.0.0.1", false, false},
+        {"::10.0.0.1", false, false},
+        {"::93.184.216.34", false, false},
+        {"64:ff9b::a9fe:a9fe", false, false},
+        {"64:ff9b::7f00:1", false, false},
+        {"64:ff9b::5db8:d822", true, true},
+        {"64:ff9b:1::5db8:d822", false, false},
+        {"2002:7f00:1::", false, false},
+        {"2002:c0a8:101::1", false, false},
+        {"2002:5db8:d822::1", true, true},
+        {"2001:0:4136:e378:8000:63bf:3fff:fdd2", false, false},
+        {"2001:db8::1", false, false},
     };
     for (const auto &h : hosts) {
-        const QHostAddress a{QString::fromLatin1(h.address)};
+        const QHostAddress a {QString::fromLatin1(h.address)};
         EXPECT_EQ(EmailScan::IsPublicAddress(a, false), h.publicOnly) << h.address;
         EXPECT_EQ(EmailScan::IsPublicAddress(a, true), h.withLoopback) << h.address;
     }
 
     // The Host header keeps IPv6 literals in brackets, so the port cannot run into them.
-    const struct {
+    const struct
+    {
         const char *url;
         const char *host;
     } headers[] = {
@@ -289,7 +312,9 @@ TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
         {"http://[2606:2800:220:1::1]/", "[2606:2800:220:1::1]"},
         {"https://[::1]:8443/", "[::1]:8443"},
         {"http://93.184.216.34:81/", "93.184.216.34:81"},
-        {"http://b\xC3\xBC" "cher.de/", "xn--bcher-kva.de"},
+        {"http://b\xC3\xBC"
+         "cher.de/",
+         "xn--bcher-kva.de"},
     };
     for (const auto &h : headers)
         EXPECT_EQ(EmailScan::HostHeader(QUrl(QString::fromUtf8(h.url))), QByteArray(h.host)) << h.url;
@@ -326,7 +351,7 @@ TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
     image.body = "\x89PNG\r\n pixel@image-site.com";
     srv.Route(QStringLiteral("/img"), image);
 
-    const QList<TEmailSite> sites{
+    const QList<TEmailSite> sites {
         {QStringLiteral("mailto"), srv.Url(QStringLiteral("/a/"))},
         {QStringLiteral("text"), srv.Url(QStringLiteral("/b/"))},
         {QStringLiteral("obfuscated"), srv.Url(QStringLiteral("/c/"))},
@@ -353,17 +378,17 @@ TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
 
     EXPECT_EQ(run.Finished, 1);
     EXPECT_FALSE(run.Stopped);
-    EXPECT_EQ(run.Found.value(QStringLiteral("mailto")), (QStringList{QStringLiteral("Info@shop-a.com"), QStringLiteral("orders@shop-a.com")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("mailto")), (QStringList {QStringLiteral("Info@shop-a.com"), QStringLiteral("orders@shop-a.com")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("text")),
-              (QStringList{QStringLiteral("sales@shop-b.com"), QStringLiteral("partner.team@agency-b.com"),
-                           QStringLiteral("support@shop-b.com")}));
+              (QStringList {QStringLiteral("sales@shop-b.com"), QStringLiteral("partner.team@agency-b.com"),
+                            QStringLiteral("support@shop-b.com")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("obfuscated")),
-              (QStringList{QStringLiteral("office@shop-c.com"), QStringLiteral("kontakt@shop-c.de"), QStringLiteral("info@shop-c.org"),
-                           QStringLiteral("press@shop-c.net"), QStringLiteral("sales@shop-c.cn")}));
+              (QStringList {QStringLiteral("office@shop-c.com"), QStringLiteral("kontakt@shop-c.de"), QStringLiteral("info@shop-c.org"),
+                            QStringLiteral("press@shop-c.net"), QStringLiteral("sales@shop-c.cn")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("contact")),
-              (QStringList{QStringLiteral("hello@shop-d.com"), QStringLiteral("buero@shop-d.de"), QStringLiteral("recht@shop-d.de")}));
+              (QStringList {QStringLiteral("hello@shop-d.com"), QStringLiteral("buero@shop-d.de"), QStringLiteral("recht@shop-d.de")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("redirect")), run.Found.value(QStringLiteral("mailto"))) << srv.Requests().join(u' ').toStdString();
-    EXPECT_EQ(run.Found.value(QStringLiteral("huge")), QStringList{QStringLiteral("first@huge-site.com")}) << "only the first 2 MB are read";
+    EXPECT_EQ(run.Found.value(QStringLiteral("huge")), QStringList {QStringLiteral("first@huge-site.com")}) << "only the first 2 MB are read";
     EXPECT_EQ(run.Found.value(QStringLiteral("byname")), run.Found.value(QStringLiteral("mailto")));
     for (const char *none : {"loop", "chain", "private", "file", "slow", "image", "closed", "missing", "garbage"})
         EXPECT_FALSE(run.Found.contains(QString::fromLatin1(none))) << none;
@@ -401,7 +426,7 @@ TEST(EmailSupplementTest, StopDropsEverythingInFlight)
     slow.never = true;
     srv.Route(QStringLiteral("/slow"), slow);
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
-    QList<TEmailSite> sites{{QStringLiteral("fast"), srv.Url(QStringLiteral("/a/"))}};
+    QList<TEmailSite> sites {{QStringLiteral("fast"), srv.Url(QStringLiteral("/a/"))}};
     for (int i = 0; i < 20; ++i)
         sites.push_back({QString::number(i), srv.Url(QStringLiteral("/slow"))});
     TEmailSupplement sup;
@@ -415,7 +440,7 @@ TEST(EmailSupplementTest, StopDropsEverythingInFlight)
     EXPECT_EQ(run.Finished, 1);
     EXPECT_TRUE(run.Stopped);
     EXPECT_FALSE(sup.IsRunning());
-    EXPECT_EQ(run.Found.keys(), QStringList{QStringLiteral("fast")});
+    EXPECT_EQ(run.Found.keys(), QStringList {QStringLiteral("fast")});
     EXPECT_LE(srv.Requests().count(QStringLiteral("/slow")), 3) << "queued sites are never started";
     // Nothing fires after the stop.
     QEventLoop idle;
@@ -566,7 +591,7 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     trustingSup.SetOptions(trusting);
     TRun ok;
     RunToEnd(trustingSup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.serverPort())}}, ok);
-    EXPECT_EQ(ok.Found.value(QStringLiteral("tls")), QStringList{QStringLiteral("tls@shop-t.com")});
+    EXPECT_EQ(ok.Found.value(QStringLiteral("tls")), QStringList {QStringLiteral("tls@shop-t.com")});
     EXPECT_EQ(requests, 2);
 
     // Trusted certificate, but issued for "localhost" only: reached by address, refused.

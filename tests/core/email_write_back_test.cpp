@@ -161,7 +161,7 @@ TEST(EmailWriteBackTest, AStoppedLookupWritesWhatHadArrived)
     TResponse silent;
     silent.never = true;
     srv.Route(QStringLiteral("/slow"), silent);
-    QStringList urls{srv.Url(QStringLiteral("/a/"))};
+    QStringList urls {srv.Url(QStringLiteral("/a/"))};
     for (int i = 0; i < 6; ++i)
         urls.append(srv.Url(QStringLiteral("/slow")));
     auto t = Listings(urls);

@@ -107,7 +107,7 @@ TEST(ExportersTest, ExcelReadsBackWithEveryCellAsText)
     const QJsonObject book = ReadWith(QStringLiteral("read_xlsx.py"), files[0]).object();
     EXPECT_EQ(book[u"sheets"].toInt(), 1);
     EXPECT_EQ(book[u"freeze"].toString(), QStringLiteral("A2"));
-    EXPECT_EQ(Strings(book[u"types"]), QStringList{QStringLiteral("s")});
+    EXPECT_EQ(Strings(book[u"types"]), QStringList {QStringLiteral("s")});
     const QJsonArray sheet = book[u"rows"].toArray();
     ASSERT_EQ(sheet.size(), int(rows.size()) + 1);
     EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
@@ -137,7 +137,8 @@ TEST(ExportersTest, ExcelReadsBackWithEveryCellAsText)
 
 TEST(ExportersTest, SplitsIntoNumberedPartsAndEveryListingLandsOnce)
 {
-    const struct {
+    const struct
+    {
         TExportFormat format;
         const char *reader;
         int perFile;
@@ -225,7 +226,8 @@ TEST(ExportersTest, CsvIsUtf8WithBomAndQuotesWhatNeedsIt)
 
 TEST(ExportersTest, CsvFormulaGuard)
 {
-    const struct {
+    const struct
+    {
         const char *cell;
         bool phoneColumn;
         const char *written;
@@ -244,7 +246,7 @@ TEST(ExportersTest, CsvFormulaGuard)
         {"plain", false, "plain"},
     };
     for (const auto &c : cases) {
-        QStringList cells{QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x")};
+        QStringList cells {QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x")};
         cells[c.phoneColumn ? 2 : 1] = QString::fromUtf8(c.cell);
         const QByteArray record = Exporters::CsvRecord(cells, 2);
         EXPECT_EQ(record.split(',').at(c.phoneColumn ? 2 : 1).trimmed(), QByteArray(c.written)) << c.cell;
@@ -261,24 +263,24 @@ TEST(ExportersTest, VCardReadsBackWithEveryField)
     ASSERT_EQ(cards.size(), int(rows.size()));
 
     const QJsonValue first = cards[0];
-    EXPECT_EQ(Strings(first[u"version"]), QStringList{QStringLiteral("3.0")});
-    EXPECT_EQ(Strings(first[u"fn"]), QStringList{QStringLiteral("客户:老王面馆")});
+    EXPECT_EQ(Strings(first[u"version"]), QStringList {QStringLiteral("3.0")});
+    EXPECT_EQ(Strings(first[u"fn"]), QStringList {QStringLiteral("客户:老王面馆")});
     EXPECT_EQ(first[u"n_family"].toString(), QStringLiteral("客户:老王面馆"));
-    EXPECT_EQ(Strings(first[u"org"]), QStringList{QStringLiteral("老王面馆")});
-    EXPECT_EQ(Strings(first[u"tel"]), (QStringList{QStringLiteral("010-88886666"), QStringLiteral("+86 138 0013 8000")}));
+    EXPECT_EQ(Strings(first[u"org"]), QStringList {QStringLiteral("老王面馆")});
+    EXPECT_EQ(Strings(first[u"tel"]), (QStringList {QStringLiteral("010-88886666"), QStringLiteral("+86 138 0013 8000")}));
     EXPECT_EQ(first[u"adr_street"].toString(), QStringLiteral("北京市朝阳区建国路88号, 3层; A座"));
-    EXPECT_EQ(Strings(first[u"url"]), QStringList{QStringLiteral("https://wang.example.cn/?a=1,b=2")});
-    EXPECT_EQ(Strings(first[u"email"]), (QStringList{QStringLiteral("info@wangmian.cn"), QStringLiteral("boss@wangmian.cn")}));
-    EXPECT_EQ(Strings(first[u"categories"]), QStringList{QStringLiteral("餐馆")});
-    EXPECT_EQ(Strings(first[u"note"]), QStringList{QStringLiteral("北京 面馆")});
+    EXPECT_EQ(Strings(first[u"url"]), QStringList {QStringLiteral("https://wang.example.cn/?a=1,b=2")});
+    EXPECT_EQ(Strings(first[u"email"]), (QStringList {QStringLiteral("info@wangmian.cn"), QStringLiteral("boss@wangmian.cn")}));
+    EXPECT_EQ(Strings(first[u"categories"]), QStringList {QStringLiteral("餐馆")});
+    EXPECT_EQ(Strings(first[u"note"]), QStringList {QStringLiteral("北京 面馆")});
 
     // Separators, quotes, line breaks and backslashes come back as they were.
     const QJsonValue second = cards[1];
-    EXPECT_EQ(Strings(second[u"fn"]), QStringList{QStringLiteral("客户:Café \"Zum Löwen\", GmbH")});
+    EXPECT_EQ(Strings(second[u"fn"]), QStringList {QStringLiteral("客户:Café \"Zum Löwen\", GmbH")});
     EXPECT_EQ(second[u"adr_street"].toString(), QStringLiteral("Hauptstraße 1\n10115 Berlin"));
-    EXPECT_EQ(Strings(second[u"categories"]), QStringList{QStringLiteral("Café, Bar")});
+    EXPECT_EQ(Strings(second[u"categories"]), QStringList {QStringLiteral("Café, Bar")});
     EXPECT_TRUE(Strings(second[u"url"]).isEmpty());
-    EXPECT_EQ(Strings(cards[2][u"fn"]), QStringList{QStringLiteral("客户:Back\\slash; Co")});
+    EXPECT_EQ(Strings(cards[2][u"fn"]), QStringList {QStringLiteral("客户:Back\\slash; Co")});
     EXPECT_TRUE(Strings(cards[2][u"tel"]).isEmpty()) << "blank phone entries give no TEL";
     EXPECT_EQ(cards[3][u"adr_street"].toString(), QString(QStringLiteral("很长的地址")).repeated(30));
 
@@ -298,7 +300,10 @@ TEST(ExportersTest, VCardReadsBackWithEveryField)
 TEST(ExportersTest, VCardFoldKeepsCharactersWhole)
 {
     const QByteArray cases[] = {
-        QByteArray(74, 'a'), QByteArray(75, 'a'), QByteArray(76, 'a'), QByteArray(300, 'b'),
+        QByteArray(74, 'a'),
+        QByteArray(75, 'a'),
+        QByteArray(76, 'a'),
+        QByteArray(300, 'b'),
         QStringLiteral("NOTE:").toUtf8() + QString(QStringLiteral("面")).repeated(70).toUtf8(),
         QStringLiteral("NOTE:x").toUtf8() + QString(QStringLiteral("😀")).repeated(40).toUtf8(),
         QStringLiteral("NOTE:xy").toUtf8() + QString(QStringLiteral("é")).repeated(80).toUtf8(),
@@ -317,21 +322,25 @@ TEST(ExportersTest, VCardFoldKeepsCharactersWhole)
     }
     EXPECT_EQ(Exporters::VCardEscape(QStringLiteral("a,b;c\\d\r\ne\nf")), QStringLiteral("a\\,b\\;c\\\\d\\ne\\nf"));
     // Control characters are dropped, a tab becomes a blank.
-    EXPECT_EQ(Exporters::VCardEscape(QString::fromUtf8("a\0b\x0B" "c\x0C" "d\x7F" "e\tf\x1B", 12)), QStringLiteral("abcde f"));
+    EXPECT_EQ(Exporters::VCardEscape(QString::fromUtf8("a\0b\x0B"
+                                                       "c\x0C"
+                                                       "d\x7F"
+                                                       "e\tf\x1B",
+                                                       12)),
+              QStringLiteral("abcde f"));
 }
 
 TEST(ExportersTest, TextListsSplitPhonesSkipBlanksAndDropRepeats)
 {
-    const struct {
+    const struct
+    {
         TExportFormat format;
         int perFile;
         QList<QByteArray> files;
     } cases[] = {
-        {TExportFormat::PhoneTxt, 100,
-         {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n+1 (555) 010-0199\r\n"}},
+        {TExportFormat::PhoneTxt, 100, {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n+1 (555) 010-0199\r\n"}},
         // Per part of listings; the repeat in listing 5 is dropped, so the last part is empty and not written.
-        {TExportFormat::PhoneTxt, 2,
-         {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n", "+1 (555) 010-0199\r\n"}},
+        {TExportFormat::PhoneTxt, 2, {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n", "+1 (555) 010-0199\r\n"}},
         {TExportFormat::EmailTxt, 100, {"info@wangmian.cn\r\nboss@wangmian.cn\r\n"}},
         {TExportFormat::UrlTxt, 100, {"https://wang.example.cn/?a=1,b=2\r\nhttp://b.example.com\r\n"}},
     };
@@ -345,16 +354,16 @@ TEST(ExportersTest, TextListsSplitPhonesSkipBlanksAndDropRepeats)
         }
         EXPECT_EQ(FilesIn(dir.path()).size(), c.files.size());
     }
-    EXPECT_EQ(Exporters::SplitEntries(QStringLiteral(" a ;;\t;b; a")), (QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(Exporters::SplitEntries(QStringLiteral(" a ;;\t;b; a")), (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
 }
 
 TEST(ExportersTest, RefusedExportsWriteNothing)
 {
-    const struct {
+    const struct
+    {
         const char *text;
         int value; // 0: refused
-    } counts[] = {{"10000", 10000}, {" 5 ", 5}, {"1", 1}, {"0", 0}, {"-3", 0}, {"abc", 0}, {"1.5", 0},
-                  {"", 0}, {"   ", 0}, {"99999999999", 0}, {"+7", 0}, {"１２", 0}};
+    } counts[] = {{"10000", 10000}, {" 5 ", 5}, {"1", 1}, {"0", 0}, {"-3", 0}, {"abc", 0}, {"1.5", 0}, {"", 0}, {"   ", 0}, {"99999999999", 0}, {"+7", 0}, {"１２", 0}};
     for (const auto &c : counts) {
         SCOPED_TRACE(c.text);
         if (c.value) {
@@ -385,7 +394,7 @@ TEST(ExportersTest, RefusedExportsWriteNothing)
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     EXPECT_THROW(Exporters::Export(Fixture(), Options(TExportFormat::Excel, blocker + QStringLiteral("/sub"))), EExportError);
-    EXPECT_EQ(FilesIn(dir.path()), QStringList{QStringLiteral("file")});
+    EXPECT_EQ(FilesIn(dir.path()), QStringList {QStringLiteral("file")});
 }
 
 TEST(ExportersTest, StoppingMidFileLeavesOnlyFinishedFiles)
@@ -432,9 +441,7 @@ TEST(ExportersTest, StalePartsOfAKilledExportAreRemoved)
     const QStringList files = Exporters::Export(Fixture(), Options(TExportFormat::Csv, dir.path()));
     ::close(held);
     ASSERT_EQ(files.size(), 1);
-    QStringList left = FilesIn(dir.path()), expected{QStringLiteral(".larkspire-busy.part"),
-                                                     QStringLiteral(".larkspire-justnow.part"),
-                                                     QFileInfo(files[0]).fileName(), QStringLiteral("other-file.part")};
+    QStringList left = FilesIn(dir.path()), expected {QStringLiteral(".larkspire-busy.part"), QStringLiteral(".larkspire-justnow.part"), QFileInfo(files[0]).fileName(), QStringLiteral("other-file.part")};
     left.sort();
     expected.sort();
     EXPECT_EQ(left, expected);
@@ -455,7 +462,8 @@ TEST(ExportersTest, NeverOverwritesAndKeepsNamesInsideTheFolder)
     EXPECT_EQ(Bytes(taken), QByteArray("keep me"));
     EXPECT_EQ(ReadWith(QStringLiteral("read_csv.py"), files[0])[u"rows"].toArray().size(), 6);
 
-    const struct {
+    const struct
+    {
         QString keyword;
         QString expected;
     } names[] = {

@@ -82,7 +82,11 @@ TEST(CollectScript, IsTheEightLinesJoinedWithLineBreaks)
 
 TEST(ScriptResultJson, EncodesLikeTheBrowser)
 {
-    struct Case { QString value; QString json; };
+    struct Case
+    {
+        QString value;
+        QString json;
+    };
     const Case cases[] = {
         {QStringLiteral(""), QStringLiteral("\"\"")},
         {QStringLiteral("<div class=\"a\">x</div>"), QStringLiteral("\"\\u003Cdiv class=\\\"a\\\">x\\u003C/div>\"")},
@@ -113,14 +117,18 @@ TEST(ScriptResultJson, ValuesOtherThanStrings)
     EXPECT_EQ(Str(EncodeScriptValue(QStringLiteral("a<b"))), "\"a\\u003Cb\"");
     EXPECT_EQ(Str(EncodeScriptValue(true)), "true");
     EXPECT_EQ(Str(EncodeScriptValue(42)), "42");
-    EXPECT_EQ(Str(EncodeScriptValue(QVariantList{1, QStringLiteral("<")})), "[1,\"\\u003C\"]");
+    EXPECT_EQ(Str(EncodeScriptValue(QVariantList {1, QStringLiteral("<")})), "[1,\"\\u003C\"]");
 }
 
 // ---- the early markup, cut by its literals ----
 
 TEST(FeedEarly, KeywordIsTheSearchTextAsTyped)
 {
-    struct Case { QString search; QString keyword; };
+    struct Case
+    {
+        QString search;
+        QString keyword;
+    };
     const Case cases[] = {
         {QStringLiteral("pizza"), QStringLiteral("pizza")},
         {QStringLiteral("a@b.com shops"), QStringLiteral("a")}, // only the part before the "@"
@@ -164,7 +172,11 @@ TEST(FeedEarly, EveryArticleIsOneListingInPageOrder)
 
 TEST(FeedEarly, WebAddressIsTheSecondLinkTarget)
 {
-    struct Case { QStringList hrefs; QString url; };
+    struct Case
+    {
+        QStringList hrefs;
+        QString url;
+    };
     const Case cases[] = {
         {{}, QString()},
         {{QStringLiteral("https://maps.example/place/1")}, QString()},
@@ -182,7 +194,11 @@ TEST(FeedEarly, WebAddressIsTheSecondLinkTarget)
 TEST(FeedEarly, LetterRuleSplitsAddressFromPhone)
 {
     // `fields` after the label; a lone field also stands in the label.
-    struct Case { QStringList fields; QString aclass, address, phone; };
+    struct Case
+    {
+        QStringList fields;
+        QString aclass, address, phone;
+    };
     const QString L = QStringLiteral("Label");
     const Case cases[] = {
         {{L, QStringLiteral("+1 555-123 4567")}, L, {}, QStringLiteral("+1 555-123 4567")},
@@ -221,7 +237,11 @@ TEST(FeedEarly, FieldsAreTheTextAPersonReads)
     EXPECT_EQ(Str(l.PHONE), "+1 555");
 }
 
-struct TEndCase { QString tail; bool atEnd; };
+struct TEndCase
+{
+    QString tail;
+    bool atEnd;
+};
 
 QList<TEndCase> EndCases()
 {
@@ -362,7 +382,11 @@ TEST(FeedEarly, ViewCuttingMatchesTheCopyingRules)
 
 TEST(FeedLater, NameWithoutTheEarlyLinkComesFromTheCard)
 {
-    struct Case { QString markup; QString name; };
+    struct Case
+    {
+        QString markup;
+        QString name;
+    };
     const Case cases[] = {
         // the card's own label
         {QStringLiteral("<div role=\"article\" class=\"Nv2PK\" aria-label=\"Own &amp; Co\"><a class=\"hfpxzc\" aria-label=\"Link\" href=\"/maps/place/x\"></a></div>"),
@@ -404,7 +428,11 @@ TEST(FeedLater, CardsWithoutArticleRoleAreCutAtTheirPlaceLinks)
 
 TEST(FeedLater, WebAddressOnlyFromTheWebsiteLink)
 {
-    struct Case { QString links; QString url; };
+    struct Case
+    {
+        QString links;
+        QString url;
+    };
     const QString reserve = QStringLiteral("<a class=\"A1zNzb\" target=\"_blank\" href=\"https://www.google.com/maps/reserve/v/dine/c/abc?source=pa&amp;hl=en\">Reserve a table</a>");
     const QString partner = QStringLiteral("<a class=\"A1zNzb\" target=\"_blank\" href=\"https://book.partner.example/s/x?rwg_token=AJKv&amp;hl=en\">Book online</a>");
     const QString website = QStringLiteral("<a class=\"lcr4fd S9kvJb \" aria-label=\"Visit N&#39;s website\" data-value=\"Situs Web\" href=\"https://shop.example/?a=1&amp;b=2\"></a>");
@@ -449,7 +477,12 @@ TEST(FeedLater, InfoRows)
     };
     const QString hours = QStringLiteral("<span><span><span>Open</span><span> ⋅ Closes 6 PM</span></span></span>");
 
-    struct Case { const char *what; QString rows; QString aclass, address, phone; };
+    struct Case
+    {
+        const char *what;
+        QString rows;
+        QString aclass, address, phone;
+    };
     const Case cases[] = {
         {"all fields", rating + row(first(QStringLiteral("Bakery"), icon + item(QStringLiteral("418 Linden Ave"))) + row(hours + item(QStringLiteral("(555) 014-2290"), QStringLiteral("UsdlK")))),
          QStringLiteral("Bakery"), QStringLiteral("418 Linden Ave"), QStringLiteral("(555) 014-2290")},
@@ -491,7 +524,7 @@ QList<QJsonObject> ReadExpected(const QString &path)
 {
     QList<QJsonObject> out;
     for (const QString &line : ReadText(path).split(u'\n', Qt::SkipEmptyParts)) {
-        QJsonParseError err{};
+        QJsonParseError err {};
         const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8(), &err);
         EXPECT_EQ(err.error, QJsonParseError::NoError) << Str(line);
         out.append(doc.object());
@@ -518,7 +551,11 @@ void ExpectListings(const TFeedResult &r, const QList<QJsonObject> &expected, co
     EXPECT_EQ(r.atEnd, expected.last().value(u"end").toBool()) << what;
 }
 
-struct TFixture { const char *name; const char *keyword; };
+struct TFixture
+{
+    const char *name;
+    const char *keyword;
+};
 const TFixture kFixtures[] = {
     {"gena_en", "bakery"},
     {"gena_zh", "炸酱面"},
@@ -531,7 +568,7 @@ const TFixture kFixtures[] = {
     {"genc_de_2026", "Zahnarzt München"},
     {"genc_fr_saved", "agence web Lyon"}, // a saved page run through a formatter
     {"genc_address", "10 Downing St London"},
-    {"genc_escapes", nullptr},            // only as the browser hands it over
+    {"genc_escapes", nullptr}, // only as the browser hands it over
 };
 
 TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
@@ -571,7 +608,7 @@ struct Recorder
                                const QString &email, const QString &aclass, const QString &keyword) {
             if (adds++ == throwOnAdd)
                 throw std::runtime_error("intake failed");
-            log << QStringList{QStringLiteral("add"), name, phone, address, url, email, aclass, keyword}.join(u'|');
+            log << QStringList {QStringLiteral("add"), name, phone, address, url, email, aclass, keyword}.join(u'|');
         };
         h.saveData = [this] {
             log << QStringLiteral("save");
@@ -591,20 +628,19 @@ QString TwoCards(const QString &tail = QString())
 
 TEST(FeedHandler, CallOrderOfAWholeResult)
 {
-    struct Case { const char *what; QString result; QStringList log; };
+    struct Case
+    {
+        const char *what;
+        QString result;
+        QStringList log;
+    };
     const QString add1 = QStringLiteral("add|One|555 1|1 Elm St|||Cafe|pizza");
     const QString add2 = QStringLiteral("add|Two|555 2||https://two.example/||Bar|pizza");
     const Case cases[] = {
         {"null result", ScriptResultNull(), {QStringLiteral("timer off"), QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图"), QStringLiteral("save")}},
-        {"two cards, list goes on", TwoCards(),
-         {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"),
-          QStringLiteral("caption 谷歌地图"), QStringLiteral("save")}},
-        {"two cards, end of list", TwoCards(QStringLiteral("<p><span>You've reached the end of the list.</span></p>")),
-         {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"),
-          QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
-        {"two cards, Chinese end of list", TwoCards(QStringLiteral("<span>没有其他结果了。</span><span></span>")),
-         {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"),
-          QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
+        {"two cards, list goes on", TwoCards(), {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图"), QStringLiteral("save")}},
+        {"two cards, end of list", TwoCards(QStringLiteral("<p><span>You've reached the end of the list.</span></p>")), {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
+        {"two cards, Chinese end of list", TwoCards(QStringLiteral("<span>没有其他结果了。</span><span></span>")), {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
     };
     for (const Case &c : cases) {
         TFeedResultHandler h;
@@ -617,7 +653,11 @@ TEST(FeedHandler, CallOrderOfAWholeResult)
 
 TEST(FeedHandler, StopsWhenCollectionIsOff)
 {
-    struct Case { int startingFor; QStringList log; };
+    struct Case
+    {
+        int startingFor;
+        QStringList log;
+    };
     const Case cases[] = {
         // off from the start: nothing handed over, no caption, no save
         {0, {QStringLiteral("timer off"), QStringLiteral("starting?"), QStringLiteral("timer on")}},
@@ -673,7 +713,7 @@ TEST(FeedHandler, HandsOverTheSavedListAsParsed)
     int saves = 0;
     h.isStarting = [] { return true; };
     h.addOneToMds = [&](const QString &n, const QString &p, const QString &a, const QString &u, const QString &e,
-                        const QString &c, const QString &k) { got.append(TFeedListing{n, p, a, u, e, c, k}); };
+                        const QString &c, const QString &k) { got.append(TFeedListing {n, p, a, u, e, c, k}); };
     h.setCaption = [&](const QString &c) { caption = c; };
     h.saveData = [&] { ++saves; };
     h.Handle(result);

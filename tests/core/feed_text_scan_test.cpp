@@ -42,7 +42,7 @@ TEST(FeedTextScan, DecodesEveryJsonEscape)
         }
     }
     // Random strings of escapes and plain units.
-    const QStringList pieces = escapes + QStringList{QStringLiteral("<"), QStringLiteral("x"), QString(11, u'b'), QStringLiteral("\\\\\\\"")};
+    const QStringList pieces = escapes + QStringList {QStringLiteral("<"), QStringLiteral("x"), QString(11, u'b'), QStringLiteral("\\\\\\\"")};
     std::mt19937 rng(20261213);
     for (int i = 0; i < 3000; ++i) {
         QString literal = QStringLiteral("\"");
@@ -55,7 +55,10 @@ TEST(FeedTextScan, DecodesEveryJsonEscape)
 
 TEST(FeedTextScan, DecodingKeepsWhatIsNoJsonEscape)
 {
-    struct Case { QString raw, text; };
+    struct Case
+    {
+        QString raw, text;
+    };
     const Case cases[] = {
         // malformed escapes stay as written, at the end of the text too
         {QStringLiteral("\"a\\qb\""), QStringLiteral("a\\qb")},

@@ -127,13 +127,14 @@ TEST_F(FullDisk, ReplacingWritersKeepTheOldFile)
     TMField *pic = blobTable.FieldByName(QStringLiteral("PIC"));
 
     const QString settingsFolder = Path(QStringLiteral("setting/"));
-    const struct {
+    const struct
+    {
         const char *what;
         QString file;
         std::function<bool(int)> write; // version 1 is the old file, 2 the replacement
     } cases[] = {
         {"settings file", TSettingsFile::FileName(settingsFolder),
-         [&](int v) { return TSettingsFile::Save(settingsFolder, TListingOptions{v == 2, v == 2, v != 2}); }},
+         [&](int v) { return TSettingsFile::Save(settingsFolder, TListingOptions {v == 2, v == 2, v != 2}); }},
         {"string list", Path(QStringLiteral("list.txt")),
          [&](int v) {
              TStringList sl;

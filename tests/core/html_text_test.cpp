@@ -11,7 +11,10 @@ std::string Str(const QString &s) { return s.toStdString(); }
 
 TEST(HtmlText, CharacterReferencesDecodeAsHtmlDoes)
 {
-    struct Case { QString raw, text; };
+    struct Case
+    {
+        QString raw, text;
+    };
     const Case cases[] = {
         {QStringLiteral("Smith &amp; Sons"), QStringLiteral("Smith & Sons")},
         {QStringLiteral("?a=1&amp;b=2&amp;c=3"), QStringLiteral("?a=1&b=2&c=3")},
@@ -19,7 +22,7 @@ TEST(HtmlText, CharacterReferencesDecodeAsHtmlDoes)
         {QStringLiteral("caf&eacute; &Eacute;&egrave;"), QStringLiteral("café Éè")},
         {QStringLiteral("&#20013;&#x6587; &#X1F600;"), QString::fromUtf8("中文 \xF0\x9F\x98\x80")},
         {QStringLiteral("&NotNestedGreaterGreater;"), QString::fromUtf8("\xE2\xAA\xA2\xCC\xB8")}, // two code points
-        {QStringLiteral("&Afr;"), QString::fromUtf8("\xF0\x9D\x94\x84")},                     // past the BMP
+        {QStringLiteral("&Afr;"), QString::fromUtf8("\xF0\x9D\x94\x84")},                         // past the BMP
         // numbers that are no characters, and Windows-1252's 0x80..0x9F
         {QStringLiteral("&#0;&#xD800;&#x110000;&#99999999999999;"), QString(4, QChar(0xFFFD))},
         {QStringLiteral("&#x80;&#150;"), QString::fromUtf8("€–")},
@@ -37,7 +40,10 @@ TEST(HtmlText, CharacterReferencesDecodeAsHtmlDoes)
 
 TEST(HtmlText, ReadableTextTurnsNoBreakSpacesIntoBlanksAndTrims)
 {
-    struct Case { QString raw, text; };
+    struct Case
+    {
+        QString raw, text;
+    };
     const Case cases[] = {
         {QStringLiteral("Concepteur de sites&nbsp;Web"), QStringLiteral("Concepteur de sites Web")},
         {QStringLiteral("&nbsp; 12 Rue Nationale\u00A0"), QStringLiteral("12 Rue Nationale")},
@@ -61,7 +67,10 @@ TEST(HtmlText, IconGlyphs)
 
 TEST(HtmlText, SavedPagesAreLaidOutAsTheLiveListIs)
 {
-    struct Case { QString saved, live; };
+    struct Case
+    {
+        QString saved, live;
+    };
     const Case cases[] = {
         {QStringLiteral("<a\n    class=\"hfpxzc\"\n    aria-label=\"X\"\n>t</a\n>"), QStringLiteral("<a class=\"hfpxzc\" aria-label=\"X\">t</a>")},
         {QStringLiteral("<DIV Role = 'article' CLASS=Nv2PK data-x>"), QStringLiteral("<div role=\"article\" class=\"Nv2PK\" data-x>")},

@@ -16,12 +16,14 @@ namespace {
 
 const QDateTime FixedMoment(QDate(2026, 12, 13), QTime(15, 4, 5));
 
-struct Listing {
+struct Listing
+{
     QString name, phone, address, url, email, aclass, keyword;
 };
 
 // A module that is collecting, with a fixed clock and locale.
-struct Fixture {
+struct Fixture
+{
     TMainModule module;
     Fixture()
     {
@@ -44,7 +46,8 @@ TListingOptions byUrl(bool noPhone = false, bool noWeb = false) { return {noPhon
 
 TEST(FormatPhoneList, JoinsNonBlankEntriesWithOneSemicolon)
 {
-    const struct {
+    const struct
+    {
         const char *in, *out;
     } cases[] = {
         {"", ""},
@@ -67,7 +70,8 @@ TEST(FormatListingTime, ShortDateBlankLongTimeWithoutZone)
     const QDateTime midnight(QDate(2026, 12, 13), QTime(0, 0));
     const QDateTime oneMsAfter(QDate(2026, 12, 13), QTime(0, 0, 0, 1));
     const QDateTime early(QDate(2026, 3, 4), QTime(5, 6, 7));
-    const struct {
+    const struct
+    {
         const char *locale;
         QDateTime moment;
         const char *expected;
@@ -107,8 +111,7 @@ TEST(FormatListingTime, ShortDateBlankLongTimeWithoutZone)
 TEST(FormatListingTime, EveryLocaleFourDigitYearAndNoEmptyZone)
 {
     const QDateTime moment(QDate(2026, 3, 4), QTime(5, 6, 7));
-    const QList<QLocale> locales =
-        QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     ASSERT_GT(locales.size(), 500);
     for (const QLocale &locale : locales) {
         const QString time = FormatListingTime(moment, locale);
@@ -141,7 +144,8 @@ TEST(ListingIntake, FiltersAndDuplicateRules)
 {
     // Each case: listings already taken in (by name-address, no filters), then one
     // listing offered under the given options, and whether it is appended.
-    const struct {
+    const struct
+    {
         const char *what;
         std::vector<Listing> before;
         TListingOptions options;
@@ -318,7 +322,7 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
         for (int step = 0; step < 6000; ++step) {
             const int op = std::uniform_int_distribution<int>(0, 99)(rng);
             if (op < 80) {
-                const Listing l{pick(names), pick(phones), pick(addresses), pick(urls), pick(emails), "k", "w"};
+                const Listing l {pick(names), pick(phones), pick(addresses), pick(urls), pick(emails), "k", "w"};
                 f.module.IsCollecting = collecting;
                 f.add(options, l);
                 linearAdd(*reference.ListingTable, collecting, options, l, FixedMoment, f.module.Locale);
@@ -345,15 +349,17 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
                 // A key cell of some row rewritten in place behind intake's back.
                 const int row = std::uniform_int_distribution<int>(0, f.table().RecordCount() - 1)(rng);
                 const int which = std::uniform_int_distribution<int>(0, 2)(rng);
-                const char16_t *field = which == 0 ? u"NAME" : which == 1 ? u"ADDRESS" : u"URL";
-                const QString value = pick(which == 0 ? names : which == 1 ? addresses : urls);
+                const char16_t *field = which == 0 ? u"NAME" : which == 1 ? u"ADDRESS"
+                                                                          : u"URL";
+                const QString value = pick(which == 0 ? names : which == 1 ? addresses
+                                                                           : urls);
                 for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
                     t->Go(row);
                     t->S(QStringView(field), value);
                 }
             } else {
                 // A row added behind intake's back.
-                const Listing l{pick(names), "", pick(addresses), pick(urls), "", "", ""};
+                const Listing l {pick(names), "", pick(addresses), pick(urls), "", "", ""};
                 for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
                     t->Append();
                     t->S(u"NAME", l.name);

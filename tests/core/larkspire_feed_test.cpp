@@ -50,12 +50,23 @@ QString Data(const QString &name) { return TestPaths::data(QStringLiteral("feed/
 
 TEST(LarkspireFeed, PrintsEachListingOfASavedList)
 {
-    struct Case { const char *name; const char *keyword; };
+    struct Case
+    {
+        const char *name;
+        const char *keyword;
+    };
     const Case cases[] = {
-        {"gena_en", "bakery"},     {"gena_zh", "炸酱面"},           {"genb_en", "books"},
-        {"genb_de_2023", "Bäckerei Berlin"}, {"genc_en", "bakery near me"}, {"genc_id", "kopi bandung"},
-        {"genc_us_2026", "restaurants near Union Square"}, {"genc_de_2026", "Zahnarzt München"},
-        {"genc_fr_saved", "agence web Lyon"}, {"genc_address", "10 Downing St London"}, {"genc_escapes", nullptr},
+        {"gena_en", "bakery"},
+        {"gena_zh", "炸酱面"},
+        {"genb_en", "books"},
+        {"genb_de_2023", "Bäckerei Berlin"},
+        {"genc_en", "bakery near me"},
+        {"genc_id", "kopi bandung"},
+        {"genc_us_2026", "restaurants near Union Square"},
+        {"genc_de_2026", "Zahnarzt München"},
+        {"genc_fr_saved", "agence web Lyon"},
+        {"genc_address", "10 Downing St London"},
+        {"genc_escapes", nullptr},
     };
     for (const Case &c : cases) {
         const QString base = QString::fromUtf8(c.name);
@@ -81,9 +92,8 @@ TEST(LarkspireFeed, PrintsEachListingOfASavedList)
 
 TEST(LarkspireFeed, MarkupFromStandardInputAndAwkwardTexts)
 {
-    const QByteArray markup =
-        "<div role=\"article\" aria-label=\"Tab\there &amp; \\ back\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/x\"></a>"
-        "<div class=\"W4Efsd\"><span><span>Caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80</span></span></div></div>";
+    const QByteArray markup = "<div role=\"article\" aria-label=\"Tab\there &amp; \\ back\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/x\"></a>"
+                              "<div class=\"W4Efsd\"><span><span>Caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80</span></span></div></div>";
     const TRun r = RunFeed({QStringLiteral("--html"), QStringLiteral("say \"hi\" <b>")}, markup);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QList<QByteArray> lines = r.out.split('\n');

@@ -54,7 +54,7 @@ struct StoreRun
     }
     bool add(int k, const QString &prefix = QStringLiteral("Listing "))
     {
-        return module->Intake().Add(TListingOptions{}, prefix + QString::number(k), QStringLiteral("555-%1").arg(k),
+        return module->Intake().Add(TListingOptions {}, prefix + QString::number(k), QStringLiteral("555-%1").arg(k),
                                     QStringLiteral("%1 Main St").arg(k), QStringLiteral("https://%1.example/").arg(k),
                                     QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
     }
@@ -122,7 +122,7 @@ TEST_F(ListingStore, RestartBringsBackEveryRowWithItsNumberAndTime)
             ASSERT_TRUE(run.add(k));
         EXPECT_FALSE(run.add(3)); // a duplicate is not stored either
         // Cells with blanks, quotes and characters beyond the BMP survive as they are.
-        run.module->Intake().Add(TListingOptions{}, QStringLiteral(" 'x\"y' 𝄞 "), QStringLiteral(";"),
+        run.module->Intake().Add(TListingOptions {}, QStringLiteral(" 'x\"y' 𝄞 "), QStringLiteral(";"),
                                  QStringLiteral("\t"), QString(), QStringLiteral("a@b.test"), QString(), QString());
         before = run.rows();
     }
@@ -198,7 +198,7 @@ TEST_F(ListingStore, ClearedListComesBackUntilANewerClearing)
         // The last cleared list survives a restart.
         StoreRun run(folder());
         EXPECT_EQ(run.module->ClearedCount(), 5);
-        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions{}), 5);
+        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions {}), 5);
         // The cleared rows come back as they were; the newer row follows, renumbered;
         // the repeat is left out.
         TListingSnapshot rows = run.rows();
@@ -206,7 +206,7 @@ TEST_F(ListingStore, ClearedListComesBackUntilANewerClearing)
         EXPECT_TRUE(sameRows(TListingSnapshot(rows.begin(), rows.begin() + 5), first));
         EXPECT_EQ(rows[5].NO + u':' + rows[5].NAME, QStringLiteral("6:Listing 6"));
         EXPECT_EQ(run.module->ClearedCount(), 0);
-        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions{}), 0);
+        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions {}), 0);
         run.add(7);
     }
     {
@@ -218,7 +218,7 @@ TEST_F(ListingStore, ClearedListComesBackUntilANewerClearing)
         run.add(8);
         run.module->ClearList();
         EXPECT_EQ(run.module->ClearedCount(), 1);
-        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions{}), 1);
+        EXPECT_EQ(run.module->RestoreClearedList(TListingOptions {}), 1);
         EXPECT_EQ(names(run.rows()), QStringList({"1:Listing 8"}));
     }
     StoreRun run(folder());
@@ -254,7 +254,8 @@ TEST_F(ListingStore, DamagedFilesAreSetAsideWhole)
         QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
         foreign = readBytes(path);
     }
-    const struct {
+    const struct
+    {
         const char *what;
         QByteArray bytes;
     } cases[] = {

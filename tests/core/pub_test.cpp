@@ -124,7 +124,10 @@ TEST(Pub, LastErrorTexts)
     Pub().ShowLastError(QStringLiteral("打开失败"));
     EXPECT_EQ(presenter.Messages(), QStringList({QStringLiteral("打开失败: ") + detail}));
 
-    const struct { QString msg, expected; } cases[] = {
+    const struct
+    {
+        QString msg, expected;
+    } cases[] = {
         {"open", "open: " + detail},
         {"", detail},
         {" \t", detail},
@@ -144,15 +147,25 @@ TEST(Pub, LastErrorTexts)
 TEST(Pub, PathOperations)
 {
     const TPub &p = Pub();
-    const struct { QString in, with, without; } slash[] = {
-        {"", "", ""}, {"a", "a/", "a"}, {"a/", "a/", "a"}, {"C://", "C://", "C:/"}, {"/", "/", ""},
+    const struct
+    {
+        QString in, with, without;
+    } slash[] = {
+        {"", "", ""},
+        {"a", "a/", "a"},
+        {"a/", "a/", "a"},
+        {"C://", "C://", "C:/"},
+        {"/", "/", ""},
     };
     for (const auto &c : slash) {
         EXPECT_EQ(p.PathWithSlash(c.in), c.with) << c.in.toStdString();
         EXPECT_EQ(p.PathWithoutSlash(c.in), c.without) << c.in.toStdString();
     }
 
-    const struct { QString base, file, out; } relative[] = {
+    const struct
+    {
+        QString base, file, out;
+    } relative[] = {
         {"C:/A", "c:/a/b/x.txt", "b/x.txt"},
         {"C:/A", "C:/AB/x.txt", "C:/AB/x.txt"},
         {"C:/A/", "C:/A/x", "x"},
@@ -162,24 +175,45 @@ TEST(Pub, PathOperations)
     for (const auto &c : relative)
         EXPECT_EQ(p.PathRelativePath(c.base, c.file), c.out) << c.base.toStdString() << " " << c.file.toStdString();
 
-    const struct { QString a, b; bool same; } compare[] = {
-        {"C:/A/", "c:/a", true}, {"/x/y", "/X/Y/", true}, {"/x//", "/x", false}, {"/x", "/y", false},
+    const struct
+    {
+        QString a, b;
+        bool same;
+    } compare[] = {
+        {"C:/A/", "c:/a", true},
+        {"/x/y", "/X/Y/", true},
+        {"/x//", "/x", false},
+        {"/x", "/y", false},
         {"", "/", true},
     };
     for (const auto &c : compare)
         EXPECT_EQ(p.PathComparePath(c.a, c.b), c.same) << c.a.toStdString() << " " << c.b.toStdString();
 
-    const struct { QString in, noExt, ext; } ext[] = {
-        {"C:/a/b.txt", "C:/a/b", ".txt"}, {"C:/a.b/c", "C:/a.b/c", ""}, {"x.tar.gz", "x.tar", ".gz"},
-        {"/a/.hidden", "/a/", ".hidden"}, {"noext", "noext", ""}, {"dot.", "dot", "."},
+    const struct
+    {
+        QString in, noExt, ext;
+    } ext[] = {
+        {"C:/a/b.txt", "C:/a/b", ".txt"},
+        {"C:/a.b/c", "C:/a.b/c", ""},
+        {"x.tar.gz", "x.tar", ".gz"},
+        {"/a/.hidden", "/a/", ".hidden"},
+        {"noext", "noext", ""},
+        {"dot.", "dot", "."},
     };
     for (const auto &c : ext) {
         EXPECT_EQ(p.PathExtractFileNameNoExt(c.in), c.noExt) << c.in.toStdString();
         EXPECT_EQ(p.PathExtractExt(c.in), c.ext) << c.in.toStdString();
     }
 
-    const struct { QString in, result, rest; } root[] = {
-        {"C:/a/b", "C:", "a/b"}, {"x", "x", ""}, {"/usr/lib", "", "usr/lib"}, {"", "", ""}, {"a/", "a", ""},
+    const struct
+    {
+        QString in, result, rest;
+    } root[] = {
+        {"C:/a/b", "C:", "a/b"},
+        {"x", "x", ""},
+        {"/usr/lib", "", "usr/lib"},
+        {"", "", ""},
+        {"a/", "a", ""},
     };
     for (const auto &c : root) {
         QString s = c.in;
@@ -187,8 +221,14 @@ TEST(Pub, PathOperations)
         EXPECT_EQ(s, c.rest) << c.in.toStdString();
     }
 
-    const struct { QString in, result, rest; } leaf[] = {
-        {"C:/a/b/", "b", "C:/a/"}, {"C:/a/b", "b", "C:/a/"}, {"x", "x", ""}, {"/x", "x", "/"},
+    const struct
+    {
+        QString in, result, rest;
+    } leaf[] = {
+        {"C:/a/b/", "b", "C:/a/"},
+        {"C:/a/b", "b", "C:/a/"},
+        {"x", "x", ""},
+        {"/x", "x", "/"},
         {"a//", "", "a/"},
     };
     for (const auto &c : leaf) {
@@ -228,7 +268,8 @@ TEST_F(PubFiles, DeleteDirectoryExKeepsFolders)
 
 TEST_F(PubFiles, InteractiveTransfers)
 {
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool move;
         bool targetExists;
@@ -326,9 +367,16 @@ TEST_F(PubFiles, UniqueFileName)
         writeFile(path(f), "x");
     QDir().mkpath(path("folder.d"));
 
-    const struct { QString name, expected; } cases[] = {
-        {"a.txt", "a2.txt"}, {"new.txt", "new.txt"}, {"b", "b1"}, {"c.tar.gz", "c.tar2.gz"},
-        {"folder.d", "folder1.d"}, {"A.txt", "A.txt"},
+    const struct
+    {
+        QString name, expected;
+    } cases[] = {
+        {"a.txt", "a2.txt"},
+        {"new.txt", "new.txt"},
+        {"b", "b1"},
+        {"c.tar.gz", "c.tar2.gz"},
+        {"folder.d", "folder1.d"},
+        {"A.txt", "A.txt"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Pub().FileGetUniqueFileName(tmp.path(), c.name), path(c.expected)) << c.name.toStdString();
@@ -367,7 +415,11 @@ TEST_F(PubFiles, SafeLoadAndSaveStrings)
 {
     const QString text = QStringLiteral("甲\r\nb\nc\r");
     const QStringList lines = {"甲", "b", "c"};
-    const struct { const char *name; QByteArray bytes; } files[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+    } files[] = {
         {"utf8.txt", text.toUtf8()},
         {"utf8bom.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
         {"utf16le.txt", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
@@ -417,7 +469,12 @@ TEST(Pub, FreeStringsObjectsDeletesAndClears)
 
 TEST(Pub, TimeConversions)
 {
-    const struct { qint32 t; QDate date; QTime time; } stamps[] = {
+    const struct
+    {
+        qint32 t;
+        QDate date;
+        QTime time;
+    } stamps[] = {
         {28800, {1970, 1, 1}, {0, 0}},
         {28800 + 86400, {1970, 1, 2}, {0, 0}},
         {28800 + 86400 + 3661, {1970, 1, 2}, {1, 1, 1}},
@@ -434,7 +491,12 @@ TEST(Pub, TimeConversions)
     EXPECT_EQ(Pub().TimeToSecond(1, 2, 5), 3725);
     EXPECT_EQ(Pub().TimeToSecond(0, 0, 0), 0);
 
-    const struct { int secs; quint16 h, m, s; QString text; } splits[] = {
+    const struct
+    {
+        int secs;
+        quint16 h, m, s;
+        QString text;
+    } splits[] = {
         {0, 0, 0, 0, ""},
         {3725, 1, 2, 5, "01 小时 02 分钟 05 秒 "},
         {60, 0, 1, 0, "01 分钟 "},
@@ -456,29 +518,33 @@ TEST(Pub, TimeConversions)
 TEST(Pub, CheckMailAddress)
 {
     const QString fifty = QString(38, u'a') + QStringLiteral("@example.com"); // 50 characters
-    const struct { QString text; bool ok; } cases[] = {
+    const struct
+    {
+        QString text;
+        bool ok;
+    } cases[] = {
         {"user@example.com", true},
         {"abc@d.e", true},
         {fifty, true},
-        {QStringLiteral("a") + fifty, false},                  // 51 characters
+        {QStringLiteral("a") + fifty, false},                         // 51 characters
         {QStringLiteral("   ") + fifty + QStringLiteral("  "), true}, // length is tested trimmed
         {"ab@cd.ef", true},
-        {"ab.c@d.ef", false},                                   // user part with a dot
-        {"abcd.e@x.com", false},                                // the same, dot at position 5
-        {"a.bc@example.com", false},                            // first '.' before position 4
-        {"useratexample", false},                               // no '.'
+        {"ab.c@d.ef", false},        // user part with a dot
+        {"abcd.e@x.com", false},     // the same, dot at position 5
+        {"a.bc@example.com", false}, // first '.' before position 4
+        {"useratexample", false},    // no '.'
         {"ab@cd.htm", false},
         {"info@site.HTML", false},
         {"host@site.asp", false},
         {"name@host.jsp.com", false},
-        {"usér@example.com", false},                            // above 128
-        {QStringLiteral("us\u0080r@example.com"), true},        // 128 itself is allowed
-        {"abcd.ef", false},                                     // no '@'
-        {"@bcd.example", false},                                // '@' at position 1
-        {"abcd.example@", false},                               // '.' before '@'
+        {"usér@example.com", false},                     // above 128
+        {QStringLiteral("us\u0080r@example.com"), true}, // 128 itself is allowed
+        {"abcd.ef", false},                              // no '@'
+        {"@bcd.example", false},                         // '@' at position 1
+        {"abcd.example@", false},                        // '.' before '@'
         {"abcdef.gh@", false},
         {"abc@", false},
-        {"  a@b.c", true},                                      // leading blanks count in positions
+        {"  a@b.c", true}, // leading blanks count in positions
         {"", false},
     };
     for (const auto &c : cases)
@@ -487,9 +553,18 @@ TEST(Pub, CheckMailAddress)
 
 TEST(Pub, SocksVersion)
 {
-    const struct { QString text; TSocksVersion v; } cases[] = {
-        {" socks5 ", svSocks5}, {"SOCKS5", svSocks5}, {"Socks4", svSocks4}, {"socks4a", svSocks4A},
-        {"", svSocks4A}, {"http", svSocks4A}, {"\tsocks4\r\n", svSocks4},
+    const struct
+    {
+        QString text;
+        TSocksVersion v;
+    } cases[] = {
+        {" socks5 ", svSocks5},
+        {"SOCKS5", svSocks5},
+        {"Socks4", svSocks4},
+        {"socks4a", svSocks4A},
+        {"", svSocks4A},
+        {"http", svSocks4A},
+        {"\tsocks4\r\n", svSocks4},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Pub().GetSocksVersion(c.text), c.v) << c.text.toStdString();
@@ -505,7 +580,7 @@ TEST(Pub, TextTwins)
     EXPECT_EQ(p.FillCharEx(QStringLiteral("7"), QStringLiteral("ab"), 3), QStringLiteral("abab7"));
     EXPECT_EQ(p.StrTruncateCRLF(QStringLiteral("  a\r\nb \r\n")), QStringLiteral("  ab "));
 
-    const TSysCharSet set{u',', u' '};
+    const TSysCharSet set {u',', u' '};
     EXPECT_EQ(p.StrGetToken(QStringLiteral("a,,b c"), 2, true, set), QStringLiteral("b c"));
     EXPECT_EQ(p.StrCountWords(QStringLiteral("a,,b c"), set), 3);
     QString s = QStringLiteral("aXbxc");

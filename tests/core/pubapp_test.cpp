@@ -69,7 +69,12 @@ TEST(PubApp, ProgramFolders)
 
 TEST_F(PubAppFiles, ReadTextFileLooksAtTheFirstBytesOfTenOrMore)
 {
-    const struct { const char *name; QByteArray bytes; TTextFormat format; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        TTextFormat format;
+    } cases[] = {
         {"le9", QByteArray("\xFF\xFE") + QByteArray(7, 'a'), tfUtf8},
         {"le10", QByteArray("\xFF\xFE") + QByteArray(8, 'a'), tfUnicode},
         {"be10", QByteArray("\xFE\xFF") + QByteArray(8, 'a'), tfUnicodeBigEndian},
@@ -91,7 +96,12 @@ TEST_F(PubAppFiles, LoadSLDecodesByTheDetectedFormat)
 {
     const QString text = QStringLiteral("名称=甲\r\nsecond\nthird\r");
     const QStringList lines = {QStringLiteral("名称=甲"), "second", "third"};
-    const struct { const char *name; QByteArray bytes; QStringList expected; } cases[] = {
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        QStringList expected;
+    } cases[] = {
         {"ansi.txt", text.toUtf8(), lines},
         {"utf8bom.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8(), lines},
         {"utf16le.txt", QByteArray("\xFF\xFE") + utf16le(text), lines},

@@ -10,7 +10,7 @@ void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString()
 namespace {
 
 const QString CRLF = QStringLiteral("\r\n");
-const TSysCharSet kCommaBlank{u',', u' '};
+const TSysCharSet kCommaBlank {u',', u' '};
 
 QStringList items(const TStringList &sl) { return sl.toQStringList(); }
 
@@ -26,7 +26,7 @@ TStringList listOf(const QStringList &texts)
 
 TEST(TSysCharSet, MembershipIsLimitedToCodesBelow256)
 {
-    TSysCharSet set{u'a', u'\xFF', u'\x4E2D'};
+    TSysCharSet set {u'a', u'\xFF', u'\x4E2D'};
     EXPECT_TRUE(set.Contains(QChar(u'a')));
     EXPECT_TRUE(set.Contains(QChar(u'\xFF')));
     EXPECT_FALSE(set.Contains(QChar(u'\x4E2D')));
@@ -34,12 +34,15 @@ TEST(TSysCharSet, MembershipIsLimitedToCodesBelow256)
     EXPECT_FALSE(set.Contains(QChar(u'\x0161')));
     set.Exclude(QChar(u'a'));
     EXPECT_FALSE(set.Contains(QChar(u'a')));
-    EXPECT_EQ(TSysCharSet::Of(u",; "), (TSysCharSet{u',', u';', u' '}));
+    EXPECT_EQ(TSysCharSet::Of(u",; "), (TSysCharSet {u',', u';', u' '}));
 }
 
 TEST(PubString, TrimRemovesCodeUnitsUpTo32Only)
 {
-    const struct { QString in, out; } cases[] = {
+    const struct
+    {
+        QString in, out;
+    } cases[] = {
         {QStringLiteral(" \t\r\na b\x01\x1F "), QStringLiteral("a b")},
         {QStringLiteral("\x01\x02 "), QString()},
         {QString(), QString()},
@@ -52,7 +55,10 @@ TEST(PubString, TrimRemovesCodeUnitsUpTo32Only)
 
 TEST(PubString, CutAtFirstOccurrence)
 {
-    const struct { QString text, deli, priAll, priNone, backAll, backNone; } cases[] = {
+    const struct
+    {
+        QString text, deli, priAll, priNone, backAll, backNone;
+    } cases[] = {
         {"a=b=c", "=", "a", "a", "b=c", "b=c"},
         {"abc", "=", "abc", "", "abc", ""},
         {"=x", "=", "", "", "x", "x"},
@@ -83,7 +89,10 @@ TEST(PubString, CutResultMayReplaceItsOwnArgument)
 
 TEST(PubString, CutAtLastOccurrence)
 {
-    const struct { QString text, deli, priEx, backEx, back2; } cases[] = {
+    const struct
+    {
+        QString text, deli, priEx, backEx, back2;
+    } cases[] = {
         {"a.b.c", ".", "a.b", "c", "c"},
         {"abc", ".", "abc", "abc", ""},
         {"aaa", "aa", "a", "", ""},
@@ -104,7 +113,13 @@ TEST(PubString, CutAtLastOccurrence)
 
 TEST(PubString, CutAtNthCharacter)
 {
-    const struct { QString text; char16_t deli; int index; QString out; } cases[] = {
+    const struct
+    {
+        QString text;
+        char16_t deli;
+        int index;
+        QString out;
+    } cases[] = {
         {"a,b,c", u',', 1, "a"},
         {"a,b,c", u',', 2, "a,b"},
         {"a,b,c", u',', 3, "a,b,c"},
@@ -121,7 +136,12 @@ TEST(PubString, CutAtNthCharacter)
 
 TEST(PubString, GetOneItemValue)
 {
-    const struct { QString name, s; char16_t deli; QString out; } cases[] = {
+    const struct
+    {
+        QString name, s;
+        char16_t deli;
+        QString out;
+    } cases[] = {
         {"port", "host=a;Port=80;port=81", u';', "80"},
         {"x", "host=a;Port=80;port=81", u';', ""},
         {"host", "host =a", u';', ""},
@@ -149,10 +169,19 @@ TEST(PubString, GetOneChar)
 
 TEST(PubString, CountWords)
 {
-    const struct { QString s; int words; } cases[] = {
-        {"a,,b c", 3}, {"", 0}, {", ,", 0}, {"abc", 1}, {" a ", 1},
+    const struct
+    {
+        QString s;
+        int words;
+    } cases[] = {
+        {"a,,b c", 3},
+        {"", 0},
+        {", ,", 0},
+        {"abc", 1},
+        {" a ", 1},
         // Characters above 255 never separate words, even when their low byte would.
-        {"a\u4E2Cb", 1}, {"a\u012Cb", 1},
+        {"a\u4E2Cb", 1},
+        {"a\u012Cb", 1},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PubString::StrCountWords(c.s, kCommaBlank), c.words) << c.s.toStdString();
@@ -160,7 +189,13 @@ TEST(PubString, CountWords)
 
 TEST(PubString, GetToken)
 {
-    const struct { QString s; int index; bool trail; QString out; } cases[] = {
+    const struct
+    {
+        QString s;
+        int index;
+        bool trail;
+        QString out;
+    } cases[] = {
         {"a,,b c", 2, false, "b"},
         {"a,,b c", 2, true, "b c"},
         {"a,,b c", 3, false, "c"},
@@ -182,7 +217,13 @@ TEST(PubString, GetToken)
 
 TEST(PubString, ReplaceString)
 {
-    const struct { QString s, token, newToken; bool caseSensitive; QString out; bool replaced; } cases[] = {
+    const struct
+    {
+        QString s, token, newToken;
+        bool caseSensitive;
+        QString out;
+        bool replaced;
+    } cases[] = {
         {"aXbxc", "x", "-", false, "a-b-c", true},
         {"aXbxc", "x", "-", true, "aXb-c", true},
         {"aaa", "a", "aa", true, "aaaaaa", true},
@@ -211,7 +252,10 @@ TEST(PubString, ReplaceStringWithAliasedArguments)
 
 TEST(PubString, StrPlace)
 {
-    const struct { QString s, oldT, newT, out; } cases[] = {
+    const struct
+    {
+        QString s, oldT, newT, out;
+    } cases[] = {
         {"a-B-b", "b", "x", "a-x-x"},
         {"abc", "", "x", "abc"},
         {"", "a", "x", ""},
@@ -223,7 +267,12 @@ TEST(PubString, StrPlace)
 
 TEST(PubString, SimpleReplace)
 {
-    const struct { QString s, sub; int index, count; QString out; } cases[] = {
+    const struct
+    {
+        QString s, sub;
+        int index, count;
+        QString out;
+    } cases[] = {
         {"abcdef", "XY", 2, 3, "aXYef"},
         {"abc", "X", 4, 0, "abcX"},
         {"abc", "X", 1, 0, "Xabc"},
@@ -249,9 +298,18 @@ TEST(PubString, LineBreakAndFullWidthClean)
               QStringLiteral("(\u7532,\u4E59)"));
     EXPECT_EQ(PubString::StrTruncateCNChar(QStringLiteral("??a?\uFF1F")), QStringLiteral("a\uFF1F"));
 
-    const struct { QString s; bool crlf; } cases[] = {
-        {"ab" + CRLF, true}, {"a" + CRLF + "b", false}, {CRLF, true}, {"\n", false},
-        {"\r", false}, {"", false}, {"a\n\r", false},
+    const struct
+    {
+        QString s;
+        bool crlf;
+    } cases[] = {
+        {"ab" + CRLF, true},
+        {"a" + CRLF + "b", false},
+        {CRLF, true},
+        {"\n", false},
+        {"\r", false},
+        {"", false},
+        {"a\n\r", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PubString::StrIsContainingCRLF(c.s), c.crlf) << c.s.size();
@@ -259,7 +317,12 @@ TEST(PubString, LineBreakAndFullWidthClean)
 
 TEST(PubString, FillToLength)
 {
-    const struct { QString text, sub; int len; QString left, right; } cases[] = {
+    const struct
+    {
+        QString text, sub;
+        int len;
+        QString left, right;
+    } cases[] = {
         {"7", "0", 3, "007", "700"},
         {"1234", "0", 3, "1234", "1234"},
         {"7", "ab", 3, "abab7", "7abab"},
@@ -278,9 +341,17 @@ TEST(PubString, FillToLength)
 
 TEST(PubString, FormAM_ID)
 {
-    const struct { QString in, out; } cases[] = {
-        {"2024-3", "2024-03"}, {"2024-11", "2024-11"}, {"2024-123", "2024-123"},
-        {"7", "7-07"}, {"", "-00"}, {"2024-", "2024-00"}, {"a-b-c", "a-b-c"},
+    const struct
+    {
+        QString in, out;
+    } cases[] = {
+        {"2024-3", "2024-03"},
+        {"2024-11", "2024-11"},
+        {"2024-123", "2024-123"},
+        {"7", "7-07"},
+        {"", "-00"},
+        {"2024-", "2024-00"},
+        {"a-b-c", "a-b-c"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PubString::FormAM_ID(c.in), c.out) << c.in.toStdString();
@@ -288,22 +359,34 @@ TEST(PubString, FormAM_ID)
 
 TEST(PubString, Hexadecimal)
 {
-    const struct { QString text, hex; } toHex[] = {
-        {"AB", "4142"}, {QStringLiteral("a\u4E2D"), "612D"}, {"", ""},
+    const struct
+    {
+        QString text, hex;
+    } toHex[] = {
+        {"AB", "4142"},
+        {QStringLiteral("a\u4E2D"), "612D"},
+        {"", ""},
         {QStringLiteral("\x01\xFF"), "01FF"},
     };
     for (const auto &c : toHex)
         EXPECT_EQ(PubString::StrToHexStr(c.text), c.hex) << c.hex.toStdString();
 
-    const struct { QString hex, text; } fromHex[] = {
-        {"4142", "AB"}, {"41a", "A"}, {"6a6B", "jk"}, {"", ""}, {"7", ""},
+    const struct
+    {
+        QString hex, text;
+    } fromHex[] = {
+        {"4142", "AB"},
+        {"41a", "A"},
+        {"6a6B", "jk"},
+        {"", ""},
+        {"7", ""},
         {"00ff", QString(QChar(0)) + QChar(0xFF)},
     };
     for (const auto &c : fromHex)
         EXPECT_EQ(PubString::HexStrToStr(c.hex), c.text) << c.hex.toStdString();
 
     for (const QString &bad : {QStringLiteral("4g"), QStringLiteral("41 2"), QStringLiteral("4142zz"),
-                              QStringLiteral("\uFF14\uFF11")}) {
+                               QStringLiteral("\uFF14\uFF11")}) {
         EXPECT_THROW(PubString::HexStrToStr(bad), EConvertError) << bad.toStdString();
     }
     // The error is a project error with a message.
@@ -338,9 +421,15 @@ TEST(PubString, CompositeAndCommandText)
 
 TEST(PubString, AddComma)
 {
-    const struct { QString to, item, deli, out; } cases[] = {
-        {"", "x", ",", "x"}, {"a", "x", ",", "a,x"}, {"  ", "x", ",", "x"},
-        {" a ", "x", ";", " a ;x"}, {"a", "", ",", "a,"},
+    const struct
+    {
+        QString to, item, deli, out;
+    } cases[] = {
+        {"", "x", ",", "x"},
+        {"a", "x", ",", "a,x"},
+        {"  ", "x", ",", "x"},
+        {" a ", "x", ";", " a ;x"},
+        {"a", "", ",", "a,"},
     };
     for (const auto &c : cases) {
         QString s = c.to;
@@ -354,7 +443,10 @@ TEST(PubString, AddComma)
 
 TEST(PubString, FilterRepKeepsFirstOfEachTrimmedValue)
 {
-    const struct { QStringList in, out; } cases[] = {
+    const struct
+    {
+        QStringList in, out;
+    } cases[] = {
         {{" a", "b", "a", "b ", "B"}, {" a", "b", "B"}},
         {{"a", " a"}, {"a"}},
         {{}, {}},
@@ -380,7 +472,10 @@ TEST(PubString, FilterRepKeepsFirstOfEachTrimmedValue)
 
 TEST(PubString, AddCorpSubSql)
 {
-    const struct { QString in, out; } single[] = {
+    const struct
+    {
+        QString in, out;
+    } single[] = {
         {"LEFT JOIN CUSTOMER C ON C.ID = A.CID", "LEFT JOIN CUSTOMER C ON C.CORP_ID > '@' AND C.ID = A.CID"},
         {"LEFT JOIN SYS_TABLE T ON T.ID = A.TID", "LEFT JOIN SYS_TABLE T ON T.ID = A.TID"},
         {"INNER JOIN ORDERS O ON O.ID = A.OID", "INNER JOIN ORDERS O ON O.CORP_ID > '@' AND O.ID = A.OID"},
@@ -398,8 +493,7 @@ TEST(PubString, AddCorpSubSql)
     // The first clause without " ON " (upper case) ends the pass.
     TStringList sl = listOf({"LEFT JOIN A X ON X.ID = 1", "LEFT JOIN B Y on Y.ID = 2", "LEFT JOIN C Z ON Z.ID = 3"});
     PubString::AddCorp_SubSQL(sl);
-    EXPECT_EQ(items(sl), QStringList({"LEFT JOIN A X ON X.CORP_ID > '@' AND X.ID = 1",
-                                      "LEFT JOIN B Y on Y.ID = 2", "LEFT JOIN C Z ON Z.ID = 3"}));
+    EXPECT_EQ(items(sl), QStringList({"LEFT JOIN A X ON X.CORP_ID > '@' AND X.ID = 1", "LEFT JOIN B Y on Y.ID = 2", "LEFT JOIN C Z ON Z.ID = 3"}));
 
     EXPECT_EQ(PubString::AddCorp_SubSQL_Ex("LEFT JOIN A X ON X.ID = 1\nLEFT JOIN SYS_HELP H ON H.ID = 2"),
               "LEFT JOIN A X ON X.CORP_ID > '@' AND X.ID = 1" + CRLF + "LEFT JOIN SYS_HELP H ON H.ID = 2" + CRLF);

@@ -43,7 +43,8 @@ QBuffer *openBuffer(QBuffer &buf, const QByteArray &bytes)
 
 TEST(PubSysBase64, EncodeLinesAndNoReturn)
 {
-    struct Case {
+    struct Case
+    {
         QString text;
         bool noReturn;
         QString expected;
@@ -75,7 +76,8 @@ TEST(PubSysBase64, DecoderSkipsEverythingOutsideTheAlphabet)
     const QString flat = QString::fromLatin1(bytes.toBase64());
     const QString broken = QString::fromLatin1(PubSys::EncodeBase64Lines(bytes));
     ASSERT_TRUE(broken.contains(QStringLiteral("\r\n")));
-    struct Case {
+    struct Case
+    {
         const char *name;
         QString text;
     };
@@ -97,7 +99,9 @@ TEST(PubSysBase64, DecoderSkipsEverythingOutsideTheAlphabet)
         EXPECT_EQ(out.pos(), 0);
     }
     // A lone trailing character carries fewer than 8 bits and gives no byte.
-    EXPECT_EQ(PubSys::DecodeBase64("QUJD" "Q"), QByteArray("ABC"));
+    EXPECT_EQ(PubSys::DecodeBase64("QUJD"
+                                   "Q"),
+              QByteArray("ABC"));
     EXPECT_EQ(PubSys::DecodeBase64("QUJDRA"), QByteArray("ABCD"));
 }
 
@@ -205,7 +209,8 @@ TEST(PubSysByteArray, VariantToStreamWritesAtPositionAndIgnoresOtherValues)
 
 TEST(PubSysDigest, Md5Texts)
 {
-    struct Case {
+    struct Case
+    {
         QString value;
         bool upper;
         const char *expected;
@@ -234,7 +239,8 @@ TEST(PubSysDigest, Md5Texts)
 
 TEST(PubSysSqlValues, Normalisers)
 {
-    struct Case {
+    struct Case
+    {
         QString value, nnull, nzero, nspace;
     };
     const QString rep = QStringLiteral("R");
@@ -258,7 +264,8 @@ TEST(PubSysSqlValues, Normalisers)
 
 TEST(PubSysDecimal, SumsKeepEveryDigit)
 {
-    struct Case {
+    struct Case
+    {
         const char *a, *b, *sum;
     };
     const Case cases[] = {
@@ -293,7 +300,8 @@ TEST(PubSysDecimal, SumsKeepEveryDigit)
 
 TEST(PubSysCommaLists, FilterItem)
 {
-    struct Case {
+    struct Case
+    {
         const char *a, *b, *merged;
     };
     const Case cases[] = {
@@ -313,7 +321,8 @@ TEST(PubSysCommaLists, FilterItem)
 
 TEST(PubSysCommaLists, TruncCL)
 {
-    struct Case {
+    struct Case
+    {
         const char *ids, *codes, *outIds, *outCodes;
     };
     const Case cases[] = {
@@ -356,7 +365,8 @@ TEST(PubSysDates, TimeStampAndMonthFirstDay)
 // moved within 50 years of today, and ISO, in the user's locale.
 TEST(PubSysDates, MonthFirstDayInTheUsersLocale)
 {
-    const struct {
+    const struct
+    {
         const char *locale, *text, *first;
     } cases[] = {
         {"en_US", "3/15/2024", "2024-03-01"},
@@ -396,7 +406,8 @@ TEST(PubSysValues, VarClearEmptiesAnyValue)
 
 TEST(PubSysProcess, PreparedNames)
 {
-    struct Case {
+    struct Case
+    {
         const char *in, *out;
     };
     const Case cases[] = {
@@ -419,7 +430,7 @@ QString uniqueSleeper(const QTemporaryDir &dir)
     const QString name = QStringLiteral("lksl%1").arg(QRandomGenerator::global()->bounded(100000000), 8, 10, QChar(u'0'));
     const QString path = dir.filePath(name);
     const QString sleepPath = QFileInfo::exists(QStringLiteral("/usr/bin/sleep")) ? QStringLiteral("/usr/bin/sleep")
-                                                                                   : QStringLiteral("/bin/sleep");
+                                                                                  : QStringLiteral("/bin/sleep");
     if (!QFile::copy(sleepPath, path))
         return QString();
     QFile::setPermissions(path, QFile::permissions(path) | QFile::ExeOwner);
@@ -527,7 +538,8 @@ TEST(PubSysArchiver, ArgumentsReachTheArchiverUnsplit)
     const QString archive = dir.filePath(QStringLiteral("out put.rar"));
     const QString pwned = QDir::current().filePath(QStringLiteral("pwned"));
 
-    struct Case {
+    struct Case
+    {
         const char *name;
         bool zip;
         QString a, b, pwd;
@@ -535,14 +547,11 @@ TEST(PubSysArchiver, ArgumentsReachTheArchiverUnsplit)
     };
     const Case cases[] = {
         {"zip", true, nasty, archive, QString(), {"a", archive, "-ep1", nasty}},
-        {"zip with switch", true, nasty, archive, QStringLiteral("psecret word"),
-         {"-psecret word", "a", archive, "-ep1", nasty}},
+        {"zip with switch", true, nasty, archive, QStringLiteral("psecret word"), {"-psecret word", "a", archive, "-ep1", nasty}},
         {"zip blank switch", true, nasty, archive, QStringLiteral("  "), {"a", archive, "-ep1", nasty}},
         {"unzip", false, archive, nasty, QString(), {"x", "-o+", archive, "-ep1", nasty}},
-        {"unzip blank switch kept", false, archive, nasty, QStringLiteral(" "),
-         {"- ", "x", "-o+", archive, "-ep1", nasty}},
-        {"leading dash", false, QStringLiteral("-r.rar"), QStringLiteral("-out"), QString(),
-         {"x", "-o+", "./-r.rar", "-ep1", "./-out"}},
+        {"unzip blank switch kept", false, archive, nasty, QStringLiteral(" "), {"- ", "x", "-o+", archive, "-ep1", nasty}},
+        {"leading dash", false, QStringLiteral("-r.rar"), QStringLiteral("-out"), QString(), {"x", "-o+", "./-r.rar", "-ep1", "./-out"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -25,7 +25,10 @@ inline void PrintTo(const QString &s, std::ostream *os)
 
 namespace {
 
-const QString kHeader = QStringLiteral("NAME\x02" "ftString\x02" "NOTE\x02" "ftString");
+const QString kHeader = QStringLiteral("NAME\x02"
+                                       "ftString\x02"
+                                       "NOTE\x02"
+                                       "ftString");
 const QString kRow1 = QStringLiteral("\"\"\"Tea shop\"\"\",\"\"\"Open 9-5\"\",\"\"Closed Sun\"\"\"");
 const QString kRow2 = QStringLiteral("Bob's,");
 
@@ -141,7 +144,7 @@ std::unique_ptr<TQavMemoryDataSet> listingTable()
     return t;
 }
 
-template <typename F>
+template<typename F>
 QString messageOf(F &&f)
 {
     try {
@@ -175,8 +178,8 @@ TEST(RecordTableLineForm, WorkedExampleByteForByte)
     ASSERT_EQ(packed.size(), 195);
     EXPECT_EQ(packed.left(4), QByteArray("\x56\0\0\0", 4));
     EXPECT_EQ(packed.mid(4, 86), workedExampleBlock());
-    EXPECT_EQ(packed.at(90), '\0');               // table name length
-    EXPECT_EQ(packed.mid(191, 4), int32le(0));    // script length
+    EXPECT_EQ(packed.at(90), '\0');            // table name length
+    EXPECT_EQ(packed.mid(191, 4), int32le(0)); // script length
 
     for (bool packagedLayout : {false, true}) {
         TQavMemoryDataSet back;
@@ -196,25 +199,45 @@ TEST(RecordTableLineForm, WorkedExampleByteForByte)
 
 TEST(RecordTableLineForm, ReadingRules)
 {
-    struct Case {
+    struct Case
+    {
         const char *what;
-        QString text;  // the text block after the byte-order mark
+        QString text;     // the text block after the byte-order mark
         QString expected; // snapshot; the table starts with fields OLD1 and OLD2 and one row
     };
     const Case cases[] = {
-        {"unknown type names give ftString", "A\x02mftString\x02" "B\x02 ftinteger \r\nx,y\r\n",
+        {"unknown type names give ftString", "A\x02mftString\x02"
+                                             "B\x02 ftinteger \r\nx,y\r\n",
          "A:ftString,B:ftInteger\nx\ny"},
         {"an empty header keeps the fields and adds rows", "\r\np,q\r\n",
          "OLD1:ftString,OLD2:ftString\nold1|p\nold2|q"},
         {"an empty text changes nothing", "", "OLD1:ftString,OLD2:ftString\nold1\nold2"},
         {"a repeated name keeps the first; items go by position",
-         "A\x02" "ftString\x02" "A\x02" "ftInteger\x02" "B\x02" "ftString\r\n1,2,3\r\n", "A:ftString,B:ftString\n1\n2"},
-        {"an LF inside a cell comes back as CR LF", "A\x02" "ftString\r\n\"one,two\"\r\n", "A:ftString\none\r\ntwo"},
-        {"blanks around a cell go, inside stay", "A\x02" "ftString\r\n\"\"\"  a  b  \"\"\"\r\n", "A:ftString\na  b"},
-        {"a short row leaves cells empty", "A\x02" "ftString\x02" "B\x02" "ftString\r\nonly\r\n\r\n",
+         "A\x02"
+         "ftString\x02"
+         "A\x02"
+         "ftInteger\x02"
+         "B\x02"
+         "ftString\r\n1,2,3\r\n",
+         "A:ftString,B:ftString\n1\n2"},
+        {"an LF inside a cell comes back as CR LF", "A\x02"
+                                                    "ftString\r\n\"one,two\"\r\n",
+         "A:ftString\none\r\ntwo"},
+        {"blanks around a cell go, inside stay", "A\x02"
+                                                 "ftString\r\n\"\"\"  a  b  \"\"\"\r\n",
+         "A:ftString\na  b"},
+        {"a short row leaves cells empty", "A\x02"
+                                           "ftString\x02"
+                                           "B\x02"
+                                           "ftString\r\nonly\r\n\r\n",
          "A:ftString,B:ftString\nonly|\n|"},
-        {"an unpaired last part is ignored", "A\x02" "ftString\x02" "B\r\nx,y\r\n", "A:ftString\nx"},
-        {"lone CR and LF end lines", "A\x02" "ftString\rx\ny\r\n", "A:ftString\nx|y"},
+        {"an unpaired last part is ignored", "A\x02"
+                                             "ftString\x02"
+                                             "B\r\nx,y\r\n",
+         "A:ftString\nx"},
+        {"lone CR and LF end lines", "A\x02"
+                                     "ftString\rx\ny\r\n",
+         "A:ftString\nx|y"},
     };
     for (const Case &c : cases) {
         TQavMemoryDataSet t;
@@ -299,9 +322,11 @@ TEST(RecordTableLineForm, ListingTableRoundTripsThroughEveryForm)
 TEST(RecordTableEncodings, PieceEdgesKeepCharactersAndLineEnds)
 {
     const qsizetype edge = 2 * 1024 * 1024;
-    const QString header = QStringLiteral("A\x02" "ftString\r\n");
+    const QString header = QStringLiteral("A\x02"
+                                          "ftString\r\n");
     const QString tail = QStringLiteral("é😀北\r\ny\r\n");
-    const struct {
+    const struct
+    {
         QStringConverter::Encoding encoding;
         int markBytes, unitBytes;
     } encodings[] = {{QStringConverter::Utf8, 3, 1}, {QStringConverter::Utf16LE, 2, 2}, {QStringConverter::Utf16BE, 2, 2}};
@@ -338,7 +363,8 @@ TEST(RecordTableEncodings, PieceEdgesKeepCharactersAndLineEnds)
 
 TEST(RecordTableEncodings, MarksAndCurrentEncoding)
 {
-    const struct {
+    const struct
+    {
         QStringConverter::Encoding encoding;
         QByteArray mark;
     } cases[] = {
@@ -374,8 +400,7 @@ TEST(RecordTableEncodings, MarksAndCurrentEncoding)
         if (!c.mark.isEmpty()) {
             EXPECT_EQ(out.data(), bytes) << int(c.encoding);
         }
-        EXPECT_EQ(back.TextEncoding(), c.mark.isEmpty() ? QStringConverter::System
-                                                        : (c.encoding == QStringConverter::Utf8 ? QStringConverter::Utf8 : c.encoding));
+        EXPECT_EQ(back.TextEncoding(), c.mark.isEmpty() ? QStringConverter::System : (c.encoding == QStringConverter::Utf8 ? QStringConverter::Utf8 : c.encoding));
     }
 
     // before any read, streams are written in the system code page without a mark
@@ -643,10 +668,14 @@ TEST(RecordTableBadInput, DamagedPackagesFailCleanly)
 {
     const QByteArray block = workedExampleBlock();
     const QString untouched = QStringLiteral("KEEP:ftString\nkept");
-    const QByteArray blobText = QByteArray("\xEF\xBB\xBF") + QByteArray("PIC\x02" "ftBlob\r\n\r\n");
-    const QByteArray mixedText = QByteArray("\xEF\xBB\xBF") + QByteArray("NAME\x02" "ftString\x02PIC\x02" "ftBlob\r\nx,\r\n");
+    const QByteArray blobText = QByteArray("\xEF\xBB\xBF") + QByteArray("PIC\x02"
+                                                                        "ftBlob\r\n\r\n");
+    const QByteArray mixedText = QByteArray("\xEF\xBB\xBF") + QByteArray("NAME\x02"
+                                                                         "ftString\x02PIC\x02"
+                                                                         "ftBlob\r\nx,\r\n");
 
-    struct Case {
+    struct Case
+    {
         const char *what;
         QByteArray bytes;
         QString message; // empty: any read error
@@ -743,7 +772,9 @@ TEST(RecordTableBadInput, BlankCellsBoundedByTheData)
 {
     QByteArray header = "\xEF\xBB\xBF";
     for (int i = 0; i < 5000; ++i)
-        header += "F" + QByteArray::number(i) + "\x02" "ftString" + (i < 4999 ? "\x02" : "");
+        header += "F" + QByteArray::number(i) + "\x02"
+                                                "ftString"
+            + (i < 4999 ? "\x02" : "");
     const QByteArray blankRows = header + "\r\n" + QByteArray("\r\n").repeated(50'000);
     ASSERT_LT(blankRows.size(), 200'000);
     for (bool packagedLayout : {false, true}) {
@@ -775,12 +806,12 @@ TEST(RecordTableBadInput, BlankCellsBoundedByTheData)
 
 TEST(RecordTableBadInput, NonPositiveLengthsStoreNothing)
 {
-    const QByteArray blobText = QByteArray("\xEF\xBB\xBF") + QByteArray("PIC\x02" "ftBlob\r\n\r\n");
+    const QByteArray blobText = QByteArray("\xEF\xBB\xBF") + QByteArray("PIC\x02"
+                                                                        "ftBlob\r\n\r\n");
     TQavMemoryDataSet t;
     t.ScriptList()->Add(QStringLiteral("kept script"));
     QBuffer b;
-    b.setData(packaged(blobText, scriptBlock("tbl", -7)) + blobRecord("PIC", 0, {}, 0) +
-              blobRecord("NOSUCH", 9, {}, -3));
+    b.setData(packaged(blobText, scriptBlock("tbl", -7)) + blobRecord("PIC", 0, {}, 0) + blobRecord("NOSUCH", 9, {}, -3));
     b.open(QIODevice::ReadOnly);
     t.LoadFromStream(&b);
     EXPECT_EQ(snapshot(t), QStringLiteral("PIC:ftBlob\n"));
@@ -791,7 +822,8 @@ TEST(RecordTableBadInput, NonPositiveLengthsStoreNothing)
 TEST(RecordTableBadInput, CraftedFilesOnDisk)
 {
     // the same checks through LoadFromFile, with files kept beside the tests
-    const struct {
+    const struct
+    {
         const char *file;
         bool fails;
     } cases[] = {
@@ -816,13 +848,19 @@ TEST(RecordTableBadInput, CraftedFilesOnDisk)
 
 TEST(RecordTableMime, ExtensionLookup)
 {
-    const struct {
+    const struct
+    {
         QString file, type;
     } cases[] = {
-        {"photo.png", "image/png"},     {"PHOTO.PNG", "image/png"},   {"a.b/c.JPG", "image/jpeg"},
-        {"report.pdf", "application/pdf"}, {"noext", "application/octet-stream"},
-        {"dir.v2/noext", "application/octet-stream"}, {"x.zzunknownzz", "application/octet-stream"},
-        {"trailing.", "application/octet-stream"}, {"clip.mkv", "video/x-matroska"},
+        {"photo.png", "image/png"},
+        {"PHOTO.PNG", "image/png"},
+        {"a.b/c.JPG", "image/jpeg"},
+        {"report.pdf", "application/pdf"},
+        {"noext", "application/octet-stream"},
+        {"dir.v2/noext", "application/octet-stream"},
+        {"x.zzunknownzz", "application/octet-stream"},
+        {"trailing.", "application/octet-stream"},
+        {"clip.mkv", "video/x-matroska"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TQavMemoryDataSet::GetFileMIMEType(c.file), c.type) << qPrintable(c.file);

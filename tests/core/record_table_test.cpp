@@ -52,7 +52,7 @@ QString column(TQavMemoryDataSet &t, const QString &field)
     return cells.join(u'|');
 }
 
-template <typename E, typename F>
+template<typename E, typename F>
 QString messageOf(F &&f)
 {
     try {
@@ -103,7 +103,8 @@ TEST(RecordTableErrors, FixedMessagesAndCommonBase)
 
 TEST(RecordTableFields, FieldListDeclaresNamesAndTypes)
 {
-    struct Case {
+    struct Case
+    {
         QString list;
         QStringList names;
         std::vector<TFieldType> types;
@@ -111,12 +112,12 @@ TEST(RecordTableFields, FieldListDeclaresNamesAndTypes)
     };
     const Case cases[] = {
         {"A,B*x,C", {"A", "B", "C"}, {ftString, ftFloat, ftString}, "A,B,C"},
-        {"first name,phone", {"first", "name", "phone"}, {ftString, ftString, ftString},
-         "first,name,phone"},
+        {"first name,phone", {"first", "name", "phone"}, {ftString, ftString, ftString}, "first,name,phone"},
         {"\"first name\",*", {"first name", ""}, {ftString, ftFloat}, "\"first name\","},
         {"NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE",
          {"NO", "NAME", "PHONE", "ADDRESS", "URL", "EMAIL", "CLASS", "KEYWORD", "TIME", "SOURCE"},
-         std::vector<TFieldType>(10, ftString), "NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"},
+         std::vector<TFieldType>(10, ftString),
+         "NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"},
         {"", {}, {}, ""},
     };
     for (const Case &c : cases) {
@@ -139,12 +140,20 @@ TEST(RecordTableFields, NameLookupTrimsAndIgnoresAsciiCaseOnly)
     t.SetName(QStringLiteral("ListingTable"));
     t.SetFieldList(QStringLiteral("NAME,Émile,\"  Spaced  \""));
     TMField *name = t.Fields()->Items(0);
-    const struct {
+    const struct
+    {
         QString query;
         int index; // -1: not found
     } cases[] = {
-        {"NAME", 0}, {"name", 0}, {"  NaMe\t", 0}, {"Émile", 1}, {"ÉMILE", 1},
-        {"émile", -1}, {"spaced", 2}, {"NAMEX", -1}, {"", -1},
+        {"NAME", 0},
+        {"name", 0},
+        {"  NaMe\t", 0},
+        {"Émile", 1},
+        {"ÉMILE", 1},
+        {"émile", -1},
+        {"spaced", 2},
+        {"NAMEX", -1},
+        {"", -1},
     };
     for (const auto &c : cases) {
         TMField *f = t.FindField(c.query);
@@ -232,7 +241,8 @@ TEST(RecordTableCursor, ScanVisitsEveryRowOnceInOrder)
 // I Insert, C ClearData, X Clear) or a digit (Go to that row).
 TEST(RecordTableCursor, FlagRules)
 {
-    struct Case {
+    struct Case
+    {
         int rows;
         const char *steps;
         bool bof, eof;
@@ -253,7 +263,7 @@ TEST(RecordTableCursor, FlagRules)
         {3, "FNN", false, false, 2, 3},
         {3, "FNNN", false, true, 2, 3},
         {3, "FNNNP", false, false, 1, 3},
-        {3, "LN0N", false, true, 1, 3},  // Next never clears Eof
+        {3, "LN0N", false, true, 1, 3}, // Next never clears Eof
         {3, "FP", true, false, 0, 3},
         {3, "FPN", false, false, 1, 3},
         {3, "FP2P", true, false, 1, 3}, // Prior never clears Bof
@@ -362,9 +372,9 @@ TEST(RecordTableCells, SetAndReadByNameAndRow)
     EXPECT_EQ(t->V(u"NAME"), QStringLiteral("北京烤鸭店"));
     EXPECT_EQ(t->V(u"NOPE"), QString());
     TMField *name = t->FieldByName(QStringLiteral("NAME"));
-    EXPECT_EQ(name->AsStringEx(0), QStringLiteral("Café \"Lune\"")); // trimmed
+    EXPECT_EQ(name->AsStringEx(0), QStringLiteral("Café \"Lune\""));                                  // trimmed
     EXPECT_EQ(t->Records(0, QStringLiteral("NAME")).toString(), QStringLiteral("  Café \"Lune\"\t")); // raw
-    EXPECT_EQ(t->CurRecordPos(), 1); // neither moved the cursor
+    EXPECT_EQ(t->CurRecordPos(), 1);                                                                  // neither moved the cursor
     EXPECT_THROW(name->AsStringEx(2), EIndexOutBands);
     EXPECT_THROW(name->AsStringEx(-1), EIndexOutBands);
     EXPECT_THROW(t->Records(2, QStringLiteral("NAME")), EIndexOutBands);
@@ -376,7 +386,8 @@ TEST(RecordTableCells, SetAndReadByNameAndRow)
 
 TEST(RecordTableCells, SingleQuoteLayer)
 {
-    const struct {
+    const struct
+    {
         QString cell, plain, unquoted;
     } cases[] = {
         {"'abc'", "'abc'", "abc"},
@@ -403,7 +414,8 @@ TEST(RecordTableCells, SingleQuoteLayer)
 
 TEST(RecordTableTyped, BooleanNullAndVariant)
 {
-    const struct {
+    const struct
+    {
         QString cell;
         bool value;
     } booleans[] = {{"1", true}, {" 1 ", true}, {"true", false}, {"0", false}, {"", false}, {"11", false}};
@@ -495,7 +507,7 @@ TEST(RecordTableTyped, LocaleRoundTrips)
     const QDate dates[] = {QDate(2024, 3, 5), QDate(1999, 12, 31), QDate(2100, 1, 1), QDate(1901, 7, 4)};
     const QTime times[] = {QTime(13, 4, 5), QTime(0, 0, 1), QTime(23, 59, 59), QTime(9, 30, 0)};
     for (const char *name : locales) {
-        LocaleGuard guard{QLocale(QLatin1String(name))};
+        LocaleGuard guard {QLocale(QLatin1String(name))};
         auto t = makeTable(QStringLiteral("V"), {{""}});
         TMField *f = t->FieldByName(QStringLiteral("V"));
         for (int v : {0, 7, -123456, 2147483647}) {
@@ -532,7 +544,8 @@ TEST(RecordTableTyped, LocaleRoundTrips)
 
 TEST(RecordTableTyped, TextsFollowTheLocale)
 {
-    const struct {
+    const struct
+    {
         const char *locale;
         double number;
         QString numberText;
@@ -545,7 +558,7 @@ TEST(RecordTableTyped, TextsFollowTheLocale)
         {"en_GB", 1.0 / 3.0, "0.333333333333333", QDateTime(QDate(2024, 12, 25), QTime(8, 0)), "25/12/2024 08:00:00"},
     };
     for (const auto &c : cases) {
-        LocaleGuard guard{QLocale(QLatin1String(c.locale))};
+        LocaleGuard guard {QLocale(QLatin1String(c.locale))};
         auto t = makeTable(QStringLiteral("V"), {{""}});
         TMField *f = t->FieldByName(QStringLiteral("V"));
         f->SetAsFloat(c.number);

@@ -15,7 +15,7 @@ std::string Str(const QString &s) { return s.toStdString(); }
 // The text a real JSON reader takes out of one JSON string literal; null when it refuses.
 QString ReadBack(const QString &json)
 {
-    QJsonParseError error{};
+    QJsonParseError error {};
     const QJsonDocument doc = QJsonDocument::fromJson((u'[' + json + u']').toUtf8(), &error);
     if (error.error != QJsonParseError::NoError || !doc.isArray())
         return QString();
@@ -42,7 +42,9 @@ TEST(ScriptResultJson, EveryCodeUnitReadsBackAndOnlyTheEscapeSetIsEscaped)
             const QString json = browserForm ? EncodeScriptResult(value) : JsonStringLiteral(value);
             if (QChar::isSurrogate(u)) {
                 // A lone half has no UTF-8 form: the replacement character stands in.
-                ASSERT_EQ(Str(json), "\"a\xEF\xBF\xBD" "b\"") << code;
+                ASSERT_EQ(Str(json), "\"a\xEF\xBF\xBD"
+                                     "b\"")
+                    << code;
                 continue;
             }
             ASSERT_EQ(Str(ReadBack(json)), Str(value)) << code << " " << Str(json);
@@ -69,13 +71,14 @@ TEST(ScriptResultJson, SurrogatePairsStayAndLoneHalvesAreReplaced)
     EXPECT_TRUE(ReadBack(json) == pairs);
 
     const QChar hi(0xD83D), lo(0xDE00), rep(QChar::ReplacementCharacter);
-    const struct {
+    const struct
+    {
         QString value, text;
     } cases[] = {
-        {QString(hi), QString(rep)},                                           // high at the end
-        {QString(lo) + u'x', QString(rep) + u'x'},                             // low first
-        {QString(hi) + hi + lo, QString(rep) + hi + lo},                       // high before a pair
-        {QString(lo) + hi, QString(rep) + rep},                                // reversed
+        {QString(hi), QString(rep)},                                               // high at the end
+        {QString(lo) + u'x', QString(rep) + u'x'},                                 // low first
+        {QString(hi) + hi + lo, QString(rep) + hi + lo},                           // high before a pair
+        {QString(lo) + hi, QString(rep) + rep},                                    // reversed
         {QString(hi) + u'<' + lo, QString(rep) + QStringLiteral("\\u003C") + rep}, // split by an escape
     };
     for (const auto &c : cases)
@@ -102,8 +105,8 @@ TEST(ScriptResultJson, TextsThatOutgrowTheFirstGuess)
 
 TEST(ScriptResultJson, ListsAndMapsHoldEscapedTexts)
 {
-    const QVariantMap map{{QStringLiteral("k<"), QVariantList{QStringLiteral("x\"\n"), 1.5, true, QVariant()}},
-                          {QStringLiteral("e"), QVariantMap{}}};
+    const QVariantMap map {{QStringLiteral("k<"), QVariantList {QStringLiteral("x\"\n"), 1.5, true, QVariant()}},
+                           {QStringLiteral("e"), QVariantMap {}}};
     EXPECT_EQ(Str(EncodeScriptValue(map)), "{\"e\":{},\"k\\u003C\":[\"x\\\"\\n\",1.5,true,null]}");
-    EXPECT_EQ(Str(EncodeScriptValue(QVariantList{})), "[]");
+    EXPECT_EQ(Str(EncodeScriptValue(QVariantList {})), "[]");
 }

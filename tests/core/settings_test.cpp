@@ -34,7 +34,8 @@ QByteArray readBytes(const QString &path)
 TEST(SettingsFile, ReadingRules)
 {
     // Start each read from the opposite of the defaults, so a missed key shows.
-    const struct {
+    const struct
+    {
         const char *content;
         TListingOptions expected;
     } cases[] = {
@@ -57,7 +58,7 @@ TEST(SettingsFile, ReadingRules)
         QTemporaryDir dir;
         const QString folder = folderIn(dir);
         writeBytes(TSettingsFile::FileName(folder), QByteArray(c.content));
-        TListingOptions options{true, true, false};
+        TListingOptions options {true, true, false};
         EXPECT_TRUE(TSettingsFile::Load(folder, options)) << c.content;
         EXPECT_EQ(options, c.expected) << c.content;
     }
@@ -73,15 +74,15 @@ TEST(SettingsFile, Utf16WithByteOrderMark)
     writeBytes(TSettingsFile::FileName(folder), le);
     TListingOptions options;
     ASSERT_TRUE(TSettingsFile::Load(folder, options));
-    EXPECT_EQ(options, (TListingOptions{true, false, false}));
+    EXPECT_EQ(options, (TListingOptions {true, false, false}));
 }
 
 TEST(SettingsFile, MissingFileReadsAsDefaults)
 {
     QTemporaryDir dir;
-    TListingOptions options{true, true, false};
+    TListingOptions options {true, true, false};
     EXPECT_TRUE(TSettingsFile::Load(folderIn(dir), options));
-    EXPECT_EQ(options, TListingOptions{});
+    EXPECT_EQ(options, TListingOptions {});
 }
 
 TEST(SettingsFile, WriteCreatesFoldersAndRewritesExactlyThreeLines)
@@ -97,9 +98,9 @@ TEST(SettingsFile, WriteCreatesFoldersAndRewritesExactlyThreeLines)
 
     TListingOptions back;
     ASSERT_TRUE(TSettingsFile::Load(folder, back));
-    EXPECT_EQ(back, (TListingOptions{false, true, true}));
+    EXPECT_EQ(back, (TListingOptions {false, true, true}));
     // Nothing but the file itself is left behind in the folder.
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList{"ggsetting.ini"});
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"ggsetting.ini"});
 }
 
 TEST(SettingsFile, WriteReplacesTheFileInOneStep)
@@ -109,7 +110,8 @@ TEST(SettingsFile, WriteReplacesTheFileInOneStep)
     const QString path = TSettingsFile::FileName(folder);
     ASSERT_TRUE(TSettingsFile::Save(folder, {true, true, true}));
     const QByteArray old = readBytes(path);
-    struct stat before {};
+    struct stat before
+    { };
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &before), 0);
 
     // A reader that holds the old file keeps seeing it whole: the new content
@@ -118,7 +120,8 @@ TEST(SettingsFile, WriteReplacesTheFileInOneStep)
     ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
     ASSERT_TRUE(TSettingsFile::Save(folder, {false, false, false}));
     EXPECT_EQ(reader.readAll(), old);
-    struct stat after {};
+    struct stat after
+    { };
     ASSERT_EQ(stat(QFile::encodeName(path).constData(), &after), 0);
     EXPECT_NE(before.st_ino, after.st_ino);
     EXPECT_EQ(readBytes(path), QByteArray("nophone=0\r\nnoweb=0\r\nrep=0\r\n"));
@@ -130,16 +133,18 @@ TEST(SettingsFile, WritesOnlyWhenTheFileWouldChange)
     const QString folder = folderIn(dir);
     const QString path = TSettingsFile::FileName(folder);
     const auto inode = [&path] {
-        struct stat st {};
+        struct stat st
+        { };
         return stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : ino_t(0);
     };
-    const TListingOptions a{true, false, true}, b{false, true, false};
+    const TListingOptions a {true, false, true}, b {false, true, false};
     const QByteArray aBytes("nophone=1\r\nnoweb=0\r\nrep=1\r\n"), bBytes("nophone=0\r\nnoweb=1\r\nrep=0\r\n");
     ASSERT_TRUE(TSettingsFile::Save(folder, a));
 
     // Each case: what happens to the file first (nothing, or other bytes put in
     // its place, or it goes), the options saved, and whether a new file results.
-    const struct {
+    const struct
+    {
         const char *what;
         const char *replaceWith; // nullptr: leave the file, "": delete it
         TListingOptions options;

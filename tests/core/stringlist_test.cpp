@@ -29,7 +29,11 @@ std::string show(const QString &s)
 
 TEST(TStringList, LineTextReading)
 {
-    const struct { QString text; QStringList lines; } cases[] = {
+    const struct
+    {
+        QString text;
+        QStringList lines;
+    } cases[] = {
         {"", {}},
         {"a", {"a"}},
         {"a\r\nb\r\n", {"a", "b"}},
@@ -54,7 +58,11 @@ TEST(TStringList, LineTextReading)
 
 TEST(TStringList, LineTextWritingEndsEveryItem)
 {
-    const struct { QStringList lines; QString text; } cases[] = {
+    const struct
+    {
+        QStringList lines;
+        QString text;
+    } cases[] = {
         {{}, ""},
         {{""}, "\r\n"},
         {{"a", "b"}, "a\r\nb\r\n"},
@@ -71,7 +79,11 @@ TEST(TStringList, LineTextWritingEndsEveryItem)
 
 TEST(TStringList, CommaTextWriting)
 {
-    const struct { QStringList items; QString text; } cases[] = {
+    const struct
+    {
+        QStringList items;
+        QString text;
+    } cases[] = {
         {{}, ""},
         {{""}, "\"\""},
         {{"", ""}, ","},
@@ -99,7 +111,11 @@ TEST(TStringList, CommaTextWriting)
 
 TEST(TStringList, CommaTextReading)
 {
-    const struct { QString text; QStringList items; } cases[] = {
+    const struct
+    {
+        QString text;
+        QStringList items;
+    } cases[] = {
         {"a b,,x", {"a", "b", "", "x"}},
         {"a,", {"a", ""}},
         {"\"a b\",,x", {"a b", "", "x"}},
@@ -145,9 +161,18 @@ TEST(TStringList, CommaTextReading)
 TEST(TStringList, CommaTextRoundTrip)
 {
     const QList<QStringList> lists = {
-        {}, {""}, {"", ""}, {"", "", ""}, {"a"}, {"a", ""}, {"", "a"},
-        {"a b", "", "x"}, {"\"", "\"\"", ","}, {" lead", "trail ", "\tmid\r\n"},
-        {q(u"\u4E2D\u6587"), q(u"\uFF0C"), q(u"\u3000")}, {"\"unterminated"},
+        {},
+        {""},
+        {"", ""},
+        {"", "", ""},
+        {"a"},
+        {"a", ""},
+        {"", "a"},
+        {"a b", "", "x"},
+        {"\"", "\"\"", ","},
+        {" lead", "trail ", "\tmid\r\n"},
+        {q(u"\u4E2D\u6587"), q(u"\uFF0C"), q(u"\u3000")},
+        {"\"unterminated"},
     };
     for (const QStringList &items : lists) {
         const QString text = TStringList::CommaTextOf(items);

@@ -131,11 +131,11 @@ void TExportDialogTest::defaultsOnEveryOpening()
         for (const char *name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton5", "RadioButton6",
                                  "RadioButton7"})
             options.append(Control<QRadioButton>(dlg, name));
-        const QStringList texts{QStringLiteral("导出到Excel"),        QStringLiteral("导出电话到Txt文件"),
-                                QStringLiteral("导出到VCF(VCard)"),   QStringLiteral("导出邮件地址到Txt文件"),
-                                QStringLiteral("导出网址到Txt文件"),  QStringLiteral("导出到CSV(Excel兼容)")};
-        const QList<TExportFormat> formats{TExportFormat::Excel,    TExportFormat::PhoneTxt, TExportFormat::VCard,
-                                           TExportFormat::EmailTxt, TExportFormat::UrlTxt,   TExportFormat::Csv};
+        const QStringList texts {QStringLiteral("导出到Excel"), QStringLiteral("导出电话到Txt文件"),
+                                 QStringLiteral("导出到VCF(VCard)"), QStringLiteral("导出邮件地址到Txt文件"),
+                                 QStringLiteral("导出网址到Txt文件"), QStringLiteral("导出到CSV(Excel兼容)")};
+        const QList<TExportFormat> formats {TExportFormat::Excel, TExportFormat::PhoneTxt, TExportFormat::VCard,
+                                            TExportFormat::EmailTxt, TExportFormat::UrlTxt, TExportFormat::Csv};
         for (int i = 0; i < options.size(); ++i) {
             QCOMPARE(options[i]->text(), texts[i]);
             options[i]->click();

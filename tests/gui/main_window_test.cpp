@@ -28,7 +28,8 @@ class UrlSink : public QObject
 {
     Q_OBJECT
 public:
-    explicit UrlSink(const QStringList &schemes) : FSchemes(schemes)
+    explicit UrlSink(const QStringList &schemes)
+        : FSchemes(schemes)
     {
         for (const QString &scheme : FSchemes)
             QDesktopServices::setUrlHandler(scheme, this, "open");
@@ -55,7 +56,7 @@ private:
     std::unique_ptr<TMainModule> module;
     std::unique_ptr<TGoogleMainFrm> window;
 
-    template <typename T>
+    template<typename T>
     T *ctl(const char *name) const
     {
         return Control<T>(window.get(), name);
@@ -396,20 +397,34 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("https") << "https://shop.test/a?b=1" << "https://shop.test/a?b=1";
-        QTest::newRow("http trimmed") << " \thttp://shop.test/ \r\n" << "http://shop.test/";
-        QTest::newRow("scheme in capitals") << "HTTPS://Shop.test/" << "https://shop.test/";
-        QTest::newRow("blank") << "   " << "";
-        QTest::newRow("file url") << "file:///etc/passwd" << "";
-        QTest::newRow("plain path") << "/home/user/page.html" << "";
-        QTest::newRow("no scheme") << "shop.test/a" << "";
-        QTest::newRow("no host") << "http:///a" << "";
-        QTest::newRow("javascript") << "javascript:alert(1)" << "";
-        QTest::newRow("mailto") << "mailto:a@shop.test" << "";
-        QTest::newRow("blank inside") << "http://sh op.test/" << "";
-        QTest::newRow("user and password") << "http://user:pw@shop.test/" << "";
-        QTest::newRow("user that looks like a host") << "https://bank.test@evil.test/" << "";
-        QTest::newRow("empty user") << "https://@evil.test/" << "";
+        QTest::newRow("https") << "https://shop.test/a?b=1"
+                               << "https://shop.test/a?b=1";
+        QTest::newRow("http trimmed") << " \thttp://shop.test/ \r\n"
+                                      << "http://shop.test/";
+        QTest::newRow("scheme in capitals") << "HTTPS://Shop.test/"
+                                            << "https://shop.test/";
+        QTest::newRow("blank") << "   "
+                               << "";
+        QTest::newRow("file url") << "file:///etc/passwd"
+                                  << "";
+        QTest::newRow("plain path") << "/home/user/page.html"
+                                    << "";
+        QTest::newRow("no scheme") << "shop.test/a"
+                                   << "";
+        QTest::newRow("no host") << "http:///a"
+                                 << "";
+        QTest::newRow("javascript") << "javascript:alert(1)"
+                                    << "";
+        QTest::newRow("mailto") << "mailto:a@shop.test"
+                                << "";
+        QTest::newRow("blank inside") << "http://sh op.test/"
+                                      << "";
+        QTest::newRow("user and password") << "http://user:pw@shop.test/"
+                                           << "";
+        QTest::newRow("user that looks like a host") << "https://bank.test@evil.test/"
+                                                     << "";
+        QTest::newRow("empty user") << "https://@evil.test/"
+                                    << "";
         const QString longest = QStringLiteral("https://shop.test/") + QString(kMaxShellUrl - 18, QLatin1Char('a'));
         QTest::newRow("longest") << longest << longest;
         QTest::newRow("too long") << longest + QLatin1Char('a') << "";
@@ -468,7 +483,7 @@ private Q_SLOTS:
         window.reset();
         TListingOptions options;
         QVERIFY(TSettingsFile::Load(module->SettingsFolder, options));
-        QCOMPARE(options, (TListingOptions{false, true, true}));
+        QCOMPARE(options, (TListingOptions {false, true, true}));
     }
 };
 

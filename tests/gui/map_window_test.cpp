@@ -38,7 +38,8 @@ namespace {
 class TPageServer : public QObject
 {
 public:
-    explicit TPageServer(const QString &root) : FRoot(root)
+    explicit TPageServer(const QString &root)
+        : FRoot(root)
     {
         FServer.listen(QHostAddress::LocalHost, 0);
         connect(&FServer, &QTcpServer::newConnection, this, [this] {
@@ -74,14 +75,12 @@ private:
             if (file.open(QIODevice::ReadOnly)) {
                 body = file.readAll();
                 status = "200 OK";
-                type = name.endsWith(QLatin1String(".js"))    ? "text/javascript; charset=utf-8"
-                       : name.endsWith(QLatin1String(".css")) ? "text/css; charset=utf-8"
-                                                              : "text/html; charset=utf-8";
+                type = name.endsWith(QLatin1String(".js")) ? "text/javascript; charset=utf-8"
+                    : name.endsWith(QLatin1String(".css")) ? "text/css; charset=utf-8"
+                                                           : "text/html; charset=utf-8";
             }
         }
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " +
-                      QByteArray::number(body.size()) +
-                      "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
+        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
     }
 
@@ -172,8 +171,7 @@ bool WaitLoaded(TEdgeBrowser *browser, const QString &url, int timeout = 20000)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeout) {
-        if (browser->WebViewCreated() && browser->Source().toString() == url &&
-            !browser->View()->page()->isLoading() && RunJs(browser, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
+        if (browser->WebViewCreated() && browser->Source().toString() == url && !browser->View()->page()->isLoading() && RunJs(browser, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
             return true;
         QTest::qWait(50);
     }
@@ -209,10 +207,10 @@ class TMapWindowTest : public QObject
     Q_OBJECT
 
 private:
-    TPageServer FServer{TestPaths::data(QStringLiteral("maps-page"))};
+    TPageServer FServer {TestPaths::data(QStringLiteral("maps-page"))};
     TDialogRecorder FDialogs;
     TScriptedPresenter FPresenter;
-    TPresenterScope FPresenterScope{&FPresenter};
+    TPresenterScope FPresenterScope {&FPresenter};
     static constexpr int Poll = 300;
 
     // A map window on a page of the local server, polling faster, its boxes answered here.
@@ -291,7 +289,7 @@ private Q_SLOTS:
 
         QTest::newRow("generation A, Chinese page")
             << "gen-a.html" << QStringLiteral("咖啡")
-            << QList<TExpected>{
+            << QList<TExpected> {
                    {QStringLiteral("晨光咖啡馆"), QStringLiteral("010 6500 1234"), QStringLiteral("北京市朝阳区建国路88号"),
                     QStringLiteral("https://chenguang.example/"), QStringLiteral("咖啡店")},
                    {QStringLiteral("蓝山咖啡"), QStringLiteral("010 6250 7788"), QStringLiteral("北京市海淀区中关村大街27号"),
@@ -315,7 +313,7 @@ private Q_SLOTS:
                };
         QTest::newRow("generation C, English page with a sponsored card")
             << "gen-c.html" << QStringLiteral("bakery")
-            << QList<TExpected>{
+            << QList<TExpected> {
                    {"Maple Rye Bakery", "(555) 014-2290", "418 Linden Ave", "https://maplerye.example/", "Bakery"},
                    {"Golden Crust", "(555) 014-3301", "77 Harbor St", "", "Bakery"},
                    {"Sunrise Donuts", "(555) 014-4412", "", "https://sunrisedonuts.example/", "Donut shop"},
@@ -557,7 +555,12 @@ private Q_SLOTS:
         TEdgeBrowser *browser = BrowserOf(map.get());
         QVERIFY(WaitLoaded(browser, FServer.Url(QStringLiteral("start.html"))));
 
-        struct TSeen { QUrl uri; bool mainFrame; bool cancel; };
+        struct TSeen
+        {
+            QUrl uri;
+            bool mainFrame;
+            bool cancel;
+        };
         QList<TSeen> seen;
         connect(browser, &TEdgeBrowser::NavigationStarting, map.get(),
                 [&](TNavigationStartingArgs &a) { seen.append({a.Uri, true, a.Cancel}); });
@@ -691,12 +694,18 @@ private Q_SLOTS:
         QTest::addColumn<bool>("answer");
         QTest::addColumn<QString>("readBack");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("notifications, yes") << "askNotifications()" << "Notifications" << true
-                                            << "window.notificationAnswer" << "granted";
-        QTest::newRow("notifications, no") << "askNotifications()" << "Notifications" << false
-                                           << "window.notificationAnswer" << "denied";
-        QTest::newRow("location, no") << "askGeolocation()" << "Geolocation" << false
-                                      << "window.geolocationAnswer" << "error 1";
+        QTest::newRow("notifications, yes") << "askNotifications()"
+                                            << "Notifications" << true
+                                            << "window.notificationAnswer"
+                                            << "granted";
+        QTest::newRow("notifications, no") << "askNotifications()"
+                                           << "Notifications" << false
+                                           << "window.notificationAnswer"
+                                           << "denied";
+        QTest::newRow("location, no") << "askGeolocation()"
+                                      << "Geolocation" << false
+                                      << "window.geolocationAnswer"
+                                      << "error 1";
     }
 
     void permissionQuestion()
@@ -778,7 +787,6 @@ private Q_SLOTS:
         Control<QCheckBox>(map.get(), "CheckBox1")->setChecked(true);
         QVERIFY(map->windowFlags() & Qt::WindowStaysOnTopHint);
         QVERIFY(map->isVisible());
-
     }
 
     void pageFullScreenDropsTheBorder()
@@ -794,12 +802,12 @@ private Q_SLOTS:
         // A real click: pages may ask for full screen only from a user gesture.
         QWidget *target = browser->View()->focusProxy();
         QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(100, 100));
-        QTRY_COMPARE_WITH_TIMEOUT(changes, QList<bool>{true}, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes, QList<bool> {true}, 10000);
         QVERIFY(map->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(map->isMaximized());
 
         RunJs(browser, QStringLiteral("document.exitFullscreen()"));
-        QTRY_COMPARE_WITH_TIMEOUT(changes, (QList<bool>{true, false}), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(changes, (QList<bool> {true, false}), 10000);
         QVERIFY(!(map->windowFlags() & Qt::FramelessWindowHint));
         QVERIFY(!map->isMaximized());
         QVERIFY(map->isVisible());
@@ -873,8 +881,8 @@ private Q_SLOTS:
                 const bool finished = child.waitForFinished(120000);
                 const QByteArray output = child.readAll();
                 return finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0
-                           ? QByteArray()
-                           : output.right(3000);
+                    ? QByteArray()
+                    : output.right(3000);
             };
             const QByteArray wrote = run("write");
             QVERIFY2(wrote.isEmpty(), wrote.constData());

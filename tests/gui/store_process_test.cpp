@@ -43,7 +43,8 @@ public:
                     return true;
                 }
             return false;
-        }, Ms);
+        },
+                        Ms);
         return found;
     }
     void kill()

@@ -51,7 +51,7 @@ private:
                                 QStringLiteral("Street %1").arg(k), QStringLiteral("https://x%1.test/").arg(k),
                                 QStringLiteral("m%1@x.test").arg(k), QStringLiteral("Cafe"), QStringLiteral("coffee"));
     }
-    template <typename T>
+    template<typename T>
     T *child(const char *name) const
     {
         return window->findChild<T *>(QLatin1String(name));

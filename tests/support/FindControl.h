@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-template <typename T>
+template<typename T>
 T *Control(const QObject *Window, const char *Name)
 {
     T *control = Window->findChild<T *>(QLatin1String(Name));

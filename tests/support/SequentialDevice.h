@@ -11,7 +11,11 @@
 class SequentialDevice : public QIODevice
 {
 public:
-    explicit SequentialDevice(QByteArray data) : FData(std::move(data)) { open(QIODevice::ReadOnly); }
+    explicit SequentialDevice(QByteArray data)
+        : FData(std::move(data))
+    {
+        open(QIODevice::ReadOnly);
+    }
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override { return FData.size() - FPos + QIODevice::bytesAvailable(); }
 

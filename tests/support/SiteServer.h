@@ -97,4 +97,3 @@ private:
     QHash<QTcpSocket *, QByteArray> FBuffers;
     QStringList FLog, FHosts;
 };
-

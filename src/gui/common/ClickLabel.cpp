@@ -2,7 +2,9 @@
 
 #include <QMouseEvent>
 
-TClickLabel::TClickLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {}
+TClickLabel::TClickLabel(const QString &text, QWidget *parent)
+    : QLabel(text, parent)
+{ }
 
 void TClickLabel::mousePressEvent(QMouseEvent *event)
 {

@@ -20,7 +20,8 @@
 #include "util/AppFolders.h"
 #include "util/PubApp.h"
 
-TExportFrm::TExportFrm(QWidget *parent) : QWidget(parent, Qt::Window)
+TExportFrm::TExportFrm(QWidget *parent)
+    : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ExportFrm"));
     setAttribute(Qt::WA_DeleteOnClose);

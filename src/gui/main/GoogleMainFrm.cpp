@@ -39,7 +39,7 @@ constexpr int DrawerItemHeight = 41;
 constexpr int DrawerSeparatorHeight = 4;
 
 // Runs a user action; its failures end it quietly, as paging and the commands report none.
-template <typename F>
+template<typename F>
 void quietly(F &&action)
 {
     try {
@@ -48,8 +48,8 @@ void quietly(F &&action)
     }
 }
 
-const char16_t *const GridFields[9] = {u"NO",    u"NAME",    u"PHONE", u"ADDRESS", u"URL",
-                                       u"EMAIL", u"CLASS",   u"KEYWORD", u"TIME"};
+const char16_t *const GridFields[9] = {u"NO", u"NAME", u"PHONE", u"ADDRESS", u"URL",
+                                       u"EMAIL", u"CLASS", u"KEYWORD", u"TIME"};
 
 // Vertical gradient: the colour at the bottom, white at the top.
 QString gradientCss(const char *selector, const char *colour)
@@ -62,7 +62,9 @@ QString gradientCss(const char *selector, const char *colour)
 class TGridHeader : public QHeaderView
 {
 public:
-    explicit TGridHeader(QWidget *parent) : QHeaderView(Qt::Horizontal, parent) {}
+    explicit TGridHeader(QWidget *parent)
+        : QHeaderView(Qt::Horizontal, parent)
+    { }
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override
@@ -83,7 +85,8 @@ protected:
 };
 } // namespace
 
-TSwitch::TSwitch(QWidget *parent) : QCheckBox(parent)
+TSwitch::TSwitch(QWidget *parent)
+    : QCheckBox(parent)
 {
     setFixedSize(sizeHint());
     setCursor(Qt::PointingHandCursor);
@@ -104,7 +107,8 @@ void TSwitch::paintEvent(QPaintEvent *)
 }
 
 TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent)
-    : QMainWindow(parent), FOptions(std::move(options))
+    : QMainWindow(parent)
+    , FOptions(std::move(options))
 {
     if (!module) {
         FOwnModule = std::make_unique<TMainModule>();

@@ -51,7 +51,9 @@ public:
         : TGoogleMainFrm(module, TMainWindowOptions(), parent)
     {
     }
-    explicit TGoogleMainFrm(QWidget *parent) : TGoogleMainFrm(nullptr, parent) {}
+    explicit TGoogleMainFrm(QWidget *parent)
+        : TGoogleMainFrm(nullptr, parent)
+    { }
     TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent = nullptr);
     ~TGoogleMainFrm() override;
 

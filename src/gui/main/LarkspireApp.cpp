@@ -6,7 +6,10 @@
 #include <utility>
 
 TLarkspireApp::TLarkspireApp(const TAppFolders &Folders, TMainWindowOptions Options, QObject *parent)
-    : QObject(parent), FFolders(Folders), FOptions(std::move(Options)), FInstance(Folders.Data)
+    : QObject(parent)
+    , FFolders(Folders)
+    , FOptions(std::move(Options))
+    , FInstance(Folders.Data)
 {
 }
 

@@ -110,8 +110,9 @@ bool TGoogleSubFrm::IsBlockedHost(const QUrl &uri)
 }
 
 TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
-    : QWidget(AOwner, Qt::Window), FStartPage(Options.StartPage.isEmpty() ? StartPage() : Options.StartPage),
-      FDialogs(Options.Dialogs)
+    : QWidget(AOwner, Qt::Window)
+    , FStartPage(Options.StartPage.isEmpty() ? StartPage() : Options.StartPage)
+    , FDialogs(Options.Dialogs)
 {
     BuildUi();
     Timer1->setInterval(Options.PollIntervalMs > 0 ? Options.PollIntervalMs : PollIntervalMs);
@@ -227,8 +228,7 @@ void TGoogleSubFrm::BuildUi()
     Label2->setWordWrap(true);
     SetTextColour(Label2, Qt::blue);
 
-    Label3 = new QLabel(QStringLiteral("2.要确保你当前电脑能访问“谷歌地图”") + QStringLiteral("（") + StartPage() +
-                            QStringLiteral("）") + QStringLiteral("才能进行采集。"),
+    Label3 = new QLabel(QStringLiteral("2.要确保你当前电脑能访问“谷歌地图”") + QStringLiteral("（") + StartPage() + QStringLiteral("）") + QStringLiteral("才能进行采集。"),
                         Panel3);
     Label3->move(3, 66);
     SetTextColour(Label3, Qt::red);
@@ -257,10 +257,7 @@ void TGoogleSubFrm::BuildUi()
     Timer1->setTimerType(Qt::CoarseTimer);
 
     const std::pair<QObject *, const char *> names[] = {
-        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"},       {Panel4, "Panel4"},
-        {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"},       {Label2, "Label2"},
-        {Label3, "Label3"}, {Label5, "Label5"},       {Panel6, "Panel6"},       {Panel1, "Panel1"},
-        {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
+        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"}, {Panel4, "Panel4"}, {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label5, "Label5"}, {Panel6, "Panel6"}, {Panel1, "Panel1"}, {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
 }
@@ -413,9 +410,9 @@ void TGoogleSubFrm::EdgeBrowserPermissionRequested(TPermissionRequestedArgs &Arg
     dialog.Icon = TMapDialogIcon::Warning;
     dialog.YesNo = true;
     dialog.Text = QStringLiteral("Do you want to grant permission for %1 to the website at %2?\n\n")
-                      .arg(PermissionKindName(Args.Kind), Args.Uri.toString()) +
-                  (Args.IsUserInitiated ? QStringLiteral("This request came from a user gesture.")
-                                        : QStringLiteral("This request did not come from a user gesture."));
+                      .arg(PermissionKindName(Args.Kind), Args.Uri.toString())
+        + (Args.IsUserInitiated ? QStringLiteral("This request came from a user gesture.")
+                                : QStringLiteral("This request did not come from a user gesture."));
     Args.State = ShowMapDialog(dialog, FDialogs) ? TPermissionState::Allow : TPermissionState::Deny;
 }
 
@@ -423,8 +420,7 @@ void TGoogleSubFrm::EdgeBrowserProcessFailed(TProcessFailedKind AFailureType)
 {
     // The engine runs its browser part inside this program; the page's own
     // process is the one whose end leaves the window without a working page.
-    if (AFailureType != TProcessFailedKind::BrowserProcessExited &&
-        AFailureType != TProcessFailedKind::RenderProcessExited)
+    if (AFailureType != TProcessFailedKind::BrowserProcessExited && AFailureType != TProcessFailedKind::RenderProcessExited)
         return;
     // Asked outside the engine's own notification, which must return first.
     QMetaObject::invokeMethod(this, &TGoogleSubFrm::AskRecreate, Qt::QueuedConnection);

@@ -23,8 +23,8 @@ public:
     explicit TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options = {});
     ~TGoogleSubFrm() override;
 
-    static QString StartPage();        // the Google Maps start page
-    static QString ProfileFolder();    // CustomCache in the run's folders
+    static QString StartPage();     // the Google Maps start page
+    static QString ProfileFolder(); // CustomCache in the run's folders
     static const QStringList &BlockedDomainSuffixes();
     static QString PermissionKindName(TPermissionKind kind);
     static bool IsBlockedHost(const QUrl &uri);
@@ -75,8 +75,8 @@ private:
     QWidget *Panel3 = nullptr;
     QCheckBox *CheckBox2 = nullptr; // auto-collect
     QLabel *Label1 = nullptr;
-    TClickLabel *Panel4 = nullptr; // collect now
-    TClickLabel *Panel5 = nullptr; // back to the start page
+    TClickLabel *Panel4 = nullptr;  // collect now
+    TClickLabel *Panel5 = nullptr;  // back to the start page
     QCheckBox *CheckBox1 = nullptr; // stay on top
     QLabel *Label4 = nullptr;
     QLabel *Label2 = nullptr;

@@ -3,7 +3,13 @@
 #include <QString>
 #include <functional>
 
-enum class TMapDialogIcon { Information, Warning, Error, Question };
+enum class TMapDialogIcon
+{
+    Information,
+    Warning,
+    Error,
+    Question
+};
 
 struct TMapDialog
 {

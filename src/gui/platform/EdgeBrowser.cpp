@@ -30,7 +30,8 @@ class TEdgeBrowserPage : public QWebEnginePage
 {
 public:
     TEdgeBrowserPage(QWebEngineProfile *profile, TEdgeBrowser *browser)
-        : QWebEnginePage(profile, browser), FBrowser(browser)
+        : QWebEnginePage(profile, browser)
+        , FBrowser(browser)
     {
     }
 
@@ -129,8 +130,8 @@ bool SandboxBlockedAsRoot()
 }
 
 // Chromium's zoom steps, so the keys and the wheel feel like any browser.
-constexpr std::array<qreal, 17> ZoomSteps = {0.25, 0.33, 0.5,  0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
-                                             1.25, 1.5,  1.75, 2.0,  2.5,  3.0, 4.0, 5.0};
+constexpr std::array<qreal, 17> ZoomSteps = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
+                                             1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
 
 bool UserInitiated(int type)
 {
@@ -175,14 +176,13 @@ QString TEdgeBrowser::ChromeUserAgent(const QString &engineUserAgent)
     return agent;
 }
 
-TEdgeBrowser::TEdgeBrowser(QWidget *parent) : QWidget(parent)
+TEdgeBrowser::TEdgeBrowser(QWidget *parent)
+    : QWidget(parent)
 {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    FUserDataFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                      QFileInfo(QCoreApplication::applicationFilePath()).fileName() +
-                      QStringLiteral(".WebView2");
+    FUserDataFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".WebView2");
 }
 
 TEdgeBrowser::~TEdgeBrowser()

@@ -40,7 +40,8 @@ struct TNewWindowRequestedArgs
     bool Handled = false; // set by a handler: no window opens
 };
 
-enum class TPermissionKind {
+enum class TPermissionKind
+{
     UnknownPermission = 0,
     Microphone = 1,
     Camera = 2,
@@ -50,7 +51,12 @@ enum class TPermissionKind {
     ClipboardRead = 6,
 };
 
-enum class TPermissionState { Default, Allow, Deny };
+enum class TPermissionState
+{
+    Default,
+    Allow,
+    Deny
+};
 
 struct TPermissionRequestedArgs
 {
@@ -60,7 +66,8 @@ struct TPermissionRequestedArgs
     TPermissionState State = TPermissionState::Default;
 };
 
-enum class TProcessFailedKind {
+enum class TProcessFailedKind
+{
     BrowserProcessExited = 0,
     RenderProcessExited = 1,
     RenderProcessUnresponsive = 2,
@@ -136,6 +143,6 @@ private:
     bool FHasPendingHtml = false;
     bool FCreating = false;
     bool FReady = false;
-    int FGeneration = 0;   // bumped on every engine, so late results of an old one are dropped
+    int FGeneration = 0; // bumped on every engine, so late results of an old one are dropped
     int FInNavigationStarting = 0;
 };

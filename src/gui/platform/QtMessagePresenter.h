@@ -10,7 +10,9 @@ class TQtMessagePresenter : public TMessagePresenter
 {
 public:
     // Boxes are centred on parent, or on the active window when there is none.
-    explicit TQtMessagePresenter(QWidget *parent = nullptr) : FParent(parent) {}
+    explicit TQtMessagePresenter(QWidget *parent = nullptr)
+        : FParent(parent)
+    { }
 
     void ShowMessage(const QString &msg) override;
     int AskYesNoCancel(const QString &msg) override;
