@@ -5,6 +5,7 @@
 #include "collect/HtmlText.h"
 #include "platform/ScriptResultJson.h"
 
+#include "FeedFixtures.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -551,29 +552,9 @@ void ExpectListings(const TFeedResult &r, const QList<QJsonObject> &expected, co
     EXPECT_EQ(r.atEnd, expected.last().value(u"end").toBool()) << what;
 }
 
-struct TFixture
-{
-    const char *name;
-    const char *keyword;
-};
-const TFixture kFixtures[] = {
-    {"gena_en", "bakery"},
-    {"gena_zh", "炸酱面"},
-    {"genb_en", "books"},
-    {"genb_de_2023", "Bäckerei Berlin"},
-    {"genc_en", "bakery near me"},
-    {"genc_id", "kopi bandung"},
-    // icons with glyphs, booking buttons, a price item, references, a chain
-    {"genc_us_2026", "restaurants near Union Square"},
-    {"genc_de_2026", "Zahnarzt München"},
-    {"genc_fr_saved", "agence web Lyon"}, // a saved page run through a formatter
-    {"genc_address", "10 Downing St London"},
-    {"genc_escapes", nullptr}, // only as the browser hands it over
-};
-
 TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
 {
-    for (const TFixture &f : kFixtures) {
+    for (const TFeedFixture &f : kFeedFixtures) {
         const QString base = QStringLiteral("feed/") + QString::fromUtf8(f.name);
         const QList<QJsonObject> expected = ReadExpected(TestPaths::data(base + QStringLiteral(".expected.jsonl")));
         if (f.keyword) {

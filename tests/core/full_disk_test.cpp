@@ -16,6 +16,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "SmallTmpfs.h"
 #include "export/Exporters.h"
 #include "listings/Settings.h"
 #include "store/MemoryDataSet.h"
@@ -25,30 +26,19 @@
 
 namespace {
 
-class FullDisk : public ::testing::Test
+class FullDisk : public TSmallTmpfsTest
 {
 protected:
-    void SetUp() override
-    {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "mounting a small tmpfs needs root";
-        ASSERT_TRUE(FDir.isValid());
-        if (::mount("tmpfs", QFile::encodeName(FDir.path()).constData(), "tmpfs", 0, "size=64k") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-        FMounted = true;
-    }
-    void TearDown() override
-    {
-        if (FMounted)
-            ::umount2(QFile::encodeName(FDir.path()).constData(), MNT_DETACH);
-    }
+    FullDisk()
+        : TSmallTmpfsTest("size=64k")
+    { }
 
-    QString Path(const QString &name) const { return FDir.path() + u'/' + name; }
+    QString Path(const QString &name) const { return Folder() + name; }
     // The files on the small filesystem, fillers left out, sorted.
     QStringList Files() const
     {
         QStringList out;
-        QDirIterator it(FDir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(Folder(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             if (!it.fileName().startsWith(QLatin1String(".filler-")))
@@ -86,8 +76,6 @@ protected:
     }
 
 private:
-    QTemporaryDir FDir;
-    bool FMounted = false;
     int FFillers = 0;
 };
 

@@ -1,4 +1,5 @@
 // larkspire-feed run as a real process over saved lists.
+#include "FeedFixtures.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -50,25 +51,7 @@ QString Data(const QString &name) { return TestPaths::data(QStringLiteral("feed/
 
 TEST(LarkspireFeed, PrintsEachListingOfASavedList)
 {
-    struct Case
-    {
-        const char *name;
-        const char *keyword;
-    };
-    const Case cases[] = {
-        {"gena_en", "bakery"},
-        {"gena_zh", "炸酱面"},
-        {"genb_en", "books"},
-        {"genb_de_2023", "Bäckerei Berlin"},
-        {"genc_en", "bakery near me"},
-        {"genc_id", "kopi bandung"},
-        {"genc_us_2026", "restaurants near Union Square"},
-        {"genc_de_2026", "Zahnarzt München"},
-        {"genc_fr_saved", "agence web Lyon"},
-        {"genc_address", "10 Downing St London"},
-        {"genc_escapes", nullptr},
-    };
-    for (const Case &c : cases) {
+    for (const TFeedFixture &c : kFeedFixtures) {
         const QString base = QString::fromUtf8(c.name);
         const QByteArray expected = ReadBytes(Data(base + QStringLiteral(".expected.jsonl")));
         if (c.keyword) { // saved as bare list markup

@@ -20,6 +20,7 @@
 #include "email/EmailSupplement.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingSnapshot.h"
+#include "SmallTmpfs.h"
 #include "listings/ListingStore.h"
 #include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
@@ -292,30 +293,15 @@ TEST_F(ListingStore, DamagedFilesAreSetAsideWhole)
 
 namespace {
 // A small tmpfs of its own (root only; skipped elsewhere).
-class SmallDisk : public ::testing::Test
+class SmallDisk : public TSmallTmpfsTest
 {
 protected:
-    void SetUp() override
-    {
-        if (geteuid() != 0)
-            GTEST_SKIP() << "mounting a small tmpfs needs root";
-        ASSERT_TRUE(FDir.isValid());
-        if (::mount("tmpfs", QFile::encodeName(FDir.path()).constData(), "tmpfs", 0, "size=512k") != 0)
-            GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
-        FMounted = true;
-    }
-    void TearDown() override
-    {
-        if (FMounted)
-            ::umount2(QFile::encodeName(FDir.path()).constData(), MNT_DETACH);
-    }
-    QString folder() const { return FDir.path() + u'/'; }
-    bool remount(unsigned long flags)
-    {
-        return ::mount("tmpfs", QFile::encodeName(FDir.path()).constData(), "tmpfs", MS_REMOUNT | flags,
-                       "size=512k")
-            == 0;
-    }
+    SmallDisk()
+        : TSmallTmpfsTest("size=512k")
+    { }
+
+    QString folder() const { return Folder(); }
+    bool remount(unsigned long flags) { return Remount(flags); }
     // Takes every free byte; returns the filler's name.
     QString Fill()
     {
@@ -327,10 +313,6 @@ protected:
         ::close(fd);
         return name;
     }
-
-private:
-    QTemporaryDir FDir;
-    bool FMounted = false;
 };
 } // namespace
 
