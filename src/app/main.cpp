@@ -6,6 +6,8 @@
 #include "gui/main/GoogleMainFrm.h"
 #include "gui/main/LarkspireApp.h"
 #include "gui/platform/QtMessagePresenter.h"
+#include "gui/platform/UiLanguage.h"
+#include "listings/Settings.h"
 #include "util/AppFolders.h"
 #include "util/Pub.h"
 
@@ -23,6 +25,11 @@ int main(int argc, char **argv)
 
     // The shared TPub's presenter, then the run (module, table, window);
     // torn down in the opposite order.
+    const TAppFolders folders = TAppFolders::Current();
+    // The language is chosen before the first window is built.
+    TListingOptions chosen;
+    TSettingsFile::Load(folders.Settings, chosen);
+    UiLanguage::Apply(chosen.Language);
     TPub &pub = Pub();
     TQtMessagePresenter presenter;
     TMessagePresenter *previous = pub.SetPresenter(&presenter);
@@ -31,7 +38,7 @@ int main(int argc, char **argv)
         TMainWindowOptions windowOptions;
         if (options.isSet(collect))
             windowOptions.Map.StartPage = options.value(collect);
-        TLarkspireApp run(TAppFolders::Current(), windowOptions);
+        TLarkspireApp run(folders, windowOptions);
         switch (run.Start()) {
         case TSingleInstance::First:
             if (options.isSet(collect))
@@ -42,7 +49,7 @@ int main(int argc, char **argv)
             std::fputs("Larkspire is already running over these folders; it was asked to come to the front.\n", stderr);
             break;
         case TSingleInstance::Unanswered:
-            pub.MsgBox(QStringLiteral("Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。"));
+            pub.MsgBox(QCoreApplication::translate("main", "Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。"));
             rc = 1;
             break;
         }

@@ -1,5 +1,7 @@
 #include "collect/FeedExtraction.h"
 
+#include <QCoreApplication>
+
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "util/TextUnits.h"
@@ -616,8 +618,9 @@ QStringList CollectScriptLines()
 
 QString CollectScript() { return CollectScriptLines().join(u'\n'); }
 
-QString FeedCaptionIdle() { return QStringLiteral("谷歌地图"); }
-QString FeedCaptionFinished() { return QStringLiteral("谷歌地图-本次已采集完成！"); }
+// Shown as the map window's caption, so translated in that window's context.
+QString FeedCaptionIdle() { return QCoreApplication::translate("TGoogleSubFrm", "谷歌地图"); }
+QString FeedCaptionFinished() { return QCoreApplication::translate("TGoogleSubFrm", "谷歌地图-本次已采集完成！"); }
 
 TFeedReader::TFeedReader(QStringView resultJson)
 {

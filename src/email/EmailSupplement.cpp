@@ -530,13 +530,36 @@ QByteArray HostHeader(const QUrl &Url)
 
 // ---------------------------------------------------------------------------------------------
 
+namespace {
+TUnreachableReason ReasonOf(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return TUnreachableReason::Refused;
+    case QNetworkReply::HostNotFoundError:
+        return TUnreachableReason::NameNotFound;
+    case QNetworkReply::TimeoutError:
+        return TUnreachableReason::Timeout;
+    case QNetworkReply::SslHandshakeFailedError:
+        return TUnreachableReason::Certificate;
+    default:
+        return TUnreachableReason::Network;
+    }
+}
+} // namespace
+
+QString EmailResultKey(const QString &Key, const QString &Url)
+{
+    return Key + QLatin1Char('\n') + Url;
+}
+
 TPageFetch::TPageFetch(QNetworkAccessManager *Nam, const TEmailSupplementOptions &Options, QObject *parent)
     : QObject(parent)
     , FNam(Nam)
     , FOpt(Options)
 {
     FTimer.setSingleShot(true);
-    connect(&FTimer, &QTimer::timeout, this, [this]() { Finish(false); });
+    connect(&FTimer, &QTimer::timeout, this, [this]() { Fail(TUnreachableReason::Timeout); });
 }
 
 TPageFetch::~TPageFetch()
@@ -559,8 +582,12 @@ void TPageFetch::Go(const QUrl &Url)
     if (FDone)
         return;
     FUrl = Url;
-    if (!IsHttp(Url) || FSeen.contains(Url)) {
-        Finish(false);
+    if (!IsHttp(Url)) {
+        Fail(TUnreachableReason::BadAddress);
+        return;
+    }
+    if (FSeen.contains(Url)) {
+        Fail(TUnreachableReason::TooManyRedirects);
         return;
     }
     FSeen.insert(Url);
@@ -570,7 +597,7 @@ void TPageFetch::Go(const QUrl &Url)
         if (EmailScan::IsPublicAddress(literal, FOpt.AllowLoopback))
             Request(Url, literal);
         else
-            Finish(false);
+            Fail(TUnreachableReason::PrivateAddress);
         return;
     }
     FLookupId = QHostInfo::lookupHost(Url.host(QUrl::FullyEncoded), this, [this](const QHostInfo &info) {
@@ -579,13 +606,13 @@ void TPageFetch::Go(const QUrl &Url)
             return;
         const QList<QHostAddress> all = info.addresses();
         if (info.error() != QHostInfo::NoError || all.isEmpty()) {
-            Finish(false);
+            Fail(TUnreachableReason::NameNotFound);
             return;
         }
         // A name that leads anywhere private is not fetched at all.
         for (const QHostAddress &a : all) {
             if (!EmailScan::IsPublicAddress(a, FOpt.AllowLoopback)) {
-                Finish(false);
+                Fail(TUnreachableReason::PrivateAddress);
                 return;
             }
         }
@@ -636,7 +663,7 @@ void TPageFetch::OnMetaData()
     const QByteArray mime = FContentType.split(';').first().trimmed();
     if (!mime.isEmpty() && mime != "text/html" && mime != "application/xhtml+xml" && mime != "text/plain") {
         FRefused = true;
-        Finish(false);
+        Fail(TUnreachableReason::NotHtml);
     }
 }
 
@@ -668,20 +695,38 @@ void TPageFetch::OnFinished()
         // Qt's parsed header drops relative locations; those are common.
         const QUrl location(QString::fromUtf8(reply->rawHeader("Location")).trimmed(), QUrl::TolerantMode);
         DropReply();
-        if (!location.isValid() || FRedirects >= FOpt.MaxRedirects) {
-            Finish(false);
+        if (!location.isValid()) {
+            Fail(TUnreachableReason::BadAddress);
+            return;
+        }
+        if (FRedirects >= FOpt.MaxRedirects) {
+            Fail(TUnreachableReason::TooManyRedirects);
             return;
         }
         ++FRedirects;
         Go(WithoutFragment(FUrl.resolved(location)));
         return;
     }
-    if (reply->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        Finish(false);
+    const bool statusOk = status >= 200 && status < 300;
+    if (status == 0 || (statusOk && reply->error() != QNetworkReply::NoError)) {
+        Fail(ReasonOf(reply->error()));
+        return;
+    }
+    if (!statusOk) {
+        Fail(TUnreachableReason::HttpStatus, status);
         return;
     }
     OnReadyRead();
     Finish(true);
+}
+
+void TPageFetch::Fail(TUnreachableReason reason, int status)
+{
+    if (FDone)
+        return;
+    FReason = reason;
+    FStatus = status;
+    Finish(false);
 }
 
 void TPageFetch::Finish(bool ok)
@@ -743,7 +788,28 @@ struct TEmailSupplement::TSite
     QList<QUrl> Pages;
     int NextPage = 0;
     bool HomeDone = false;
+    bool HomeOk = false;
+    bool HomeTruncated = false;
+    TUnreachableReason Reason = TUnreachableReason::None;
+    int HttpStatus = 0;
     QPointer<TPageFetch> Current;
+
+    TEmailSiteResult Result() const
+    {
+        TEmailSiteResult r;
+        r.Emails = Emails;
+        if (!Emails.isEmpty()) {
+            r.Outcome = TEmailOutcome::Found;
+        } else if (!HomeOk || HomeTruncated) {
+            // A home page cut at the limit without an address: the site was not really read.
+            r.Outcome = TEmailOutcome::Unreachable;
+            r.Reason = HomeOk ? TUnreachableReason::TooLarge : Reason;
+            r.HttpStatus = HttpStatus;
+        } else {
+            r.Outcome = TEmailOutcome::NoAddress;
+        }
+        return r;
+    }
 };
 
 TEmailSupplement::TEmailSupplement(QObject *parent)
@@ -769,6 +835,7 @@ void TEmailSupplement::Start(const QList<TEmailSite> &Sites)
     FTotal = int(Sites.size());
     FDoneCount = 0;
     FFound = 0;
+    FSitesFound = FSitesWithout = FSitesUnreachable = 0;
     FRunning = true;
     QTimer::singleShot(0, this, [this]() {
         if (!FRunning)
@@ -817,6 +884,12 @@ void TEmailSupplement::Fetch(const std::shared_ptr<TSite> &site, const QUrl &url
             [this, site, f](bool ok, const QStringList &emails, const QList<QUrl> &links, const QUrl &finalUrl) {
                 f->deleteLater();
                 site->Current = nullptr;
+                if (!site->HomeDone) {
+                    site->HomeOk = ok;
+                    site->HomeTruncated = f->Truncated();
+                    site->Reason = f->FailReason();
+                    site->HttpStatus = f->FailStatus();
+                }
                 PageDone(site, ok, emails, links, finalUrl);
             });
     f->Start(url);
@@ -861,12 +934,28 @@ void TEmailSupplement::SiteFinished(const std::shared_ptr<TSite> &site)
 {
     FActive.removeAll(site);
     ++FDoneCount;
-    const QStringList emails = EmailScan::OwnDomainFirst(site->Emails, site->Home.host()).mid(0, std::max(1, FOpt.MaxAddresses));
-    FFound += int(emails.size());
-    if (!emails.isEmpty())
-        Q_EMIT SiteDone(site->Job.Key, site->Job.Url, emails);
+    site->Emails = EmailScan::OwnDomainFirst(site->Emails, site->Home.host()).mid(0, std::max(1, FOpt.MaxAddresses));
+    const TEmailSiteResult result = site->Result();
+    FFound += int(result.Emails.size());
+    switch (result.Outcome) {
+    case TEmailOutcome::Found:
+        ++FSitesFound;
+        break;
+    case TEmailOutcome::NoAddress:
+        ++FSitesWithout;
+        break;
+    case TEmailOutcome::Unreachable:
+        ++FSitesUnreachable;
+        break;
+    }
+    FResults.insert(EmailResultKey(site->Job.Key, site->Job.Url), result);
+    if (!result.Emails.isEmpty())
+        Q_EMIT SiteDone(site->Job.Key, site->Job.Url, result.Emails);
     if (!FRunning)
         return; // stopped from a handler of SiteDone
+    Q_EMIT SiteResult(site->Job.Key, site->Job.Url, result);
+    if (!FRunning)
+        return;
     Q_EMIT Progress(FDoneCount, FTotal, FFound);
     if (!FRunning)
         return;
@@ -888,6 +977,18 @@ QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds)
         const QString u = url->RawCell(r);
         if (!Trim(u).isEmpty() && Trim(email->RawCell(r)).isEmpty())
             out.push_back({no->RawCell(r), u});
+    }
+    return out;
+}
+
+QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds, const TEmailResults &Results, bool OnlyUnreachable)
+{
+    QList<TEmailSite> out;
+    for (const TEmailSite &site : EmailSitesOf(Mds)) {
+        const auto it = Results.constFind(EmailResultKey(site.Key, site.Url));
+        const bool looked = it != Results.cend();
+        if (OnlyUnreachable ? looked && it->Outcome == TEmailOutcome::Unreachable : !looked)
+            out.push_back(site);
     }
     return out;
 }

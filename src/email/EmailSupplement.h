@@ -3,6 +3,7 @@
 // contact-like pages linked from it, fetched asynchronously with strict limits.
 #include <QHostAddress>
 #include <QSslCertificate>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -36,6 +37,43 @@ struct TEmailSite
     QString Key;
     QString Url;
 };
+
+// How a site's lookup ended.
+enum class TEmailOutcome
+{
+    Found,
+    NoAddress,
+    Unreachable
+};
+
+// Why a site's home page could not be read.
+enum class TUnreachableReason
+{
+    None,
+    BadAddress,     // not an http or https address
+    NameNotFound,   // the host name does not resolve
+    PrivateAddress, // the name leads to a private, loopback or link-local address
+    Refused,        // the connection was refused
+    Timeout,
+    Certificate, // the TLS certificate was not accepted
+    TooLarge,    // over the page limit, and nothing found in the part read
+    NotHtml,     // the page is an image, a download, ...
+    HttpStatus,  // an error status, e.g. 404
+    TooManyRedirects,
+    Network, // any other network failure
+};
+
+struct TEmailSiteResult
+{
+    TEmailOutcome Outcome = TEmailOutcome::NoAddress;
+    TUnreachableReason Reason = TUnreachableReason::None;
+    int HttpStatus = 0; // for TUnreachableReason::HttpStatus
+    QStringList Emails;
+};
+
+// The outcome of every site looked up in this run of the program, by EmailResultKey.
+using TEmailResults = QHash<QString, TEmailSiteResult>;
+QString EmailResultKey(const QString &Key, const QString &Url);
 
 namespace EmailScan {
 
@@ -86,6 +124,12 @@ public:
     ~TPageFetch() override;
     void Start(const QUrl &Url);
 
+    // Why the page failed, once Done(false) has been emitted.
+    TUnreachableReason FailReason() const { return FReason; }
+    int FailStatus() const { return FStatus; }
+    // The page was longer than the limit; only its first part was scanned.
+    bool Truncated() const { return FTruncated; }
+
 Q_SIGNALS:
     // Emitted once, from the event loop: the page's usable addresses and contact-like links.
     void Done(bool Ok, const QStringList &Emails, const QList<QUrl> &ContactLinks, const QUrl &FinalUrl);
@@ -97,6 +141,7 @@ private:
     void OnReadyRead();
     void OnFinished();
     void Finish(bool ok);
+    void Fail(TUnreachableReason reason, int status = 0);
     void DropReply();
 
     QNetworkAccessManager *FNam;
@@ -114,6 +159,8 @@ private:
     bool FTruncated = false;
     bool FRefused = false;
     bool FDone = false;
+    TUnreachableReason FReason = TUnreachableReason::None;
+    int FStatus = 0;
 };
 
 class TEmailSupplement : public QObject
@@ -134,9 +181,18 @@ public:
     int SitesDone() const { return FDoneCount; }
     int SitesTotal() const { return FTotal; }
     int AddressesFound() const { return FFound; }
+    // Sites of the current or last run by outcome.
+    int SitesFound() const { return FSitesFound; }
+    int SitesWithoutAddress() const { return FSitesWithout; }
+    int SitesUnreachable() const { return FSitesUnreachable; }
+    // Every site's outcome over all runs, the last one winning.
+    const TEmailResults &Results() const { return FResults; }
 
 Q_SIGNALS:
+    // A site that gave addresses.
     void SiteDone(const QString &Key, const QString &Url, const QStringList &Emails);
+    // Every site as it ends, whatever the outcome.
+    void SiteResult(const QString &Key, const QString &Url, const TEmailSiteResult &Result);
     void Progress(int Done, int Total, int Found);
     void Finished(bool Stopped);
 
@@ -154,10 +210,15 @@ private:
     QList<std::shared_ptr<TSite>> FActive;
     bool FRunning = false;
     int FDoneCount = 0, FTotal = 0, FFound = 0;
+    int FSitesFound = 0, FSitesWithout = 0, FSitesUnreachable = 0;
+    TEmailResults FResults;
 };
 
 // The listings that need a lookup: a web address and no e-mail address. Key is the row's NO.
 QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds);
+// Of those, the ones not looked up yet (no entry in Results), or, with
+// OnlyUnreachable, the ones whose last lookup could not reach the site.
+QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds, const TEmailResults &Results, bool OnlyUnreachable);
 // Writes the addresses into the row that still has this NO and URL and an empty EMAIL;
 // returns false when no such row is left (the list was cleared or changed meanwhile).
 bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &Url, const QStringList &Emails,

@@ -1,5 +1,6 @@
 #include "export/Exporters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,7 +22,7 @@
 #include <memory>
 
 EExportCancelled::EExportCancelled()
-    : EExportError(QStringLiteral("导出已取消。"))
+    : EExportError(QCoreApplication::translate("Exporters", "导出已取消。"))
 { }
 
 namespace Exporters {
@@ -45,9 +46,9 @@ QString Extension(TExportFormat f)
 QString KindSuffix(TExportFormat f)
 {
     switch (f) {
-    case TExportFormat::PhoneTxt: return QStringLiteral("-电话");
-    case TExportFormat::EmailTxt: return QStringLiteral("-邮件地址");
-    case TExportFormat::UrlTxt: return QStringLiteral("-网址");
+    case TExportFormat::PhoneTxt: return QCoreApplication::translate("Exporters", "-电话");
+    case TExportFormat::EmailTxt: return QCoreApplication::translate("Exporters", "-邮件地址");
+    case TExportFormat::UrlTxt: return QCoreApplication::translate("Exporters", "-网址");
     default: return QString();
     }
 }
@@ -90,7 +91,7 @@ QString WriteFailure(const QString &folder, const QString &detail)
     constexpr qint64 kNearlyFull = 1 << 20;
     const QStorageInfo disk(folder);
     if (disk.isValid() && disk.bytesAvailable() >= 0 && disk.bytesAvailable() < kNearlyFull)
-        return QStringLiteral("磁盘空间不足（%1）").arg(detail);
+        return QCoreApplication::translate("Exporters", "磁盘空间不足（%1）").arg(detail);
     return detail;
 }
 
@@ -128,7 +129,7 @@ public:
         QTemporaryFile tmp(QDir(folder).filePath(kPartPattern));
         tmp.setAutoRemove(false);
         if (!tmp.open())
-            throw EExportError(QStringLiteral("无法写入文件夹“%1”：%2")
+            throw EExportError(QCoreApplication::translate("Exporters", "无法写入文件夹“%1”：%2")
                                    .arg(QDir::toNativeSeparators(folder), WriteFailure(folder, tmp.errorString())));
         FTmp = tmp.fileName();
         FLock = ::open(QFile::encodeName(FTmp).constData(), O_RDONLY | O_CLOEXEC);
@@ -159,11 +160,11 @@ public:
                 return target;
             }
             if (!QFileInfo::exists(target))
-                throw EExportError(QStringLiteral("写入文件“%1”失败：%2")
+                throw EExportError(QCoreApplication::translate("Exporters", "写入文件“%1”失败：%2")
                                        .arg(QDir::toNativeSeparators(target), WriteFailure(FFolder, tmp.errorString())));
             // Someone took the name between the check and the rename: look again.
         }
-        throw EExportError(QStringLiteral("写入文件“%1”失败。").arg(FName));
+        throw EExportError(QCoreApplication::translate("Exporters", "写入文件“%1”失败。").arg(FName));
     }
 
     void WriteAll(const QByteArray &data)
@@ -178,7 +179,7 @@ public:
 
     [[noreturn]] void Fail(const QString &detail) const
     {
-        throw EExportError(QStringLiteral("写入文件“%1”失败：%2")
+        throw EExportError(QCoreApplication::translate("Exporters", "写入文件“%1”失败：%2")
                                .arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), WriteFailure(FFolder, detail)));
     }
 
@@ -270,7 +271,7 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
     opts.constant_memory = LXW_TRUE;
     lxw_workbook *wb = workbook_new_opt(pathUtf8.constData(), &opts);
     if (!wb)
-        throw EExportError(QStringLiteral("无法创建Excel文件。"));
+        throw EExportError(QCoreApplication::translate("Exporters", "无法创建Excel文件。"));
     lxw_worksheet *ws = workbook_add_worksheet(wb, nullptr);
     lxw_format *text = workbook_add_format(wb);
     format_set_num_format(text, "@");
@@ -343,9 +344,9 @@ QStringList EntriesOf(const TListingRow &row, TExportFormat f)
 QString NoEntriesMessage(TExportFormat f)
 {
     switch (f) {
-    case TExportFormat::PhoneTxt: return QStringLiteral("没有可导出的电话号码。");
-    case TExportFormat::EmailTxt: return QStringLiteral("没有可导出的邮件地址。");
-    default: return QStringLiteral("没有可导出的网址。");
+    case TExportFormat::PhoneTxt: return QCoreApplication::translate("Exporters", "没有可导出的电话号码。");
+    case TExportFormat::EmailTxt: return QCoreApplication::translate("Exporters", "没有可导出的邮件地址。");
+    default: return QCoreApplication::translate("Exporters", "没有可导出的网址。");
     }
 }
 
@@ -378,11 +379,12 @@ QString CsvSafe(const QString &s, bool phone)
 
 } // namespace
 
-const QStringList &ColumnTitles()
+QStringList ColumnTitles()
 {
-    static const QStringList titles {QStringLiteral("序号"), QStringLiteral("名称"), QStringLiteral("电话"),
-                                     QStringLiteral("地址"), QStringLiteral("网址"), QStringLiteral("邮件地址"),
-                                     QStringLiteral("  类别"), QStringLiteral("采集关键词"), QStringLiteral("采集时间")};
+    // Built at each call: the interface language may have been set after the first.
+    const QStringList titles {QCoreApplication::translate("Exporters", "序号"), QCoreApplication::translate("Exporters", "名称"), QCoreApplication::translate("Exporters", "电话"),
+                              QCoreApplication::translate("Exporters", "地址"), QCoreApplication::translate("Exporters", "网址"), QCoreApplication::translate("Exporters", "邮件地址"),
+                              QCoreApplication::translate("Exporters", "  类别"), QCoreApplication::translate("Exporters", "采集关键词"), QCoreApplication::translate("Exporters", "采集时间")};
     return titles;
 }
 
@@ -395,7 +397,7 @@ int ParseCount(const QString &Text)
     bool ok = false;
     const int n = digits ? t.toInt(&ok) : 0;
     if (!ok || n <= 0)
-        throw EExportError(QStringLiteral("每个文件的条数必须是大于0的整数。"));
+        throw EExportError(QCoreApplication::translate("Exporters", "每个文件的条数必须是大于0的整数。"));
     return n;
 }
 
@@ -415,7 +417,7 @@ QString BaseFileName(const QString &Keyword, const QDateTime &When)
         k.chop(1);
     k = TextUnits::Trim(k).toString();
     if (k.isEmpty())
-        k = QStringLiteral("导出数据");
+        k = QCoreApplication::translate("Exporters", "导出数据");
     return k + QLatin1Char('-') + When.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
@@ -541,11 +543,11 @@ QByteArray CsvRecord(const QStringList &Cells, int PhoneColumn)
 QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, const TExportProgressFn &Progress)
 {
     if (Options.PerFile <= 0)
-        throw EExportError(QStringLiteral("每个文件的条数必须是大于0的整数。"));
+        throw EExportError(QCoreApplication::translate("Exporters", "每个文件的条数必须是大于0的整数。"));
     if (Rows.empty())
-        throw EExportError(QStringLiteral("没有可导出的数据。"));
+        throw EExportError(QCoreApplication::translate("Exporters", "没有可导出的数据。"));
     if (Options.Folder.isEmpty() || !QDir().mkpath(Options.Folder))
-        throw EExportError(QStringLiteral("无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(Options.Folder)));
+        throw EExportError(QCoreApplication::translate("Exporters", "无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(Options.Folder)));
     RemoveStaleParts(Options.Folder);
 
     const TExportFormat fmt = Options.Format;
@@ -629,7 +631,7 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
         QStringList names;
         for (const QString &path : std::as_const(written))
             names << QFileInfo(path).fileName();
-        throw EExportError(e.message() + QStringLiteral("\n已写完并保留的文件（%1个）：%2").arg(names.size()).arg(names.join(QStringLiteral("、"))));
+        throw EExportError(e.message() + QCoreApplication::translate("Exporters", "\n已写完并保留的文件（%1个）：%2").arg(names.size()).arg(names.join(QCoreApplication::translate("Exporters", "、"))));
     }
 }
 

@@ -53,7 +53,7 @@ public:
 namespace Exporters {
 
 // Column titles of the workbook and the CSV: the grid's headers.
-const QStringList &ColumnTitles();
+QStringList ColumnTitles();
 
 // The count typed in the dialog: a whole number above 0, or EExportError.
 int ParseCount(const QString &Text);

@@ -1,5 +1,7 @@
 #include "listings/ListingStore.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -229,14 +231,14 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
         if (exists && ReadOnlyLoad(Table)) {
             result.Status = TStoreOpenResult::ReadOnly;
             result.Restored = Table.RecordCount();
-            result.Message = QStringLiteral("数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。")
+            result.Message = QCoreApplication::translate("TListingStore", "数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。")
                                  .arg(QDir::toNativeSeparators(folder))
                                  .arg(result.Restored);
             return result;
         }
         CloseConnection();
         Table.ClearData();
-        result.Message = QStringLiteral("数据文件夹“%1”不能写入，本次采集的数据不会保存。")
+        result.Message = QCoreApplication::translate("TListingStore", "数据文件夹“%1”不能写入，本次采集的数据不会保存。")
                              .arg(QDir::toNativeSeparators(folder));
         return result;
     }
@@ -252,12 +254,12 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
             QString renameError;
             result.SetAsideFile = SetAside(renameError);
             if (result.SetAsideFile.isEmpty()) {
-                result.Message = QStringLiteral("数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。")
+                result.Message = QCoreApplication::translate("TListingStore", "数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。")
                                      .arg(QDir::toNativeSeparators(FFileName), error, renameError);
                 return result;
             }
             result.Status = TStoreOpenResult::SetAside;
-            result.Message = QStringLiteral("数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。")
+            result.Message = QCoreApplication::translate("TListingStore", "数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。")
                                  .arg(QDir::toNativeSeparators(FFileName), error,
                                       QDir::toNativeSeparators(result.SetAsideFile));
         }
@@ -267,7 +269,7 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
         error = errorText(QSqlDatabase::database(FConnection, false).lastError());
         CloseConnection();
         result.Status = TStoreOpenResult::Unavailable;
-        result.Message = QStringLiteral("无法打开数据文件“%1”（%2），本次采集的数据不会保存。")
+        result.Message = QCoreApplication::translate("TListingStore", "无法打开数据文件“%1”（%2），本次采集的数据不会保存。")
                              .arg(QDir::toNativeSeparators(FFileName), error);
         return result;
     }
@@ -279,7 +281,7 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
         error = errorText(q.lastError());
         CloseConnection();
         result.Status = TStoreOpenResult::Unavailable;
-        result.Message = QStringLiteral("无法写入数据文件“%1”（%2），本次采集的数据不会保存。")
+        result.Message = QCoreApplication::translate("TListingStore", "无法写入数据文件“%1”（%2），本次采集的数据不会保存。")
                              .arg(QDir::toNativeSeparators(FFileName), error);
         return result;
     }
@@ -441,9 +443,9 @@ void TListingStore::Failed(const QString &Error)
         return;
     FFailureShown = true;
     const bool full = Error.contains(QLatin1String("full"), Qt::CaseInsensitive);
-    Q_EMIT WriteFailed(QStringLiteral("采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。")
+    Q_EMIT WriteFailed(QCoreApplication::translate("TListingStore", "采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。")
                            .arg(QDir::toNativeSeparators(FFileName),
-                                full ? QStringLiteral("磁盘空间不足") : Error));
+                                full ? QCoreApplication::translate("TListingStore", "磁盘空间不足") : Error));
 }
 
 bool TListingStore::Resync()

@@ -48,6 +48,7 @@ void TSettingsFile::ReadLines(const TStringList &Lines, TListingOptions &Options
     Options.NoWeb = valueOf(Lines, QStringLiteral("noweb")) == one;
     const QString rep = valueOf(Lines, QStringLiteral("rep"));
     Options.ByNameAddress = rep.isEmpty() || rep == one;
+    Options.Language = valueOf(Lines, QStringLiteral("lang"));
 }
 
 TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
@@ -57,6 +58,9 @@ TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
     lines.Add(QStringLiteral("nophone=") + bit(Options.NoPhone));
     lines.Add(QStringLiteral("noweb=") + bit(Options.NoWeb));
     lines.Add(QStringLiteral("rep=") + bit(Options.ByNameAddress));
+    // Written only once the user has chosen, so a file without a choice keeps its three lines.
+    if (!Options.Language.isEmpty())
+        lines.Add(QStringLiteral("lang=") + Options.Language);
     return lines;
 }
 

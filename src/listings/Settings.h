@@ -1,5 +1,6 @@
 #pragma once
-// The settings file "ggsetting.ini": the two filter switches and the de-duplication rule.
+// The settings file "ggsetting.ini": the two filter switches, the de-duplication rule
+// and, once chosen, the interface language ("lang").
 #include <QString>
 
 #include "listings/ListingOptions.h"

@@ -142,22 +142,22 @@ enum class TTransfer
 
 void transferDirectory(const TPub &pub, const QString &sDir, const QString &tDir, TTransfer kind)
 {
-    const QString failTail = kind == TTransfer::Move ? QStringLiteral("”，移动数据失败！")
-                                                     : QStringLiteral("”，复制失败！");
+    const QString failTail = kind == TTransfer::Move ? QCoreApplication::translate("TPub", "”，移动数据失败！")
+                                                     : QCoreApplication::translate("TPub", "”，复制失败！");
     if (!QFileInfo(sDir).isDir()) {
-        pub.MsgBox(QStringLiteral("不存在源路径“") + sDir + failTail);
+        pub.MsgBox(QCoreApplication::translate("TPub", "不存在源路径“") + sDir + failTail);
         return;
     }
     if (foldersOverlap(sDir, tDir)) {
-        pub.MsgBox(QStringLiteral("源路径与目标路径重叠“") + tDir + failTail);
+        pub.MsgBox(QCoreApplication::translate("TPub", "源路径与目标路径重叠“") + tDir + failTail);
         return;
     }
     // Each case asks its one question, so a No leaves everything as it was.
     if (QFileInfo::exists(tDir)) {
-        if (!pub.MsgYesNoBox(QStringLiteral("已存在该文件夹确信要覆盖吗？")))
+        if (!pub.MsgYesNoBox(QCoreApplication::translate("TPub", "已存在该文件夹确信要覆盖吗？")))
             return;
         pub.FileDeleteDirectory(tDir);
-    } else if (!pub.MsgYesNoBox(QStringLiteral("不存在目标路径“") + tDir + QStringLiteral("”，要创建吗？"))) {
+    } else if (!pub.MsgYesNoBox(QCoreApplication::translate("TPub", "不存在目标路径“") + tDir + QCoreApplication::translate("TPub", "”，要创建吗？"))) {
         return;
     }
     if (!QDir().mkpath(tDir))
@@ -497,11 +497,11 @@ QString TPub::TimeSecondToTimeStr(int secs) const
     const int s = secs % 60;
     QString out;
     if (h != 0)
-        out += twoDigits(h) + QStringLiteral(" 小时 ");
+        out += twoDigits(h) + QCoreApplication::translate("TPub", " 小时 ");
     if (m != 0)
-        out += twoDigits(m) + QStringLiteral(" 分钟 ");
+        out += twoDigits(m) + QCoreApplication::translate("TPub", " 分钟 ");
     if (s != 0)
-        out += twoDigits(s) + QStringLiteral(" 秒 ");
+        out += twoDigits(s) + QCoreApplication::translate("TPub", " 秒 ");
     return out;
 }
 

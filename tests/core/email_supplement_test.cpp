@@ -582,6 +582,9 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     EXPECT_EQ(run.Finished, 1);
     EXPECT_TRUE(run.Found.isEmpty());
     EXPECT_EQ(requests, 1);
+    const TEmailSiteResult refused = sup.Results().value(EmailResultKey(QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.serverPort())));
+    EXPECT_EQ(refused.Outcome, TEmailOutcome::Unreachable);
+    EXPECT_EQ(refused.Reason, TUnreachableReason::Certificate);
 
     // Trusted, the same site answers: the connection goes to the checked address while the
     // certificate is checked against the name.
@@ -601,4 +604,122 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     RunToEnd(byAddress, {{QStringLiteral("tls"), QStringLiteral("https://127.0.0.1:%1/a/").arg(server.serverPort())}}, wrongName);
     EXPECT_TRUE(wrongName.Found.isEmpty());
     EXPECT_EQ(requests, 2);
+}
+
+// Every site ends as found, without an address, or unreachable with the reason, and the
+// run counts each kind; a site that gives nothing is never reported as a success.
+TEST(EmailSupplementTest, EachSiteEndsWithAnOutcomeAndAReason)
+{
+    TSiteServer srv;
+    srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
+    TResponse plain;
+    plain.body = "<html><body><p>Open daily, call us.</p></body></html>";
+    srv.Route(QStringLiteral("/plain"), plain);
+    TResponse slow;
+    slow.never = true;
+    srv.Route(QStringLiteral("/slow"), slow);
+    TResponse huge;
+    huge.body = QByteArray(3 * 1024 * 1024, 'x');
+    srv.Route(QStringLiteral("/huge"), huge);
+    TResponse image;
+    image.contentType = "image/png";
+    image.body = "\x89PNG\r\n";
+    srv.Route(QStringLiteral("/img"), image);
+    srv.Redirect(QStringLiteral("/private"), QStringLiteral("http://10.0.0.1/"));
+    srv.Redirect(QStringLiteral("/loop1"), QStringLiteral("/loop2"));
+    srv.Redirect(QStringLiteral("/loop2"), QStringLiteral("/loop1"));
+
+    struct TCase
+    {
+        const char *key;
+        QString url;
+        TEmailOutcome outcome;
+        TUnreachableReason reason;
+    };
+    using R = TUnreachableReason;
+    const QList<TCase> cases {
+        {"found", srv.Url(QStringLiteral("/a/")), TEmailOutcome::Found, R::None},
+        {"no address", srv.Url(QStringLiteral("/plain")), TEmailOutcome::NoAddress, R::None},
+        {"name not found", QStringLiteral("http://no-such-host.invalid/"), TEmailOutcome::Unreachable, R::NameNotFound},
+        {"refused", QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort()), TEmailOutcome::Unreachable, R::Refused},
+        {"timeout", srv.Url(QStringLiteral("/slow")), TEmailOutcome::Unreachable, R::Timeout},
+        {"too large", srv.Url(QStringLiteral("/huge")), TEmailOutcome::Unreachable, R::TooLarge},
+        {"not html", srv.Url(QStringLiteral("/img")), TEmailOutcome::Unreachable, R::NotHtml},
+        {"http status", srv.Url(QStringLiteral("/gone")), TEmailOutcome::Unreachable, R::HttpStatus},
+        {"private", srv.Url(QStringLiteral("/private")), TEmailOutcome::Unreachable, R::PrivateAddress},
+        {"redirect loop", srv.Url(QStringLiteral("/loop1")), TEmailOutcome::Unreachable, R::TooManyRedirects},
+        {"bad address", QStringLiteral("ftp://127.0.0.1/"), TEmailOutcome::Unreachable, R::BadAddress},
+    };
+    QList<TEmailSite> sites;
+    for (const TCase &c : cases)
+        sites.push_back({QString::fromLatin1(c.key), c.url});
+    TEmailSupplement sup;
+    sup.SetOptions(TestOptions());
+    QHash<QString, TEmailSiteResult> reported;
+    QObject ctx;
+    QObject::connect(&sup, &TEmailSupplement::SiteResult, &ctx,
+                     [&](const QString &key, const QString &, const TEmailSiteResult &r) { reported.insert(key, r); });
+    TRun run;
+    RunToEnd(sup, sites, run);
+
+    for (const TCase &c : cases) {
+        const QString key = QString::fromLatin1(c.key);
+        const TEmailSiteResult r = sup.Results().value(EmailResultKey(key, c.url));
+        EXPECT_EQ(r.Outcome, c.outcome) << c.key;
+        EXPECT_EQ(r.Reason, c.reason) << c.key;
+        ASSERT_TRUE(reported.contains(key)) << c.key;
+        EXPECT_EQ(reported.value(key).Outcome, c.outcome) << c.key;
+    }
+    EXPECT_EQ(sup.Results().value(EmailResultKey(QStringLiteral("http status"), srv.Url(QStringLiteral("/gone")))).HttpStatus, 404);
+    EXPECT_EQ(sup.SitesFound(), 1);
+    EXPECT_EQ(sup.SitesWithoutAddress(), 1);
+    EXPECT_EQ(sup.SitesUnreachable(), int(cases.size()) - 2);
+    EXPECT_EQ(sup.SitesDone(), int(cases.size()));
+}
+
+// A retry run fetches only the sites that could not be reached; a normal run after a
+// lookup fetches nothing again.
+TEST(EmailSupplementTest, RetryFetchesOnlyUnreachableSites)
+{
+    TSiteServer srv;
+    srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
+    TResponse plain;
+    plain.body = "<p>no address</p>";
+    srv.Route(QStringLiteral("/plain"), plain);
+    TQavMemoryDataSet mds;
+    mds.SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    for (const auto &[no, path] : {std::pair {"1", "/a/"}, std::pair {"2", "/plain"}, std::pair {"3", "/later/"}}) {
+        mds.Append();
+        mds.S(u"NO", QString::fromLatin1(no));
+        mds.S(u"URL", srv.Url(QString::fromLatin1(path)));
+    }
+
+    TEmailSupplement sup;
+    sup.SetOptions(TestOptions());
+    auto store = [&mds](const QString &key, const QString &url, const QStringList &emails) {
+        StoreSiteEmails(&mds, key, url, emails);
+    };
+    ASSERT_EQ(EmailSitesOf(&mds, sup.Results(), false).size(), 3);
+    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), true).isEmpty());
+    TRun first;
+    RunToEnd(sup, EmailSitesOf(&mds, sup.Results(), false), first, store);
+    EXPECT_EQ(sup.SitesUnreachable(), 1);
+    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), false).isEmpty()) << "every site was looked up once";
+
+    // The site comes up; the retry asks it alone.
+    srv.Page(QStringLiteral("/later/"), QStringLiteral("text.html"));
+    const QList<TEmailSite> retry = EmailSitesOf(&mds, sup.Results(), true);
+    ASSERT_EQ(retry.size(), 1);
+    EXPECT_EQ(retry[0].Key, QStringLiteral("3"));
+    const qsizetype before = srv.Requests().size();
+    TRun second;
+    RunToEnd(sup, retry, second, store);
+    for (const QString &path : srv.Requests().mid(before))
+        EXPECT_TRUE(path.startsWith(QStringLiteral("/later/"))) << path.toStdString();
+    EXPECT_EQ(sup.SitesDone(), 1);
+    EXPECT_EQ(sup.SitesFound(), 1);
+    EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(2),
+              QStringLiteral("sales@shop-b.com;partner.team@agency-b.com;support@shop-b.com"));
+    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), true).isEmpty());
+    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), false).isEmpty());
 }

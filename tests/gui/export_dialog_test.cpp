@@ -16,6 +16,7 @@
 #include <QtTest>
 
 #include "FindControl.h"
+#include "FixtureServer.h"
 #include "TestPaths.h"
 #include "email/EmailSupplement.h"
 #include "export/Exporters.h"
@@ -56,35 +57,6 @@ void FlushDeletes()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }
-
-// Serves the fixture sites, one response per connection.
-class TFixtureServer : public QTcpServer
-{
-public:
-    TFixtureServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket *s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [s]() {
-                    const QByteArray req = s->peek(8192);
-                    if (!req.contains("\r\n\r\n"))
-                        return;
-                    s->readAll();
-                    const QByteArray path = req.split(' ').value(1);
-                    QFile f(TestPaths::data(QStringLiteral("sites") + QString::fromUtf8(path)));
-                    const bool ok = path.endsWith(".html") && !path.contains("..") && f.open(QIODevice::ReadOnly);
-                    const QByteArray body = ok ? f.readAll() : QByteArray("missing");
-                    s->write((ok ? "HTTP/1.1 200 OK\r\n" : "HTTP/1.1 404 X\r\n") + QByteArray("Content-Type: text/html\r\nContent-Length: ")
-                             + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-    QString Url(const char *page) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(serverPort()).arg(QLatin1String(page)); }
-};
 
 // The e-mail lookup may reach the fixture server on 127.0.0.1.
 TMainWindowOptions LocalSitesOptions()

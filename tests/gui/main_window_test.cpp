@@ -10,11 +10,13 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 #include <memory>
 
 #include "FindControl.h"
 #include "listings/MainModule.h"
+#include "gui/common/HelpWindow.h"
 #include "gui/common/MakerInfo.h"
 #include "listings/Settings.h"
 #include "gui/main/GoogleMainFrm.h"
@@ -441,6 +443,10 @@ private Q_SLOTS:
 
     void helpAndContactOpenMakerPages()
     {
+        // Configured details are shown, and "联系我们" opens the maker's site.
+        const TMakerInfo saved = MakerInfo();
+        MakerInfo() = {QStringLiteral("10000000"), QStringLiteral("https://maker.test/larkspire/")};
+        makeWindow();
         UrlSink sink({QStringLiteral("https"), QStringLiteral("http")});
         openDrawer();
         click(ctl<TClickLabel>("mnuHelp"));
@@ -448,9 +454,22 @@ private Q_SLOTS:
         openDrawer();
         click(ctl<TClickLabel>("mnuContact"));
         waitDrawerAt(window->DrawerClosedY());
-        QCOMPARE(sink.opened, QList<QUrl>({QUrl(MakerInfo::HelpUrl()), QUrl(MakerInfo::ContactUrl())}));
-        QVERIFY(ctl<TClickLabel>("mnuContact")->text().contains(MakerInfo::ContactNumber()));
-        QVERIFY(ctl<QLabel>("lblContact")->text().endsWith(MakerInfo::ContactNumber()));
+        QCOMPARE(sink.opened, QList<QUrl>({QUrl(QStringLiteral("https://maker.test/larkspire/"))}));
+        // Help is the page that ships with the program, in a window of its own.
+        auto *help = window->findChild<THelpWindow *>();
+        QVERIFY(help && help->isVisible());
+        QVERIFY(help->Browser()->source().toString().startsWith(QStringLiteral("qrc:/help/")));
+        QVERIFY(help->Browser()->toPlainText().contains(QStringLiteral("Ctrl+M")));
+        QVERIFY(ctl<TClickLabel>("mnuContact")->text().contains(QStringLiteral("10000000")));
+        QVERIFY(ctl<QLabel>("lblContact")->text().endsWith(QStringLiteral("10000000")));
+        QVERIFY(!ctl<QLabel>("lblContact")->isHidden());
+
+        // Not configured: nothing of it is shown.
+        MakerInfo() = {};
+        makeWindow();
+        QVERIFY(ctl<QLabel>("lblContact")->isHidden());
+        QVERIFY(ctl<TClickLabel>("mnuContact")->isHidden());
+        MakerInfo() = saved;
     }
 
     void settingsSurviveRestart()

@@ -1,13 +1,14 @@
 #pragma once
-// The maker's contact details, kept together. The values are placeholders to be
-// replaced by the real ones before a release.
+// The maker's contact details. They come from the build
+// (cmake -DLARKSPIRE_MAKER_CONTACT=... -DLARKSPIRE_MAKER_URL=...); a detail that
+// was not configured is empty, and the windows hide what would show it.
 #include <QString>
 
-namespace MakerInfo {
-// Contact number shown in the status strip and the drawer.
-inline QString ContactNumber() { return QStringLiteral("10000000"); }
-// Help page, opened by "使用帮助".
-inline QString HelpUrl() { return QStringLiteral("https://example.com/larkspire/help"); }
-// The maker's web site, opened by "联系我们".
-inline QString ContactUrl() { return QStringLiteral("https://example.com/larkspire/"); }
-} // namespace MakerInfo
+struct TMakerInfo
+{
+    QString ContactNumber; // shown in the status strip and the drawer
+    QString ContactUrl;    // the maker's web site, opened by "联系我们"
+};
+
+// The details the windows read when they are built; tests may change them first.
+TMakerInfo &MakerInfo();

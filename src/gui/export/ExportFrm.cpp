@@ -20,12 +20,14 @@
 #include "util/AppFolders.h"
 #include "util/PubApp.h"
 
+#include <QShortcut>
+
 TExportFrm::TExportFrm(QWidget *parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("ExportFrm"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(QStringLiteral("数据导出"));
+    setWindowTitle(tr("数据导出"));
     resize(603, 546);
 
     auto *root = new QVBoxLayout(this);
@@ -36,15 +38,19 @@ TExportFrm::TExportFrm(QWidget *parent)
     toolbar->setObjectName(QStringLiteral("ToolBar1"));
     toolbar->setFixedHeight(60);
     auto *tl = new QHBoxLayout(toolbar);
-    lblCaption = new QLabel(QStringLiteral("数据导出"), toolbar);
+    lblCaption = new QLabel(tr("数据导出"), toolbar);
     lblCaption->setObjectName(QStringLiteral("lblCaption"));
     QFont capFont(QStringLiteral("黑体"));
     capFont.setPointSize(15);
     lblCaption->setFont(capFont);
-    btnStart = new QPushButton(QStringLiteral("开始导出"), toolbar);
+    btnStart = new QPushButton(tr("开始导出"), toolbar);
     btnStart->setObjectName(QStringLiteral("btnStart"));
-    Button1 = new QPushButton(QStringLiteral("返回"), toolbar);
+    Button1 = new QPushButton(tr("返回"), toolbar);
     Button1->setObjectName(QStringLiteral("Button1"));
+    btnStart->setToolTip(tr("选择文件夹并开始导出"));
+    Button1->setToolTip(tr("关闭这个窗口") + QStringLiteral(" (Esc)"));
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escape, &QShortcut::activated, Button1, &QPushButton::click);
     tl->addWidget(lblCaption);
     tl->addStretch(1);
     tl->addWidget(btnStart);
@@ -58,31 +64,33 @@ TExportFrm::TExportFrm(QWidget *parent)
                                        "stop:0 #E7BCBC, stop:1 white); }"));
     auto *al = new QVBoxLayout(area);
     al->setContentsMargins(40, 20, 40, 20);
-    Label1 = new QLabel(QStringLiteral("导出文件格式"), area);
+    Label1 = new QLabel(tr("导出文件格式"), area);
     Label1->setObjectName(QStringLiteral("Label1"));
     al->addWidget(Label1);
     auto *group = new QButtonGroup(this);
-    auto option = [&](QRadioButton *&rb, const char *name, const QString &text) {
+    auto option = [&](QRadioButton *&rb, const char *name, const QString &text, const QString &tip) {
         rb = new QRadioButton(text, area);
+        rb->setToolTip(tip);
         rb->setObjectName(QLatin1String(name));
         group->addButton(rb);
         al->addWidget(rb);
     };
-    option(RadioButton1, "RadioButton1", QStringLiteral("导出到Excel"));
-    option(RadioButton2, "RadioButton2", QStringLiteral("导出电话到Txt文件"));
-    option(RadioButton3, "RadioButton3", QStringLiteral("导出到VCF(VCard)"));
-    option(RadioButton5, "RadioButton5", QStringLiteral("导出邮件地址到Txt文件"));
-    option(RadioButton6, "RadioButton6", QStringLiteral("导出网址到Txt文件"));
-    option(RadioButton7, "RadioButton7", QStringLiteral("导出到CSV(Excel兼容)"));
+    option(RadioButton1, "RadioButton1", tr("导出到Excel"), tr("每条数据一行的Excel工作簿（.xlsx）"));
+    option(RadioButton2, "RadioButton2", tr("导出电话到Txt文件"), tr("电话号码的文本文件，每行一个"));
+    option(RadioButton3, "RadioButton3", tr("导出到VCF(VCard)"), tr("通讯录名片文件（vCard 3.0），可导入手机或邮件程序"));
+    option(RadioButton5, "RadioButton5", tr("导出邮件地址到Txt文件"), tr("邮件地址的文本文件，每行一个"));
+    option(RadioButton6, "RadioButton6", tr("导出网址到Txt文件"), tr("网址的文本文件，每行一个"));
+    option(RadioButton7, "RadioButton7", tr("导出到CSV(Excel兼容)"), tr("UTF-8编码的CSV文件，Excel可以直接打开"));
     group->setExclusive(true);
 
     auto *countRow = new QHBoxLayout();
-    Label2 = new QLabel(QStringLiteral("每"), area);
+    Label2 = new QLabel(tr("每"), area);
     Label2->setObjectName(QStringLiteral("Label2"));
     edtCount = new QLineEdit(area);
     edtCount->setObjectName(QStringLiteral("edtCount"));
     edtCount->setFixedWidth(100);
-    Label4 = new QLabel(QStringLiteral("条一个文件"), area);
+    edtCount->setToolTip(tr("每个文件最多的数据条数"));
+    Label4 = new QLabel(tr("条一个文件"), area);
     Label4->setObjectName(QStringLiteral("Label4"));
     countRow->addWidget(Label2);
     countRow->addWidget(edtCount);
@@ -92,11 +100,12 @@ TExportFrm::TExportFrm(QWidget *parent)
     al->addLayout(countRow);
 
     auto *prefixRow = new QHBoxLayout();
-    Label3 = new QLabel(QStringLiteral("每条的名称前加"), area);
+    Label3 = new QLabel(tr("每条的名称前加"), area);
     Label3->setObjectName(QStringLiteral("Label3"));
     edtAddCon = new QLineEdit(area);
     edtAddCon->setObjectName(QStringLiteral("edtAddCon"));
     edtAddCon->setFixedWidth(200);
+    edtAddCon->setToolTip(tr("加在每条数据名称前面的文字，可以不填"));
     prefixRow->addWidget(Label3);
     prefixRow->addWidget(edtAddCon);
     prefixRow->addStretch(1);
@@ -143,7 +152,7 @@ TExportFrm::TExportFrm(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TExportFrm::Button1Click);
 
     ChooseFolder = [this](const QString &start) {
-        return QFileDialog::getExistingDirectory(this, QStringLiteral("选择导出文件夹"), start);
+        return QFileDialog::getExistingDirectory(this, tr("选择导出文件夹"), start);
     };
     FormCreate();
 }
@@ -208,7 +217,7 @@ void TExportFrm::btnStartClick()
         table = Mds;
     TListingSnapshot rows = TakeListingSnapshot(table);
     if (rows.empty()) {
-        const QString msg = QStringLiteral("没有可导出的数据。");
+        const QString msg = tr("没有可导出的数据。");
         lblHint->setText(msg);
         Pub().MsgBox(msg);
         return;
@@ -229,7 +238,7 @@ void TExportFrm::btnStartClick()
     const int total = int(std::min<size_t>(rows.size(), size_t(INT_MAX)));
     ProgressBar1->setRange(0, total);
     ProgressBar1->setValue(0);
-    lblHint->setText(QStringLiteral("正在导出%1条数据…").arg(total));
+    lblHint->setText(tr("正在导出%1条数据…").arg(total));
     SetBusy(true);
     FRunner->Start(std::move(rows), options);
 }
@@ -246,14 +255,14 @@ void TExportFrm::SetBusy(bool Busy)
 void TExportFrm::OnProgress(int FilesWritten, qint64 RowsDone, qint64 RowsTotal)
 {
     ProgressBar1->setValue(int(std::min<qint64>(RowsDone, ProgressBar1->maximum())));
-    lblHint->setText(QStringLiteral("已写入%1个文件，已处理%2/%3条").arg(FilesWritten).arg(RowsDone).arg(RowsTotal));
+    lblHint->setText(tr("已写入%1个文件，已处理%2/%3条").arg(FilesWritten).arg(RowsDone).arg(RowsTotal));
 }
 
 void TExportFrm::OnFinished(const QStringList &Files, const QString &Error, bool Cancelled)
 {
     SetBusy(false);
     if (Cancelled) {
-        lblHint->setText(QStringLiteral("导出已取消。"));
+        lblHint->setText(tr("导出已取消。"));
         Q_EMIT ExportFinished(Files, lblHint->text());
         return;
     }
@@ -263,7 +272,7 @@ void TExportFrm::OnFinished(const QStringList &Files, const QString &Error, bool
         Pub().MsgBox(Error);
         return;
     }
-    const QString msg = QStringLiteral("导出完成：共%1个文件，保存在“%2”。").arg(Files.size()).arg(QDir::toNativeSeparators(FFolder));
+    const QString msg = tr("导出完成：共%1个文件，保存在“%2”。").arg(Files.size()).arg(QDir::toNativeSeparators(FFolder));
     lblHint->setText(msg);
     Q_EMIT ExportFinished(Files, QString());
     Pub().MsgBox(msg);

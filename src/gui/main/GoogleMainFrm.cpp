@@ -17,15 +17,18 @@
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
 #include "listings/MainModule.h"
+#include "gui/common/HelpWindow.h"
 #include "gui/common/MakerInfo.h"
 #include "listings/Settings.h"
 #include "gui/platform/Shell.h"
+#include "gui/platform/UiLanguage.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 #include "util/Pub.h"
@@ -130,6 +133,7 @@ TListingOptions TGoogleMainFrm::ChosenOptions() const
     options.NoPhone = cknophone->isChecked();
     options.NoWeb = cknoweb->isChecked();
     options.ByNameAddress = radionameaddress->isChecked();
+    options.Language = UiLanguage::Choice();
     return options;
 }
 
@@ -158,6 +162,7 @@ void TGoogleMainFrm::BuildUi()
                        static_cast<QWidget *>(lblAllCount), static_cast<QWidget *>(Rectangle2)})
         w->installEventFilter(this);
     StringGrid1->viewport()->installEventFilter(this);
+    BuildHints();
 }
 
 QWidget *TGoogleMainFrm::BuildToolbar()
@@ -207,15 +212,15 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     cknophone->setObjectName(QStringLiteral("cknophone"));
     cknoweb = new TSwitch;
     cknoweb->setObjectName(QStringLiteral("cknoweb"));
-    radionameaddress = new QRadioButton(QStringLiteral("名称和地址相同去重"));
+    radionameaddress = new QRadioButton(tr("名称和地址相同去重"));
     radionameaddress->setObjectName(QStringLiteral("radionameaddress"));
-    radiourl = new QRadioButton(QStringLiteral("网址相同去重"));
+    radiourl = new QRadioButton(tr("网址相同去重"));
     radiourl->setObjectName(QStringLiteral("radiourl"));
     radionameaddress->setChecked(true);
-    firstRow->addWidget(new QLabel(QStringLiteral("不要没有电话的数据")));
+    firstRow->addWidget(new QLabel(tr("不要没有电话的数据")));
     firstRow->addWidget(cknophone);
     firstRow->addSpacing(16);
-    firstRow->addWidget(new QLabel(QStringLiteral("不要没有网址的数据")));
+    firstRow->addWidget(new QLabel(tr("不要没有网址的数据")));
     firstRow->addWidget(cknoweb);
     firstRow->addSpacing(24);
     firstRow->addWidget(radionameaddress);
@@ -230,15 +235,16 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     secondRow->setContentsMargins(0, 0, 0, 0);
     secondRow->setSpacing(8);
     secondRow->addStretch(1);
-    btnStart = new QPushButton(QStringLiteral("打开地图采集"));
-    btnStart->setFixedSize(87, 50);
-    Button14 = new QPushButton(QStringLiteral("补采邮件地址"));
-    Button14->setFixedSize(87, 50);
-    btnExport = new QPushButton(QStringLiteral("导出数据"));
-    btnExport->setFixedSize(80, 50);
-    btnStart->setObjectName(QStringLiteral("btnStart"));
-    Button14->setObjectName(QStringLiteral("Button14"));
-    btnExport->setObjectName(QStringLiteral("btnExport"));
+    // A translated text longer than the Chinese one widens its button instead of being cut.
+    const auto button = [](const char *name, const QString &text, int width) {
+        auto *b = new QPushButton(text);
+        b->setObjectName(QLatin1String(name));
+        b->setFixedSize(std::max(width, b->sizeHint().width()), 50);
+        return b;
+    };
+    btnStart = button("btnStart", tr("打开地图采集"), 87);
+    Button14 = button("Button14", tr("补采邮件地址"), 87);
+    btnExport = button("btnExport", tr("导出数据"), 80);
     for (QPushButton *b : {btnStart, Button14, btnExport})
         secondRow->addWidget(b);
     band->addWidget(second);
@@ -255,11 +261,11 @@ QWidget *TGoogleMainFrm::BuildGrid()
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     auto *header = new TGridHeader(StringGrid1);
     StringGrid1->setHorizontalHeader(header);
-    StringGrid1->setHorizontalHeaderLabels({QStringLiteral("序号"), QStringLiteral("名称"),
-                                            QStringLiteral("电话"), QStringLiteral("地址"),
-                                            QStringLiteral("网址"), QStringLiteral("邮件地址"),
-                                            QStringLiteral("  类别"), QStringLiteral("采集关键词"),
-                                            QStringLiteral("采集时间")});
+    StringGrid1->setHorizontalHeaderLabels({tr("序号"), tr("名称"),
+                                            tr("电话"), tr("地址"),
+                                            tr("网址"), tr("邮件地址"),
+                                            tr("  类别"), tr("采集关键词"),
+                                            tr("采集时间")});
     header->setFixedHeight(40);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
@@ -306,7 +312,7 @@ QWidget *TGoogleMainFrm::BuildPageBar()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addStretch(1);
-    lblAllCount = new QLabel(QStringLiteral("共0条"));
+    lblAllCount = new QLabel(tr("共%1条").arg(0));
     lblAllCount->setObjectName(QStringLiteral("lblAllCount"));
     lblAllCount->setFixedWidth(94);
     lblAllCount->setAlignment(Qt::AlignCenter);
@@ -328,10 +334,10 @@ QWidget *TGoogleMainFrm::BuildPageBar()
         links->addWidget(l);
         return l;
     };
-    Label4 = link("Label4", QStringLiteral("首页"));
-    Label5 = link("Label5", QStringLiteral("前页"));
-    Label7 = link("Label7", QStringLiteral("下页"));
-    Label6 = link("Label6", QStringLiteral("尾页"));
+    Label4 = link("Label4", tr("首页"));
+    Label5 = link("Label5", tr("前页"));
+    Label7 = link("Label7", tr("下页"));
+    Label6 = link("Label6", tr("尾页"));
     edtGo = new QLineEdit(QStringLiteral("1"));
     edtGo->setObjectName(QStringLiteral("edtGo"));
     edtGo->setFixedWidth(30);
@@ -369,8 +375,9 @@ QWidget *TGoogleMainFrm::BuildStatusBar()
     StatusBar->setStyleSheet(gradientCss("#StatusBar", "#F2BFF2"));
     auto *row = new QHBoxLayout(StatusBar);
     row->setContentsMargins(10, 0, 10, 0);
-    lblContact = new QLabel(QStringLiteral("联系QQ:") + MakerInfo::ContactNumber());
+    lblContact = new QLabel(tr("联系QQ:") + MakerInfo().ContactNumber);
     lblContact->setObjectName(QStringLiteral("lblContact"));
+    lblContact->setVisible(!MakerInfo().ContactNumber.isEmpty()); // nothing to show until configured
     QFont f = lblContact->font();
     f.setPixelSize(13);
     lblContact->setFont(f);
@@ -417,23 +424,33 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     };
     const auto separator = [items] {
         auto *line = new QFrame;
+        line->setObjectName(QStringLiteral("DrawerSeparator"));
         line->setFixedHeight(DrawerSeparatorHeight);
         line->setFrameShape(QFrame::HLine);
         line->setFrameShadow(QFrame::Sunken);
         items->addWidget(line);
+        return line;
     };
-    mnuHelp = item("mnuHelp", QStringLiteral("使用帮助"));
+    mnuHelp = item("mnuHelp", tr("使用帮助"));
     separator();
-    mnuClearList = item("mnuClearList", QStringLiteral("清空列表数据"));
+    mnuClearList = item("mnuClearList", tr("清空列表数据"));
     separator();
-    mnuClearEmail = item("mnuClearEmail", QStringLiteral("清空邮件地址"));
+    mnuClearEmail = item("mnuClearEmail", tr("清空邮件地址"));
     separator();
-    mnuRestoreList = item("mnuRestoreList", QStringLiteral("恢复上次清空的数据"));
+    mnuRestoreList = item("mnuRestoreList", tr("恢复上次清空的数据"));
+    QFrame *contactLine = separator();
+    const TMakerInfo &maker = MakerInfo();
+    mnuContact = item("mnuContact", maker.ContactNumber.isEmpty() ? tr("联系我们") : tr("联系我们(%1)").arg(maker.ContactNumber));
     separator();
-    mnuContact = item("mnuContact", QStringLiteral("联系我们(") + MakerInfo::ContactNumber() + u')');
+    mnuLanguage = item("mnuLanguage", tr("界面语言"));
     separator();
-    mnuExit = item("mnuExit", QStringLiteral("退出"));
-    Rectangle2->setFixedHeight(6 * DrawerItemHeight + 5 * DrawerSeparatorHeight);
+    mnuExit = item("mnuExit", tr("退出"));
+    // Without the maker's web site there is nothing to contact.
+    const bool contact = !maker.ContactUrl.isEmpty();
+    mnuContact->setVisible(contact);
+    contactLine->setVisible(contact);
+    const int itemCount = contact ? 7 : 6;
+    Rectangle2->setFixedHeight(itemCount * DrawerItemHeight + (itemCount - 1) * DrawerSeparatorHeight);
     Rectangle2->resize(width(), Rectangle2->height());
 
     FloatAnimation2 = new QPropertyAnimation(Rectangle2, "pos", this);
@@ -445,6 +462,7 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     connect(mnuClearEmail, &TClickLabel::clicked, this, &TGoogleMainFrm::ClearEmailClick);
     connect(mnuRestoreList, &TClickLabel::clicked, this, &TGoogleMainFrm::RestoreListClick);
     connect(mnuContact, &TClickLabel::clicked, this, &TGoogleMainFrm::ContactClick);
+    connect(mnuLanguage, &TClickLabel::clicked, this, &TGoogleMainFrm::LanguageClick);
     connect(mnuExit, &TClickLabel::clicked, this, &TGoogleMainFrm::ExitClick);
 }
 
@@ -525,8 +543,7 @@ void TGoogleMainFrm::SaveData()
     if (FSettingsFailureShown)
         return;
     FSettingsFailureShown = true;
-    ShowStatus(QStringLiteral("设置无法保存到“%1”。")
-                   .arg(QDir::toNativeSeparators(TSettingsFile::FileName(FModule->SettingsFolder))));
+    ShowStatus(tr("设置无法保存到“%1”。").arg(QDir::toNativeSeparators(TSettingsFile::FileName(FModule->SettingsFolder))));
 }
 
 TQavMemoryDataSet *TGoogleMainFrm::GetMds()
@@ -601,12 +618,12 @@ void TGoogleMainFrm::ShowPage(int Page, bool Lock)
     }
     FModule->CurrentPage = Page;
     UpdateCounters();
+    ShowEmailStatus();
 }
 
 void TGoogleMainFrm::UpdateCounters()
 {
-    lblAllCount->setText(QStringLiteral("共") + QString::number(FModule->ListingTable->RecordCount())
-                         + QStringLiteral("条"));
+    lblAllCount->setText(tr("共%1条").arg(FModule->ListingTable->RecordCount()));
     lblPageInfo->setText(QString::number(FModule->CurrentPage) + u'/' + QString::number(PageCount()));
 }
 
@@ -702,13 +719,13 @@ bool TGoogleMainFrm::eventFilter(QObject *watched, QEvent *event)
 void TGoogleMainFrm::HelpClick()
 {
     CloseDrawer();
-    OpenInShell(MakerInfo::HelpUrl());
+    ShowHelp(this);
 }
 
 void TGoogleMainFrm::ContactClick()
 {
     CloseDrawer();
-    OpenInShell(MakerInfo::ContactUrl());
+    OpenInShell(MakerInfo().ContactUrl);
 }
 
 void TGoogleMainFrm::ExitClick()
@@ -719,11 +736,11 @@ void TGoogleMainFrm::ExitClick()
 void TGoogleMainFrm::ClearListClick()
 {
     CloseDrawer();
-    if (!Pub().MsgYesNoDefaultNoBox(QStringLiteral("确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。")))
+    if (!Pub().MsgYesNoDefaultNoBox(tr("确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。")))
         return;
     // The open map page would refill the list at its next poll.
     if (auto *map = qobject_cast<TGoogleSubFrm *>(FMapWindow.data()); map && map->PauseAutoCollect())
-        ShowStatus(QStringLiteral("列表已清空，地图窗口的自动采集已暂停；勾选“自动采集”可继续采集。"));
+        ShowStatus(tr("列表已清空，地图窗口的自动采集已暂停；勾选“自动采集”可继续采集。"));
     QFile::remove(TSettingsFile::BreakFileName(FModule->SettingsFolder));
     quietly([this] {
         FModule->ClearList();
@@ -738,7 +755,7 @@ void TGoogleMainFrm::ClearListClick()
 void TGoogleMainFrm::ClearEmailClick()
 {
     CloseDrawer();
-    if (!Pub().MsgYesNoDefaultNoBox(QStringLiteral("确认要清空所有的邮件地址吗？")))
+    if (!Pub().MsgYesNoDefaultNoBox(tr("确认要清空所有的邮件地址吗？")))
         return;
     std::lock_guard<std::mutex> guard(FModule->ListingLock);
     quietly([this] {
@@ -753,10 +770,10 @@ void TGoogleMainFrm::RestoreListClick()
     int restored = 0;
     quietly([this, &restored] { restored = FModule->RestoreClearedList(ChosenOptions()); });
     if (restored == 0) {
-        Pub().MsgBox(QStringLiteral("没有可恢复的数据。"));
+        Pub().MsgBox(tr("没有可恢复的数据。"));
         return;
     }
     quietly([this] { ShowPage(1, false); });
     UpdateCounters();
-    ShowStatus(QStringLiteral("已恢复上次清空的%1条数据。").arg(restored));
+    ShowStatus(tr("已恢复上次清空的%1条数据。").arg(restored));
 }

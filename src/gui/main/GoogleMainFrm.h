@@ -21,6 +21,7 @@ class QTableWidget;
 class QWidget;
 class TQavMemoryDataSet;
 class TMainModule;
+struct TEmailSiteResult;
 
 // A check box drawn as an on/off switch.
 class TSwitch : public QCheckBox
@@ -80,6 +81,9 @@ public:
     void ShowPage(int Page, bool Lock);
     void UpdateCounters();
     void RefreshAfterIntake();
+    // The e-mail lookup's outcome of each row shown, as the tooltip of its e-mail cell.
+    void ShowEmailStatus();
+    static QString EmailStatusText(const TEmailSiteResult &Result);
 
     // Drawer menu.
     void OpenDrawer();
@@ -100,6 +104,7 @@ public Q_SLOTS:
     void ClearEmailClick();
     void RestoreListClick();
     void ContactClick();
+    void LanguageClick(); // interface language: follow the system, Chinese or English
     void ExitClick();
 
 protected:
@@ -115,6 +120,7 @@ private:
     QWidget *BuildPageBar();
     QWidget *BuildStatusBar();
     void BuildDrawer(QWidget *host);
+    void BuildHints(); // tooltips and keyboard shortcuts
     void FormCreate();
     void GridDoubleClick();
     void GoChanged(const QString &text);
@@ -157,6 +163,7 @@ private:
     TClickLabel *mnuClearEmail = nullptr;
     TClickLabel *mnuRestoreList = nullptr;
     TClickLabel *mnuContact = nullptr;
+    TClickLabel *mnuLanguage = nullptr;
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
 

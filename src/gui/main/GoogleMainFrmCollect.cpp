@@ -24,7 +24,8 @@ void TGoogleMainFrm::btnStartClick()
         map->FSaveData = [this] { SaveData(); };
     } catch (const std::exception &) {
         delete map;
-        Pub().MsgBox(QStringLiteral("要先安装当前程序文件夹下的“工具\\MicrosoftEdgeWebview2Setup.exe”。"));
+        Pub().MsgBox(tr("无法打开地图窗口：要先安装 Qt WebEngine（Debian 软件包 libqt6webenginecore6-bin），"
+                        "以 root 运行时要设置 QTWEBENGINE_DISABLE_SANDBOX=1。"));
         return;
     }
     FMapWindow = map;

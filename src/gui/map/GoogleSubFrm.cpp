@@ -1,7 +1,7 @@
 #include "gui/map/GoogleSubFrm.h"
 
 #include "gui/map/MapDialogs.h"
-#include "gui/common/MakerInfo.h"
+#include "gui/common/HelpWindow.h"
 #include "gui/platform/Shell.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
@@ -16,6 +16,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 #include <exception>
@@ -28,8 +29,8 @@ constexpr int ClientHeight = 661;
 constexpr int BandHeight = 101;
 constexpr int PollIntervalMs = 4000;
 
-const QString CaptionIdle = QStringLiteral("谷歌地图");
-const QString CaptionLoading = QStringLiteral("谷歌地图，正在加载，请稍候...");
+QString CaptionIdle() { return FeedCaptionIdle(); }
+QString CaptionLoading() { return TGoogleSubFrm::tr("谷歌地图，正在加载，请稍候..."); }
 
 const QString BlockedByUser = QStringLiteral(
     "<h1>Domain Blocked</h1><p>You've attempted to navigate to a domain in the blocked sites list. "
@@ -37,6 +38,17 @@ const QString BlockedByUser = QStringLiteral(
 const QString BlockedOther = QStringLiteral(
     "<h1>Domain Blocked</h1><p>That domain is in the blocked sites list. Press back to return to the "
     "previous page.</p>");
+
+// A translated text longer than the Chinese one widens its panel, which stays inside the band.
+void FitBandPanel(TClickLabel *panel)
+{
+    const int text = panel->fontMetrics().horizontalAdvance(panel->text());
+    if (text <= panel->width())
+        return;
+    const int width = text + 8;
+    const int x = std::min(panel->x(), ClientWidth - 6 - width);
+    panel->setGeometry(x, panel->y(), width, panel->height());
+}
 
 void StyleBandPanel(TClickLabel *panel)
 {
@@ -81,19 +93,19 @@ QString TGoogleSubFrm::PermissionKindName(TPermissionKind kind)
 {
     switch (kind) {
     case TPermissionKind::Microphone:
-        return QStringLiteral("Microphone");
+        return tr("Microphone");
     case TPermissionKind::Camera:
-        return QStringLiteral("Camera");
+        return tr("Camera");
     case TPermissionKind::Geolocation:
-        return QStringLiteral("Geolocation");
+        return tr("Geolocation");
     case TPermissionKind::Notifications:
-        return QStringLiteral("Notifications");
+        return tr("Notifications");
     case TPermissionKind::OtherSensors:
-        return QStringLiteral("Generic Sensors");
+        return tr("Generic Sensors");
     case TPermissionKind::ClipboardRead:
-        return QStringLiteral("Clipboard Read");
+        return tr("Clipboard Read");
     default:
-        return QStringLiteral("Unknown resources");
+        return tr("Unknown resources");
     }
 }
 
@@ -178,7 +190,7 @@ void TGoogleSubFrm::BuildUi()
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(13);
     setFont(font);
-    setWindowTitle(CaptionIdle);
+    setWindowTitle(CaptionIdle());
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     resize(ClientWidth, ClientHeight);
     if (QScreen *screen = QGuiApplication::primaryScreen())
@@ -201,49 +213,59 @@ void TGoogleSubFrm::BuildUi()
     CheckBox2 = new QCheckBox(Panel3);
     CheckBox2->setGeometry(3, 6, 17, 21);
     CheckBox2->setChecked(true);
-    Label1 = new QLabel(QStringLiteral("自动采集（要停止采集把钩去掉）"), Panel3);
+    Label1 = new QLabel(tr("自动采集（要停止采集把钩去掉）"), Panel3);
     Label1->move(23, 10);
     SetTextColour(Label1, highlight);
 
-    Panel4 = new TClickLabel(QStringLiteral("手工采集当前结果"), Panel3);
+    Panel4 = new TClickLabel(tr("手工采集当前结果"), Panel3);
     Panel4->setGeometry(255, 2, 121, 26);
     StyleBandPanel(Panel4);
-    Panel5 = new TClickLabel(QStringLiteral("刷新"), Panel3);
+    Panel5 = new TClickLabel(tr("刷新"), Panel3);
     Panel5->setGeometry(399, 2, 33, 26);
     StyleBandPanel(Panel5);
 
     CheckBox1 = new QCheckBox(Panel3);
     CheckBox1->setGeometry(850, 5, 17, 21);
     CheckBox1->setChecked(true);
-    Label4 = new QLabel(QStringLiteral("窗口置于最前面"), Panel3);
+    Label4 = new QLabel(tr("窗口置于最前面"), Panel3);
     Label4->move(870, 9);
     SetTextColour(Label4, highlight);
 
     Label2 = new QLabel(
-        QStringLiteral("1.使用方法：a.待地图打开后，在搜索框中输入“关键词”，按回车即可采集。"
-                       "b.拖动地图到要采集的城市，放大地图到要采集的城市，或点地图上的“在此区域搜索”切换到采集的地区。"
-                       "c.要停止采集，请把“自动采集”前面的钩去掉，要再次自动采集把钩打上即可。"),
+        tr("1.使用方法：a.待地图打开后，在搜索框中输入“关键词”，按回车即可采集。"
+           "b.拖动地图到要采集的城市，放大地图到要采集的城市，或点地图上的“在此区域搜索”切换到采集的地区。"
+           "c.要停止采集，请把“自动采集”前面的钩去掉，要再次自动采集把钩打上即可。"),
         Panel3);
     Label2->setGeometry(3, 38, 956, 27);
     Label2->setWordWrap(true);
     SetTextColour(Label2, Qt::blue);
 
-    Label3 = new QLabel(QStringLiteral("2.要确保你当前电脑能访问“谷歌地图”") + QStringLiteral("（") + StartPage() + QStringLiteral("）") + QStringLiteral("才能进行采集。"),
-                        Panel3);
+    Label3 = new QLabel(tr("2.要确保你当前电脑能访问“谷歌地图”（%1）才能进行采集。").arg(StartPage()), Panel3);
     Label3->move(3, 66);
     SetTextColour(Label3, Qt::red);
 
-    Label5 = new QLabel(QStringLiteral("3.首次使用：要先安装程序文件夹下的“工具\\MicrosoftEdgeWebview2Setup.exe”。"),
+    Label5 = new QLabel(tr("3.地图打不开时：要先安装 libqt6webenginecore6-bin，以 root 运行时要设置 QTWEBENGINE_DISABLE_SANDBOX=1。"),
                         Panel3);
     Label5->move(4, 82);
     SetTextColour(Label5, Qt::blue);
 
-    Panel6 = new TClickLabel(QStringLiteral("更多帮助"), Panel3);
+    Panel6 = new TClickLabel(tr("更多帮助"), Panel3);
     Panel6->setGeometry(898, 62, 61, 26);
     StyleBandPanel(Panel6);
 
     for (QLabel *label : {Label1, Label3, Label4, Label5})
         label->adjustSize();
+    for (TClickLabel *panel : {Panel4, Panel5, Panel6})
+        FitBandPanel(panel);
+    const QString autoTip = tr("勾选时每4秒采集一次当前的搜索结果");
+    CheckBox2->setToolTip(autoTip);
+    Label1->setToolTip(autoTip);
+    Panel4->setToolTip(tr("立即采集一次当前的搜索结果"));
+    Panel5->setToolTip(tr("回到谷歌地图首页（当前的搜索结果不保留）"));
+    const QString topTip = tr("让地图窗口总在其他窗口前面");
+    CheckBox1->setToolTip(topTip);
+    Label4->setToolTip(topTip);
+    Panel6->setToolTip(tr("打开使用帮助"));
 
     EdgeBrowser = new TEdgeBrowser(this);
     layout->addWidget(EdgeBrowser, 1);
@@ -309,7 +331,7 @@ void TGoogleSubFrm::Panel5Click() { btnmapsClick(); }
 
 void TGoogleSubFrm::btnmapsClick() { EdgeBrowser->Navigate(FStartPage); }
 
-void TGoogleSubFrm::Panel6Click() { OpenInShell(MakerInfo::HelpUrl()); }
+void TGoogleSubFrm::Panel6Click() { ShowHelp(this); }
 
 void TGoogleSubFrm::CheckBox1Click()
 {
@@ -337,19 +359,19 @@ void TGoogleSubFrm::EdgeBrowserExecuteScript(quint32, const QString &AResultObje
 void TGoogleSubFrm::EdgeBrowserCreateWebViewCompleted(quint32 AResult)
 {
     if (AResult == TEdgeResult::Ok) {
-        setWindowTitle(CaptionLoading);
+        setWindowTitle(CaptionLoading());
         return;
     }
     TMapDialog dialog;
-    dialog.Title = QStringLiteral("Edge initialisation error");
+    dialog.Title = tr("Edge initialisation error");
     dialog.Icon = TMapDialogIcon::Error;
     if (AResult == TEdgeResult::FileNotFound)
-        dialog.Text = QStringLiteral("Could not find Edge installation. Do you have a version installed that's "
-                                     "compatible with this WebView2 SDK version?");
+        dialog.Text = tr("Could not find Edge installation. Do you have a version installed that's "
+                         "compatible with this WebView2 SDK version?");
     else if (AResult == TEdgeResult::Fail)
-        dialog.Text = QStringLiteral("Failed to initialise Edge loader");
+        dialog.Text = tr("Failed to initialise Edge loader");
     else
-        dialog.Text = QStringLiteral("Failed to initialise Edge: %1").arg(EdgeResultDescription(AResult));
+        dialog.Text = tr("Failed to initialise Edge: %1").arg(EdgeResultDescription(AResult));
     ShowMapDialog(dialog, FDialogs);
 }
 
@@ -358,7 +380,7 @@ void TGoogleSubFrm::EdgeBrowserNavigationStarting(TNavigationStartingArgs &Args)
     if (!IsBlockedHost(Args.Uri))
         return;
     Args.Cancel = true;
-    setWindowTitle(CaptionIdle);
+    setWindowTitle(CaptionIdle());
     EdgeBrowser->NavigateToString(Args.IsUserInitiated ? BlockedByUser : BlockedOther);
 }
 
@@ -368,7 +390,7 @@ void TGoogleSubFrm::EdgeBrowserFrameNavigationStarting(TNavigationStartingArgs &
         Args.Cancel = true;
 }
 
-void TGoogleSubFrm::EdgeBrowserNavigationCompleted(bool) { setWindowTitle(CaptionIdle); }
+void TGoogleSubFrm::EdgeBrowserNavigationCompleted(bool) { setWindowTitle(CaptionIdle()); }
 
 void TGoogleSubFrm::EdgeBrowserDocumentTitleChanged(const QString &ATitle) { setWindowTitle(ATitle); }
 
@@ -393,8 +415,8 @@ void TGoogleSubFrm::EdgeBrowserContainsFullScreenElementChanged(bool AContainsFu
 void TGoogleSubFrm::EdgeBrowserNewWindowRequested(TNewWindowRequestedArgs &Args)
 {
     TMapDialog dialog;
-    dialog.Title = QStringLiteral("Confirm");
-    dialog.Text = QStringLiteral("Allow new window");
+    dialog.Title = tr("Confirm");
+    dialog.Text = tr("Allow new window");
     dialog.Icon = TMapDialogIcon::Question;
     dialog.YesNo = true;
     if (!ShowMapDialog(dialog, FDialogs))
@@ -406,13 +428,13 @@ void TGoogleSubFrm::EdgeBrowserPermissionRequested(TPermissionRequestedArgs &Arg
     if (Args.Uri.isEmpty())
         return;
     TMapDialog dialog;
-    dialog.Title = QStringLiteral("Permission Request");
+    dialog.Title = tr("Permission Request");
     dialog.Icon = TMapDialogIcon::Warning;
     dialog.YesNo = true;
-    dialog.Text = QStringLiteral("Do you want to grant permission for %1 to the website at %2?\n\n")
+    dialog.Text = tr("Do you want to grant permission for %1 to the website at %2?\n\n")
                       .arg(PermissionKindName(Args.Kind), Args.Uri.toString())
-        + (Args.IsUserInitiated ? QStringLiteral("This request came from a user gesture.")
-                                : QStringLiteral("This request did not come from a user gesture."));
+        + (Args.IsUserInitiated ? tr("This request came from a user gesture.")
+                                : tr("This request did not come from a user gesture."));
     Args.State = ShowMapDialog(dialog, FDialogs) ? TPermissionState::Allow : TPermissionState::Deny;
 }
 
@@ -429,8 +451,8 @@ void TGoogleSubFrm::EdgeBrowserProcessFailed(TProcessFailedKind AFailureType)
 void TGoogleSubFrm::AskRecreate()
 {
     TMapDialog dialog;
-    dialog.Title = QStringLiteral("Browser process exited");
-    dialog.Text = QStringLiteral("Browser process exited unexpectedly. Recreate webview?");
+    dialog.Title = tr("Browser process exited");
+    dialog.Text = tr("Browser process exited unexpectedly. Recreate webview?");
     dialog.Icon = TMapDialogIcon::Question;
     dialog.YesNo = true;
     if (ShowMapDialog(dialog, FDialogs))

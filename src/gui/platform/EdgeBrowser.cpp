@@ -1,4 +1,5 @@
 #include "gui/platform/EdgeBrowser.h"
+#include "gui/platform/UiLanguage.h"
 
 #include "platform/ScriptResultJson.h"
 
@@ -70,8 +71,10 @@ void DeleteProfiles()
 QWebEngineProfile *ProfileFor(const QString &folder)
 {
     const QString key = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
-    if (QWebEngineProfile *profile = Profiles().value(key))
+    if (QWebEngineProfile *profile = Profiles().value(key)) {
+        profile->setHttpAcceptLanguage(UiLanguage::AcceptLanguage());
         return profile;
+    }
 
     QString name = QFileInfo(key).fileName();
     if (name.isEmpty())
@@ -93,6 +96,8 @@ QWebEngineProfile *ProfileFor(const QString &folder)
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
     profile->setPersistentCookiesPolicy(QWebEngineProfile::ForcePersistentCookies);
     profile->setHttpUserAgent(TEdgeBrowser::ChromeUserAgent(profile->httpUserAgent()));
+    // The engine's own pages and the map speak the interface's language.
+    profile->setHttpAcceptLanguage(UiLanguage::AcceptLanguage());
     profile->settings()->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, true);
     profile->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
     Profiles().insert(key, profile);
@@ -153,16 +158,16 @@ QString EdgeResultDescription(quint32 code)
 {
     switch (code) {
     case TEdgeResult::Ok:
-        return QStringLiteral("The operation completed successfully.");
+        return QCoreApplication::translate("TEdgeBrowser", "The operation completed successfully.");
     case TEdgeResult::FileNotFound:
-        return QStringLiteral("The system cannot find the file specified.");
+        return QCoreApplication::translate("TEdgeBrowser", "The system cannot find the file specified.");
     case TEdgeResult::AccessDenied:
-        return QStringLiteral("Access is denied.");
+        return QCoreApplication::translate("TEdgeBrowser", "Access is denied.");
     case TEdgeResult::Fail:
-        return QStringLiteral("Unspecified error");
+        return QCoreApplication::translate("TEdgeBrowser", "Unspecified error");
     case TEdgeResult::NotSupported:
-        return QStringLiteral("The engine's sandbox cannot run as root; start the program with "
-                              "QTWEBENGINE_DISABLE_SANDBOX=1 or as another user.");
+        return QCoreApplication::translate("TEdgeBrowser", "The engine's sandbox cannot run as root; start the program with "
+                                                           "QTWEBENGINE_DISABLE_SANDBOX=1 or as another user.");
     default:
         return QStringLiteral("Error 0x") + QString::number(code, 16).rightJustified(8, QLatin1Char('0')).toUpper();
     }

@@ -19,7 +19,8 @@ int TQtMessagePresenter::AskYesNoCancel(const QString &msg)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), msg,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, boxParent());
-    box.setDefaultButton(QMessageBox::Yes);
+    // Enter must never consent: the questions asked are about deleting or overwriting.
+    box.setDefaultButton(QMessageBox::No);
     // Escape and the title bar's close button answer Cancel.
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {

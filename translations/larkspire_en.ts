@@ -1,0 +1,821 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>Exporters</name>
+    <message>
+        <source>导出已取消。</source>
+        <translation>Export cancelled.</translation>
+    </message>
+    <message>
+        <source>-电话</source>
+        <translation>-phones</translation>
+    </message>
+    <message>
+        <source>-邮件地址</source>
+        <translation>-emails</translation>
+    </message>
+    <message>
+        <source>-网址</source>
+        <translation>-websites</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足（%1）</source>
+        <translation>Not enough disk space (%1)</translation>
+    </message>
+    <message>
+        <source>无法写入文件夹“%1”：%2</source>
+        <translation>Cannot write to the folder &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>写入文件“%1”失败：%2</source>
+        <translation>Writing the file &quot;%1&quot; failed: %2</translation>
+    </message>
+    <message>
+        <source>写入文件“%1”失败。</source>
+        <translation>Writing the file &quot;%1&quot; failed.</translation>
+    </message>
+    <message>
+        <source>无法创建Excel文件。</source>
+        <translation>Cannot create the Excel file.</translation>
+    </message>
+    <message>
+        <source>没有可导出的电话号码。</source>
+        <translation>There are no phone numbers to export.</translation>
+    </message>
+    <message>
+        <source>没有可导出的邮件地址。</source>
+        <translation>There are no e-mail addresses to export.</translation>
+    </message>
+    <message>
+        <source>没有可导出的网址。</source>
+        <translation>There are no websites to export.</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>电话</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>网址</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>邮件地址</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>  类别</source>
+        <translation>  Category</translation>
+    </message>
+    <message>
+        <source>采集关键词</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Collected</translation>
+    </message>
+    <message>
+        <source>每个文件的条数必须是大于0的整数。</source>
+        <translation>The number of listings per file must be a whole number greater than 0.</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>没有可导出的数据。</source>
+        <translation>There is nothing to export.</translation>
+    </message>
+    <message>
+        <source>无法创建文件夹“%1”。</source>
+        <translation>Cannot create the folder &quot;%1&quot;.</translation>
+    </message>
+    <message>
+        <source>
+已写完并保留的文件（%1个）：%2</source>
+        <translation>
+Files written completely and kept (%1): %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>TEdgeBrowser</name>
+    <message>
+        <source>The operation completed successfully.</source>
+        <translation>The operation completed successfully.</translation>
+    </message>
+    <message>
+        <source>The system cannot find the file specified.</source>
+        <translation>The engine program (QtWebEngineProcess) was not found.</translation>
+    </message>
+    <message>
+        <source>Access is denied.</source>
+        <translation>The browser profile folder cannot be written.</translation>
+    </message>
+    <message>
+        <source>Unspecified error</source>
+        <translation>Unspecified error</translation>
+    </message>
+    <message>
+        <source>The engine&apos;s sandbox cannot run as root; start the program with QTWEBENGINE_DISABLE_SANDBOX=1 or as another user.</source>
+        <translation>The engine&apos;s sandbox cannot run as root; start the program with QTWEBENGINE_DISABLE_SANDBOX=1 or as another user.</translation>
+    </message>
+</context>
+<context>
+    <name>TExportFrm</name>
+    <message>
+        <source>数据导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>开始导出</source>
+        <translation>Start export</translation>
+    </message>
+    <message>
+        <source>返回</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>选择文件夹并开始导出</source>
+        <translation>Choose a folder and start the export</translation>
+    </message>
+    <message>
+        <source>关闭这个窗口</source>
+        <translation>Close this window</translation>
+    </message>
+    <message>
+        <source>导出文件格式</source>
+        <translation>File format</translation>
+    </message>
+    <message>
+        <source>导出到Excel</source>
+        <translation>Export to Excel</translation>
+    </message>
+    <message>
+        <source>每条数据一行的Excel工作簿（.xlsx）</source>
+        <translation>An Excel workbook (.xlsx), one listing a row</translation>
+    </message>
+    <message>
+        <source>导出电话到Txt文件</source>
+        <translation>Export phones to a text file</translation>
+    </message>
+    <message>
+        <source>电话号码的文本文件，每行一个</source>
+        <translation>A text file of phone numbers, one a line</translation>
+    </message>
+    <message>
+        <source>导出到VCF(VCard)</source>
+        <translation>Export to VCF (vCard)</translation>
+    </message>
+    <message>
+        <source>通讯录名片文件（vCard 3.0），可导入手机或邮件程序</source>
+        <translation>Contact cards (vCard 3.0) for a phone or a mail program</translation>
+    </message>
+    <message>
+        <source>导出邮件地址到Txt文件</source>
+        <translation>Export e-mail addresses to a text file</translation>
+    </message>
+    <message>
+        <source>邮件地址的文本文件，每行一个</source>
+        <translation>A text file of e-mail addresses, one a line</translation>
+    </message>
+    <message>
+        <source>导出网址到Txt文件</source>
+        <translation>Export websites to a text file</translation>
+    </message>
+    <message>
+        <source>网址的文本文件，每行一个</source>
+        <translation>A text file of websites, one a line</translation>
+    </message>
+    <message>
+        <source>导出到CSV(Excel兼容)</source>
+        <translation>Export to CSV (Excel compatible)</translation>
+    </message>
+    <message>
+        <source>UTF-8编码的CSV文件，Excel可以直接打开</source>
+        <translation>A UTF-8 CSV file that Excel opens directly</translation>
+    </message>
+    <message>
+        <source>每</source>
+        <translation>Up to</translation>
+    </message>
+    <message>
+        <source>每个文件最多的数据条数</source>
+        <translation>The most listings one file holds</translation>
+    </message>
+    <message>
+        <source>条一个文件</source>
+        <translation>listings per file</translation>
+    </message>
+    <message>
+        <source>每条的名称前加</source>
+        <translation>Put before each name</translation>
+    </message>
+    <message>
+        <source>加在每条数据名称前面的文字，可以不填</source>
+        <translation>A text put before each listing&apos;s name; may be left empty</translation>
+    </message>
+    <message>
+        <source>选择导出文件夹</source>
+        <translation>Choose the export folder</translation>
+    </message>
+    <message>
+        <source>没有可导出的数据。</source>
+        <translation>There is nothing to export.</translation>
+    </message>
+    <message>
+        <source>正在导出%1条数据…</source>
+        <translation>Exporting %1 listings…</translation>
+    </message>
+    <message>
+        <source>已写入%1个文件，已处理%2/%3条</source>
+        <translation>%1 files written, %2/%3 listings done</translation>
+    </message>
+    <message>
+        <source>导出已取消。</source>
+        <translation>Export cancelled.</translation>
+    </message>
+    <message>
+        <source>导出完成：共%1个文件，保存在“%2”。</source>
+        <translation>Export finished: %1 files, saved in &quot;%2&quot;.</translation>
+    </message>
+</context>
+<context>
+    <name>TGoogleMainFrm</name>
+    <message>
+        <source>恢复上次清空的数据</source>
+        <translation>Restore the last cleared list</translation>
+    </message>
+    <message>
+        <source>确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。</source>
+        <translation>Clear every listing in the list? You can bring them back with “Restore the last cleared list” in the menu.</translation>
+    </message>
+    <message>
+        <source>列表已清空，地图窗口的自动采集已暂停；勾选“自动采集”可继续采集。</source>
+        <translation>The list is cleared and the map window’s auto-collect is paused; tick “Auto-collect” to go on collecting.</translation>
+    </message>
+    <message>
+        <source>没有可恢复的数据。</source>
+        <translation>There is no cleared list to restore.</translation>
+    </message>
+    <message>
+        <source>已恢复上次清空的%1条数据。</source>
+        <translation>Restored %1 listings of the last cleared list.</translation>
+    </message>
+    <message>
+        <source>设置无法保存到“%1”。</source>
+        <translation>The settings cannot be saved to “%1”.</translation>
+    </message>
+    <message>
+        <source>名称和地址相同去重</source>
+        <translation>Same name and address are duplicates</translation>
+    </message>
+    <message>
+        <source>网址相同去重</source>
+        <translation>Same website is a duplicate</translation>
+    </message>
+    <message>
+        <source>不要没有电话的数据</source>
+        <translation>No listings without a phone</translation>
+    </message>
+    <message>
+        <source>不要没有网址的数据</source>
+        <translation>No listings without a website</translation>
+    </message>
+    <message>
+        <source>打开地图采集</source>
+        <translation>Open map and collect</translation>
+    </message>
+    <message>
+        <source>补采邮件地址</source>
+        <translation>Find e-mail addresses</translation>
+    </message>
+    <message>
+        <source>导出数据</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>名称</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>电话</source>
+        <translation>Phone</translation>
+    </message>
+    <message>
+        <source>地址</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>网址</source>
+        <translation>Website</translation>
+    </message>
+    <message>
+        <source>邮件地址</source>
+        <translation>E-mail</translation>
+    </message>
+    <message>
+        <source>  类别</source>
+        <translation>  Category</translation>
+    </message>
+    <message>
+        <source>采集关键词</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>采集时间</source>
+        <translation>Collected</translation>
+    </message>
+    <message>
+        <source>共%1条</source>
+        <translation>%1 in all</translation>
+    </message>
+    <message>
+        <source>首页</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>前页</source>
+        <translation>Prev</translation>
+    </message>
+    <message>
+        <source>下页</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>尾页</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>联系QQ:</source>
+        <translation>Contact: </translation>
+    </message>
+    <message>
+        <source>使用帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>清空列表数据</source>
+        <translation>Clear the list</translation>
+    </message>
+    <message>
+        <source>清空邮件地址</source>
+        <translation>Clear e-mail addresses</translation>
+    </message>
+    <message>
+        <source>联系我们</source>
+        <translation>Contact us</translation>
+    </message>
+    <message>
+        <source>联系我们(%1)</source>
+        <translation>Contact us (%1)</translation>
+    </message>
+    <message>
+        <source>界面语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>确认要清空所有的邮件地址吗？</source>
+        <translation>Clear all e-mail addresses?</translation>
+    </message>
+    <message>
+        <source>无法打开地图窗口：要先安装 Qt WebEngine（Debian 软件包 libqt6webenginecore6-bin），以 root 运行时要设置 QTWEBENGINE_DISABLE_SANDBOX=1。</source>
+        <translation>The map window cannot open: install Qt WebEngine (Debian package libqt6webenginecore6-bin), and set QTWEBENGINE_DISABLE_SANDBOX=1 when running as root.</translation>
+    </message>
+    <message>
+        <source>正在补采邮件地址：已完成%1/%2个网站，找到%3个邮件地址</source>
+        <translation>Finding e-mail addresses: %1/%2 sites done, %3 addresses found</translation>
+    </message>
+    <message>
+        <source>没有需要补采的数据：每条数据都已有邮件地址、没有网址或已查过网站。</source>
+        <translation>Nothing to look up: every listing has an e-mail address, has no website, or its site was already looked up.</translation>
+    </message>
+    <message>
+        <source>%1：已完成%2/%3个网站：找到邮件地址的%4个，网站上没有邮件地址的%5个，无法访问的%6个；共找到%7个邮件地址。</source>
+        <translation>%1: %2/%3 sites done: %4 with addresses, %5 without an address on the site, %6 unreachable; %7 addresses found.</translation>
+    </message>
+    <message>
+        <source>已停止补采</source>
+        <translation>Lookup stopped</translation>
+    </message>
+    <message>
+        <source>补采完成</source>
+        <translation>Lookup finished</translation>
+    </message>
+    <message>
+        <source>再按“补采邮件地址”只重试无法访问的网站。</source>
+        <translation>Press &quot;Find e-mail addresses&quot; again to retry only the unreachable sites.</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>重试无法访问的网站</source>
+        <translation>Retry unreachable sites</translation>
+    </message>
+    <message>
+        <source>找到邮件地址</source>
+        <translation>Addresses found</translation>
+    </message>
+    <message>
+        <source>网站上没有邮件地址</source>
+        <translation>No address on the site</translation>
+    </message>
+    <message>
+        <source>域名不存在</source>
+        <translation>name not found</translation>
+    </message>
+    <message>
+        <source>拒绝连接</source>
+        <translation>connection refused</translation>
+    </message>
+    <message>
+        <source>超时</source>
+        <translation>timeout</translation>
+    </message>
+    <message>
+        <source>证书无效</source>
+        <translation>certificate not accepted</translation>
+    </message>
+    <message>
+        <source>网页太大</source>
+        <translation>page too large</translation>
+    </message>
+    <message>
+        <source>不是网页</source>
+        <translation>not a web page</translation>
+    </message>
+    <message>
+        <source>网站返回错误%1</source>
+        <translation>the site answered with error %1</translation>
+    </message>
+    <message>
+        <source>指向内部网络地址</source>
+        <translation>leads to a private network address</translation>
+    </message>
+    <message>
+        <source>网址无效</source>
+        <translation>not a valid web address</translation>
+    </message>
+    <message>
+        <source>跳转太多</source>
+        <translation>too many redirects</translation>
+    </message>
+    <message>
+        <source>网络错误</source>
+        <translation>network error</translation>
+    </message>
+    <message>
+        <source>网站无法访问：%1</source>
+        <translation>Site unreachable: %1</translation>
+    </message>
+    <message>
+        <source>打开后，没有电话的数据不加入列表</source>
+        <translation>When on, listings without a phone number are not added</translation>
+    </message>
+    <message>
+        <source>打开后，没有网址的数据不加入列表</source>
+        <translation>When on, listings without a website are not added</translation>
+    </message>
+    <message>
+        <source>名称和地址都相同的数据只保留一条</source>
+        <translation>Keep one listing of those with the same name and address</translation>
+    </message>
+    <message>
+        <source>网址相同的数据只保留一条；没有网址的按名称和地址区分</source>
+        <translation>Keep one listing per website; listings without one are told apart by name and address</translation>
+    </message>
+    <message>
+        <source>打开谷歌地图窗口，在地图的搜索框中搜索后自动采集结果</source>
+        <translation>Open the Google Maps window; search in the map&apos;s own search box and the results are collected</translation>
+    </message>
+    <message>
+        <source>访问每条数据的网站查找邮件地址；都查过以后再按，只重试无法访问的网站</source>
+        <translation>Look for e-mail addresses on each listing&apos;s website; once all are looked up, a press retries only the unreachable sites</translation>
+    </message>
+    <message>
+        <source>把列表导出为Excel、CSV、文本或VCard文件</source>
+        <translation>Export the list to Excel, CSV, text or vCard files</translation>
+    </message>
+    <message>
+        <source>菜单：帮助、清空、界面语言、退出</source>
+        <translation>Menu: help, clearing, language, exit</translation>
+    </message>
+    <message>
+        <source>第一页</source>
+        <translation>First page</translation>
+    </message>
+    <message>
+        <source>上一页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+    <message>
+        <source>最后一页</source>
+        <translation>Last page</translation>
+    </message>
+    <message>
+        <source>输入页码，跳到该页</source>
+        <translation>Type a page number to go to that page</translation>
+    </message>
+    <message>
+        <source>打开使用帮助</source>
+        <translation>Open the help</translation>
+    </message>
+    <message>
+        <source>删除列表中的所有数据</source>
+        <translation>Remove every listing from the list</translation>
+    </message>
+    <message>
+        <source>删除所有数据的邮件地址（会先询问）</source>
+        <translation>Remove the e-mail address of every listing (asks first)</translation>
+    </message>
+    <message>
+        <source>用默认浏览器打开制作者的网站</source>
+        <translation>Open the maker&apos;s website in your browser</translation>
+    </message>
+    <message>
+        <source>选择界面语言，下次启动时生效</source>
+        <translation>Choose the interface language; takes effect at the next start</translation>
+    </message>
+    <message>
+        <source>保存设置并退出程序</source>
+        <translation>Save the settings and exit</translation>
+    </message>
+    <message>
+        <source>跟随系统</source>
+        <translation>Follow the system</translation>
+    </message>
+    <message>
+        <source>界面语言将在下次启动程序时更改。</source>
+        <translation>The interface language changes at the next start of the program.</translation>
+    </message>
+</context>
+<context>
+    <name>TGoogleSubFrm</name>
+    <message>
+        <source>谷歌地图</source>
+        <translation>Google Maps</translation>
+    </message>
+    <message>
+        <source>谷歌地图-本次已采集完成！</source>
+        <translation>Google Maps - collection of this search is complete!</translation>
+    </message>
+    <message>
+        <source>谷歌地图，正在加载，请稍候...</source>
+        <translation>Google Maps, loading, please wait...</translation>
+    </message>
+    <message>
+        <source>Microphone</source>
+        <translation>Microphone</translation>
+    </message>
+    <message>
+        <source>Camera</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Geolocation</source>
+        <translation>Geolocation</translation>
+    </message>
+    <message>
+        <source>Notifications</source>
+        <translation>Notifications</translation>
+    </message>
+    <message>
+        <source>Generic Sensors</source>
+        <translation>Generic Sensors</translation>
+    </message>
+    <message>
+        <source>Clipboard Read</source>
+        <translation>Clipboard Read</translation>
+    </message>
+    <message>
+        <source>Unknown resources</source>
+        <translation>Unknown resources</translation>
+    </message>
+    <message>
+        <source>自动采集（要停止采集把钩去掉）</source>
+        <translation>Auto-collect (untick to stop)</translation>
+    </message>
+    <message>
+        <source>手工采集当前结果</source>
+        <translation>Collect now</translation>
+    </message>
+    <message>
+        <source>刷新</source>
+        <translation>Start page</translation>
+    </message>
+    <message>
+        <source>窗口置于最前面</source>
+        <translation>On top</translation>
+    </message>
+    <message>
+        <source>1.使用方法：a.待地图打开后，在搜索框中输入“关键词”，按回车即可采集。b.拖动地图到要采集的城市，放大地图到要采集的城市，或点地图上的“在此区域搜索”切换到采集的地区。c.要停止采集，请把“自动采集”前面的钩去掉，要再次自动采集把钩打上即可。</source>
+        <translation>1. How to use: a. When the map is open, type a search into its search box and press Enter. b. Drag and zoom the map to the area, or press &quot;Search this area&quot; on the map. c. Untick &quot;Auto-collect&quot; to stop; tick it to go on.</translation>
+    </message>
+    <message>
+        <source>2.要确保你当前电脑能访问“谷歌地图”（%1）才能进行采集。</source>
+        <translation>2. This computer must be able to reach Google Maps (%1) to collect.</translation>
+    </message>
+    <message>
+        <source>3.地图打不开时：要先安装 libqt6webenginecore6-bin，以 root 运行时要设置 QTWEBENGINE_DISABLE_SANDBOX=1。</source>
+        <translation>3. If the map does not open: install libqt6webenginecore6-bin; as root, set QTWEBENGINE_DISABLE_SANDBOX=1.</translation>
+    </message>
+    <message>
+        <source>更多帮助</source>
+        <translation>More help</translation>
+    </message>
+    <message>
+        <source>勾选时每4秒采集一次当前的搜索结果</source>
+        <translation>While ticked, the current search results are collected every 4 seconds</translation>
+    </message>
+    <message>
+        <source>立即采集一次当前的搜索结果</source>
+        <translation>Collect the current search results now</translation>
+    </message>
+    <message>
+        <source>回到谷歌地图首页（当前的搜索结果不保留）</source>
+        <translation>Go back to the Google Maps start page (the current results are left)</translation>
+    </message>
+    <message>
+        <source>让地图窗口总在其他窗口前面</source>
+        <translation>Keep the map window in front of other windows</translation>
+    </message>
+    <message>
+        <source>打开使用帮助</source>
+        <translation>Open the help</translation>
+    </message>
+    <message>
+        <source>Edge initialisation error</source>
+        <translation>Browser engine error</translation>
+    </message>
+    <message>
+        <source>Could not find Edge installation. Do you have a version installed that&apos;s compatible with this WebView2 SDK version?</source>
+        <translation>Could not find the browser engine: install Qt WebEngine (Debian package libqt6webenginecore6-bin).</translation>
+    </message>
+    <message>
+        <source>Failed to initialise Edge loader</source>
+        <translation>The browser engine could not start.</translation>
+    </message>
+    <message>
+        <source>Failed to initialise Edge: %1</source>
+        <translation>The browser engine could not start: %1</translation>
+    </message>
+    <message>
+        <source>Confirm</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>Allow new window</source>
+        <translation>Allow new window</translation>
+    </message>
+    <message>
+        <source>Permission Request</source>
+        <translation>Permission Request</translation>
+    </message>
+    <message>
+        <source>Do you want to grant permission for %1 to the website at %2?
+
+</source>
+        <translation>Do you want to grant permission for %1 to the website at %2?
+
+</translation>
+    </message>
+    <message>
+        <source>This request came from a user gesture.</source>
+        <translation>This request came from a user gesture.</translation>
+    </message>
+    <message>
+        <source>This request did not come from a user gesture.</source>
+        <translation>This request did not come from a user gesture.</translation>
+    </message>
+    <message>
+        <source>Browser process exited</source>
+        <translation>Browser process exited</translation>
+    </message>
+    <message>
+        <source>Browser process exited unexpectedly. Recreate webview?</source>
+        <translation>The browser process ended unexpectedly. Start the browser again?</translation>
+    </message>
+</context>
+<context>
+    <name>THelpWindow</name>
+    <message>
+        <source>使用帮助</source>
+        <translation>Help</translation>
+    </message>
+</context>
+<context>
+    <name>TPub</name>
+    <message>
+        <source>”，移动数据失败！</source>
+        <translation>&quot;, moving the data failed!</translation>
+    </message>
+    <message>
+        <source>”，复制失败！</source>
+        <translation>&quot;, copying failed!</translation>
+    </message>
+    <message>
+        <source>不存在源路径“</source>
+        <translation>The source path does not exist: &quot;</translation>
+    </message>
+    <message>
+        <source>源路径与目标路径重叠“</source>
+        <translation>The source and target paths overlap: &quot;</translation>
+    </message>
+    <message>
+        <source>已存在该文件夹确信要覆盖吗？</source>
+        <translation>The folder exists. Overwrite it?</translation>
+    </message>
+    <message>
+        <source>不存在目标路径“</source>
+        <translation>The target path does not exist: &quot;</translation>
+    </message>
+    <message>
+        <source>”，要创建吗？</source>
+        <translation>&quot;. Create it?</translation>
+    </message>
+    <message>
+        <source> 小时 </source>
+        <translation> h </translation>
+    </message>
+    <message>
+        <source> 分钟 </source>
+        <translation> min </translation>
+    </message>
+    <message>
+        <source> 秒 </source>
+        <translation> s </translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。</source>
+        <translation>Larkspire is already running but does not answer. Try again later, or end the running Larkspire first.</translation>
+    </message>
+</context>
+<context>
+    <name>TListingStore</name>
+    <message>
+        <source>数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。</source>
+        <translation>The data folder “%1” cannot be written: the %2 listings saved last time were read, but what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件夹“%1”不能写入，本次采集的数据不会保存。</source>
+        <translation>The data folder “%1” cannot be written; what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be read (%2) and cannot be renamed to keep it (%3). It is left as it is; what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。</source>
+        <translation>The data file “%1” is damaged and the listings collected last time cannot be read (%2). The file was kept under the name “%3”; this run starts with an empty list.</translation>
+    </message>
+    <message>
+        <source>无法打开数据文件“%1”（%2），本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be opened (%2); what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>无法写入数据文件“%1”（%2），本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be written (%2); what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。</source>
+        <translation>The collected listings cannot be saved to “%1”: %2. They are still in the list and will be saved once writing works again.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>the disk is full</translation>
+    </message>
+</context>
+</TS>
