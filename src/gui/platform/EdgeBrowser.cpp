@@ -68,6 +68,23 @@ void DeleteProfiles()
         delete profile;
 }
 
+// Collection must not depend on the window being seen: Chromium slows the timers of
+// pages it thinks are in the background and lowers their renderer's priority.
+// The engine reads its switches once, when the first profile is made.
+void AskForForegroundPages()
+{
+    static const QByteArray wanted[] = {"--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                                        "--disable-backgrounding-occluded-windows"};
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const QByteArray before = flags;
+    for (const QByteArray &flag : wanted) {
+        if (!flags.split(' ').contains(flag))
+            flags += (flags.isEmpty() ? "" : " ") + flag;
+    }
+    if (flags != before)
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
+}
+
 QWebEngineProfile *ProfileFor(const QString &folder)
 {
     const QString key = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
@@ -90,6 +107,8 @@ QWebEngineProfile *ProfileFor(const QString &folder)
     }
 
     const bool first = Profiles().isEmpty();
+    if (first)
+        AskForForegroundPages();
     auto *profile = new QWebEngineProfile(unique);
     profile->setPersistentStoragePath(key);
     profile->setCachePath(key + QStringLiteral("/Cache"));
@@ -198,6 +217,7 @@ TEdgeBrowser::~TEdgeBrowser()
         delete FPage;
         FPage = nullptr;
     }
+    delete FParking;
 }
 
 void TEdgeBrowser::SetUserDataFolder(const QString &folder)
@@ -291,6 +311,10 @@ void TEdgeBrowser::CreateWebView()
         layout()->addWidget(FView);
         FView->installEventFilter(this);
         WatchInputWidgets();
+        if (window() != FWatchedWindow) {
+            FWatchedWindow = window();
+            FWatchedWindow->installEventFilter(this);
+        }
     }
     // Creation completes asynchronously, as callers expect of an engine start.
     QTimer::singleShot(0, this, [this, result, generation] { FinishCreation(result, generation); });
@@ -322,6 +346,12 @@ void TEdgeBrowser::AttachPage()
         Q_EMIT NavigationCompleted(ok);
     });
     connect(page, &QWebEnginePage::titleChanged, this, &TEdgeBrowser::DocumentTitleChanged);
+    // A minimised or covered window makes the engine call the page hidden, which stops
+    // its frames; the page is told it is seen again straight away.
+    connect(page, &QWebEnginePage::visibleChanged, this, [this](bool visible) {
+        if (!visible)
+            QTimer::singleShot(0, this, &TEdgeBrowser::KeepPageActive);
+    });
     connect(page, &QWebEnginePage::windowCloseRequested, this, &TEdgeBrowser::WindowCloseRequested);
     connect(page, &QWebEnginePage::fullScreenRequested, this, [this](QWebEngineFullScreenRequest request) {
         request.accept();
@@ -418,6 +448,51 @@ void TEdgeBrowser::OnFeaturePermission(const QUrl &origin, int feature)
                                         : QWebEnginePage::PermissionDeniedByUser);
 }
 
+void TEdgeBrowser::KeepPageActive()
+{
+    if (!FPage)
+        return;
+    if (!FPage->isVisible())
+        FPage->setVisible(true);
+    if (FPage->lifecycleState() != QWebEnginePage::LifecycleState::Active)
+        FPage->setLifecycleState(QWebEnginePage::LifecycleState::Active);
+}
+
+// A hidden window takes its drawing surface with it, and a page that cannot draw
+// stops loading (no frames, so no animation-frame callbacks). While our window is
+// hidden the view lives in a window of its own outside every screen, at its size.
+void TEdgeBrowser::Park()
+{
+    if (!FView || IsParked())
+        return;
+    if (!FParking) {
+        FParking = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                                            | Qt::WindowDoesNotAcceptFocus);
+        FParking->setObjectName(QStringLiteral("EdgeBrowserParking"));
+        FParking->setAttribute(Qt::WA_ShowWithoutActivating);
+        auto *parkingLayout = new QVBoxLayout(FParking);
+        parkingLayout->setContentsMargins(0, 0, 0, 0);
+    }
+    const QSize size = FView->size().isValid() && !FView->size().isEmpty() ? FView->size() : QSize(965, 560);
+    FParking->setGeometry(-32000, -32000, size.width(), size.height());
+    FParking->layout()->addWidget(FView);
+    FView->show();
+    FParking->show();
+    QTimer::singleShot(0, this, &TEdgeBrowser::KeepPageActive);
+}
+
+bool TEdgeBrowser::IsParked() const { return FParking && FView && FView->parentWidget() == FParking; }
+
+void TEdgeBrowser::Unpark()
+{
+    if (!IsParked())
+        return;
+    layout()->addWidget(FView);
+    FView->show();
+    FParking->hide();
+    QTimer::singleShot(0, this, &TEdgeBrowser::KeepPageActive);
+}
+
 qreal TEdgeBrowser::ZoomFactor() const { return FPage ? FPage->zoomFactor() : 1.0; }
 
 void TEdgeBrowser::SetZoomFactor(qreal factor)
@@ -470,6 +545,15 @@ void TEdgeBrowser::WatchInputWidgets()
 
 bool TEdgeBrowser::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == FWatchedWindow) {
+        // Only our own hiding (closing the window) parks the view; a minimised window
+        // keeps its surface and just needs the page kept active.
+        if (event->type() == QEvent::Hide && !event->spontaneous())
+            Park();
+        else if (event->type() == QEvent::Show)
+            Unpark();
+        return QWidget::eventFilter(watched, event);
+    }
     switch (event->type()) {
     case QEvent::ChildAdded:
     case QEvent::ChildPolished:

@@ -99,6 +99,9 @@ public:
     QUrl Source() const;
     QString DocumentTitle() const;
 
+    // Whether the view sits in its off-screen stand-in while its window is hidden.
+    bool IsParked() const;
+
     // The widgets and profile behind it, for tests and the window's own needs.
     QWebEngineView *View() const { return FView; }
     QWebEngineProfile *Profile() const { return FProfile; }
@@ -132,8 +135,13 @@ private:
     bool OnNavigationRequest(const QUrl &url, int navigationType, bool isMainFrame);
     void OnNewWindow(QWebEngineNewWindowRequest &request);
     void OnFeaturePermission(const QUrl &origin, int feature);
+    void KeepPageActive();
+    void Park();
+    void Unpark();
 
     QWebEngineView *FView = nullptr;
+    QWidget *FParking = nullptr;      // off-screen window holding the view while ours is hidden
+    QPointer<QWidget> FWatchedWindow; // the top-level window whose hiding parks the view
     TEdgeBrowserPage *FPage = nullptr;
     QWebEngineProfile *FProfile = nullptr;
     QString FUserDataFolder;

@@ -1,6 +1,7 @@
 // Imitates the result list of the map page: a scrollable feed that loads the
 // next batch of cards a moment after it is scrolled to its bottom, and shows
-// the end-of-list block with the last batch.
+// the end-of-list block with the last batch. Like the real page, it adds cards
+// in an animation frame, so a page the engine does not draw stops growing.
 function startFeed(feed, cards, endBlock, batch) {
   var shown = 0, loading = false, ended = false;
   window.feedScrolls = 0;
@@ -20,7 +21,9 @@ function startFeed(feed, cards, endBlock, batch) {
     if (loading || ended) return;
     if (feed.scrollTop + feed.clientHeight >= feed.scrollHeight - 4) {
       loading = true;
-      setTimeout(function () { loading = false; more(); }, 100);
+      setTimeout(function () {
+        requestAnimationFrame(function () { loading = false; more(); });
+      }, 100);
     }
   });
 }
