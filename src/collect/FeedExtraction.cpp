@@ -777,6 +777,7 @@ void TFeedResultHandler::Handle(QStringView resultJson)
     try {
         TFeedReader reader(resultJson);
         TFeedListing l;
+        int cards = 0;
         while (reader.Next(l)) {
             if (!isStarting || !isStarting()) {
                 switchTimerOn();
@@ -784,8 +785,11 @@ void TFeedResultHandler::Handle(QStringView resultJson)
             }
             if (addOneToMds)
                 addOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.ACLASS, l.KEYWORD);
+            ++cards;
         }
         switchTimerOn();
+        if (resultParsed)
+            resultParsed(cards, reader.AtEnd());
         if (reader.AtEnd()) {
             if (setCaption)
                 setCaption(FeedCaptionFinished());

@@ -83,6 +83,9 @@ public:
     std::function<void(const QString &)> setCaption;
     TAddOneToMds addOneToMds;
     TSaveData saveData;
+    // After a result's listings were handed over: how many cards it held, and
+    // whether the list has reached its end.
+    std::function<void(int cards, bool atEnd)> resultParsed;
 
     // Timer off while parsing and on again on every way out; an error raised
     // by a callback leaves the remaining listings unhandled and propagates.

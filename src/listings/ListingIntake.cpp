@@ -119,13 +119,16 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
                          const QString &ADDRESS, const QString &URL, const QString &EMAIL,
                          const QString &ACLASS, const QString &KEYWORD)
 {
+    FLastOutcome = TIntakeOutcome::Filtered;
     if (Options.NoPhone && TextUnits::Trim(PHONE).isEmpty())
         return false;
     if (Options.NoWeb && TextUnits::Trim(URL).isEmpty())
         return false;
+    FLastOutcome = TIntakeOutcome::Repeat;
     Sync();
     if (IsDuplicate(Options, NAME, ADDRESS, URL))
         return false;
+    FLastOutcome = TIntakeOutcome::Refused;
     if (!FModule.IsCollecting)
         return false;
 
@@ -134,6 +137,7 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
     AppendRow({NAME, FormatPhoneList(PHONE), ADDRESS, URL, EMAIL, ACLASS, KEYWORD, FTimeForm.Format(Clock()), QString()});
     if (TListingStore *store = FModule.Store())
         store->RowAppended(FModule.ListingTable->RecordCount() - 1);
+    FLastOutcome = TIntakeOutcome::Added;
     return true;
 }
 

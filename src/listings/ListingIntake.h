@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "collect/PollStatus.h"
 #include "listings/ListingOptions.h"
 #include "listings/ListingSnapshot.h"
 #include "listings/RowHashIndex.h"
@@ -33,6 +34,9 @@ public:
     bool Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
              const QString &ADDRESS, const QString &URL, const QString &EMAIL,
              const QString &ACLASS, const QString &KEYWORD);
+
+    // What the last Add made of its listing.
+    TIntakeOutcome LastOutcome() const { return FLastOutcome; }
 
     // Takes a row back as it was (its cells and time kept), numbered after the rows
     // held, unless it repeats one of them under the duplicate rule. Not mirrored to the
@@ -76,6 +80,7 @@ private:
                      const QString &ADDRESS, const QString &URL) const;
 
     TMainModule &FModule;
+    TIntakeOutcome FLastOutcome = TIntakeOutcome::Refused;
     bool FValid = false;
     TSnapshot FSnapshot;
     // Every row by the hash of its trimmed keys, as the linear scan would read them;

@@ -1,7 +1,10 @@
 #include "gui/main/GoogleMainFrm.h"
 
 #include "gui/map/GoogleSubFrm.h"
+#include "listings/ListingIntake.h"
 #include "listings/MainModule.h"
+#include "searches/SearchListStore.h"
+#include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
 #include <exception>
@@ -15,13 +18,19 @@ void TGoogleMainFrm::btnStartClick()
 
     TGoogleSubFrm *map = nullptr;
     try {
-        map = new TGoogleSubFrm(this, FOptions.Map);
+        TMapWindowOptions options = FOptions.Map;
+        // The search list is kept beside the listings, so a restart resumes it.
+        if (options.SearchListFile.isEmpty() && !Module().DataFolder.isEmpty())
+            options.SearchListFile = TSearchListStore::FileName(Module().DataFolder);
+        map = new TGoogleSubFrm(this, options);
         map->FAddOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
                                    const QString &URL, const QString &EMAIL, const QString &ACLASS,
                                    const QString &KEYWORD) {
             AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
         };
         map->FSaveData = [this] { SaveData(); };
+        map->FIntakeOutcome = [this] { return Module().Intake().LastOutcome(); };
+        map->FListingCount = [this] { return Module().ListingTable->RecordCount(); };
     } catch (const std::exception &) {
         delete map;
         Pub().MsgBox(tr("无法打开地图窗口：要先安装 Qt WebEngine（Debian 软件包 libqt6webenginecore6-bin），"

@@ -1,7 +1,9 @@
 #include "gui/map/GoogleSubFrm.h"
 
 #include "gui/map/MapDialogs.h"
+#include "gui/map/SearchListDlg.h"
 #include "gui/common/HelpWindow.h"
+#include "searches/SearchListStore.h"
 #include "gui/platform/Shell.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
@@ -9,6 +11,9 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QPushButton>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -27,6 +32,8 @@ const QColor BandColour(41, 222, 208);
 constexpr int ClientWidth = 965;
 constexpr int ClientHeight = 661;
 constexpr int BandHeight = 101;
+constexpr int RowHeight = 28;
+constexpr int StatusLeft = 440;
 constexpr int PollIntervalMs = 4000;
 
 QString CaptionIdle() { return FeedCaptionIdle(); }
@@ -125,12 +132,20 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
     : QWidget(AOwner, Qt::Window)
     , FStartPage(Options.StartPage.isEmpty() ? StartPage() : Options.StartPage)
     , FDialogs(Options.Dialogs)
+    , FChooseHtmlFile(Options.ChooseHtmlFile)
 {
     BuildUi();
+    FRunner = new TSearchRunner(this);
+    FRunner->setObjectName(QStringLiteral("SearchRunner"));
+    FRunner->Base = Options.SearchBase.isEmpty() ? SearchPlan::DefaultBase : Options.SearchBase;
+    if (!Options.SearchListFile.isEmpty()) {
+        FSearchStore = std::make_unique<TSearchListStore>(Options.SearchListFile);
+        FRunner->Save = [this](const TSearchRun &run) { FSearchStore->Save(run); };
+    }
     Timer1->setInterval(Options.PollIntervalMs > 0 ? Options.PollIntervalMs : PollIntervalMs);
     Timer1->start();
 
-    FResultHandler.isStarting = [this] { return FIsStarting && !FDropPendingResult; };
+    FResultHandler.isStarting = [this] { return FIsStarting && !FDropPendingResult && !FResultIsStale; };
     FResultHandler.setTimerEnabled = [this](bool on) {
         if (!on)
             Timer1->stop();
@@ -141,8 +156,13 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
     FResultHandler.addOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
                                         const QString &URL, const QString &EMAIL, const QString &ACLASS,
                                         const QString &KEYWORD) {
-        if (FAddOneToMds)
-            FAddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
+        HandOver(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
+    };
+    FResultHandler.resultParsed = [this](int cards, bool atEnd) {
+        FStatus.EndPoll(cards, atEnd);
+        if (!FResultIsStale)
+            FRunner->PollDone(cards, atEnd);
+        UpdateStatus();
     };
     FResultHandler.saveData = [this] {
         if (FSaveData)
@@ -154,6 +174,16 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
     connect(Panel5, &TClickLabel::clicked, this, &TGoogleSubFrm::Panel5Click);
     connect(Panel6, &TClickLabel::clicked, this, &TGoogleSubFrm::Panel6Click);
     connect(CheckBox1, &QCheckBox::toggled, this, &TGoogleSubFrm::CheckBox1Click);
+    connect(CheckBox2, &QCheckBox::toggled, this, &TGoogleSubFrm::UpdateStatus);
+    connect(btnBack, &QPushButton::clicked, this, &TGoogleSubFrm::btnBackClick);
+    connect(btnForward, &QPushButton::clicked, this, &TGoogleSubFrm::btnForwardClick);
+    connect(btnReload, &QPushButton::clicked, this, &TGoogleSubFrm::btnReloadClick);
+    connect(btnOpenPage, &QPushButton::clicked, this, &TGoogleSubFrm::btnOpenPageClick);
+    connect(btnSearchList, &QPushButton::clicked, this, &TGoogleSubFrm::btnSearchListClick);
+    connect(btnRunPause, &QPushButton::clicked, this, &TGoogleSubFrm::btnRunPauseClick);
+    connect(btnRunStop, &QPushButton::clicked, this, &TGoogleSubFrm::btnRunStopClick);
+    connect(FRunner, &TSearchRunner::Navigate, EdgeBrowser, &TEdgeBrowser::Navigate);
+    connect(FRunner, &TSearchRunner::Changed, this, &TGoogleSubFrm::RunnerChanged);
 
     connect(EdgeBrowser, &TEdgeBrowser::ExecuteScriptCompleted, this, &TGoogleSubFrm::EdgeBrowserExecuteScript);
     connect(EdgeBrowser, &TEdgeBrowser::CreateWebViewCompleted, this,
@@ -175,6 +205,16 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
             &TGoogleSubFrm::EdgeBrowserWindowCloseRequested);
 
     FormCreate();
+
+    // A list under way when the program last ended goes on where it stopped.
+    TSearchRun run;
+    TRunSettings settings;
+    if (FSearchStore && FSearchStore->Load(run, settings)) {
+        FRunner->Settings = settings;
+        if (run.State != TRunState::Idle && run.State != TRunState::Finished)
+            FRunner->Restore(run);
+    }
+    RunnerChanged();
 }
 
 TGoogleSubFrm::~TGoogleSubFrm()
@@ -182,6 +222,8 @@ TGoogleSubFrm::~TGoogleSubFrm()
     // No result may reach the callbacks once the window is going.
     Timer1->stop();
     EdgeBrowser->disconnect(this);
+    FRunner->disconnect(this);
+    delete FSearchDlg.data();
 }
 
 void TGoogleSubFrm::BuildUi()
@@ -267,6 +309,13 @@ void TGoogleSubFrm::BuildUi()
     Label4->setToolTip(topTip);
     Panel6->setToolTip(tr("打开使用帮助"));
 
+    lblStatus = new QLabel(Panel3);
+    lblStatus->setGeometry(StatusLeft, 8, 850 - 8 - StatusLeft, 18);
+    SetTextColour(lblStatus, Qt::white);
+
+    BuildNavigationRow();
+    layout->addWidget(Panel7);
+
     EdgeBrowser = new TEdgeBrowser(this);
     layout->addWidget(EdgeBrowser, 1);
 
@@ -279,14 +328,42 @@ void TGoogleSubFrm::BuildUi()
     Timer1->setTimerType(Qt::CoarseTimer);
 
     const std::pair<QObject *, const char *> names[] = {
-        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"}, {Panel4, "Panel4"}, {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label5, "Label5"}, {Panel6, "Panel6"}, {Panel1, "Panel1"}, {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
+        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"}, {Panel4, "Panel4"}, {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label5, "Label5"}, {Panel6, "Panel6"}, {lblStatus, "lblStatus"}, {Panel7, "Panel7"}, {btnBack, "btnBack"}, {btnForward, "btnForward"}, {btnReload, "btnReload"}, {btnOpenPage, "btnOpenPage"}, {btnSearchList, "btnSearchList"}, {btnRunPause, "btnRunPause"}, {btnRunStop, "btnRunStop"}, {Panel1, "Panel1"}, {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
+}
+
+void TGoogleSubFrm::BuildNavigationRow()
+{
+    Panel7 = new QWidget(this);
+    Panel7->setFixedHeight(RowHeight);
+    auto *row = new QHBoxLayout(Panel7);
+    row->setContentsMargins(3, 2, 3, 2);
+    row->setSpacing(4);
+    auto button = [this, row](const QString &text, const QString &tip) {
+        auto *b = new QPushButton(text, Panel7);
+        b->setToolTip(tip);
+        b->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(b);
+        return b;
+    };
+    btnBack = button(tr("后退"), tr("回到上一个网页"));
+    btnForward = button(tr("前进"), tr("去下一个网页"));
+    btnReload = button(tr("重新加载"), tr("重新加载当前网页"));
+    btnOpenPage = button(tr("打开保存的网页..."), tr("在窗口中打开保存在电脑上的网页（.html），按正常方式采集其中的结果列表"));
+    row->addSpacing(16);
+    btnSearchList = button(tr("批量搜索..."), tr("一个接一个地搜索多个关键词和地区，每个搜索采集到列表末尾"));
+    btnRunPause = button(tr("暂停批量搜索"), tr("暂停或继续正在进行的批量搜索"));
+    btnRunStop = button(tr("停止批量搜索"), tr("结束批量搜索"));
+    row->addStretch(1);
 }
 
 void TGoogleSubFrm::PlaceAnchored()
 {
     const int w = width();
+    const int statusLeft = std::max(StatusLeft, Panel5->geometry().right() + 10);
+    lblStatus->setGeometry(statusLeft, 8, std::max(0, w - (ClientWidth - 850) - 8 - statusLeft), 18);
+    lblStatus->setText(lblStatus->fontMetrics().elidedText(FStatusLine, Qt::ElideRight, lblStatus->width()));
     Label2->setFixedWidth(std::max(0, w - (ClientWidth - 956 - 3) - 3));
     CheckBox1->move(w - (ClientWidth - 850), 5);
     Label4->move(w - (ClientWidth - 870), 9);
@@ -321,6 +398,8 @@ bool TGoogleSubFrm::PauseAutoCollect()
 void TGoogleSubFrm::Button1Click()
 {
     FDropPendingResult = false;
+    if (EdgeBrowser->WebViewCreated())
+        FLaunchedOnPage.append(FPage);
     EdgeBrowser->ExecuteScript(edtscript->toPlainText());
     QCoreApplication::processEvents();
 }
@@ -347,6 +426,11 @@ void TGoogleSubFrm::EdgeBrowserExecuteScript(quint32, const QString &AResultObje
     // The handler turns the timer back on before a failure of intake or of the
     // settings writer leaves it; such a failure ends this result and is shown,
     // as an unhandled error of an event would be, since it cannot cross the event loop.
+    // During a search list only results of the current search's page, read while
+    // it is being collected, count for it.
+    const int page = FLaunchedOnPage.isEmpty() ? FPage : FLaunchedOnPage.takeFirst();
+    FResultIsStale = FRunner->IsActive() && (page != FPage || !FRunner->IsCollecting());
+    FStatus.BeginPoll();
     try {
         FResultHandler.Handle(AResultObjectAsJson);
     } catch (const ELarkspireError &e) {
@@ -358,6 +442,7 @@ void TGoogleSubFrm::EdgeBrowserExecuteScript(quint32, const QString &AResultObje
 
 void TGoogleSubFrm::EdgeBrowserCreateWebViewCompleted(quint32 AResult)
 {
+    FLaunchedOnPage.clear(); // results of an earlier engine never come
     if (AResult == TEdgeResult::Ok) {
         setWindowTitle(CaptionLoading());
         return;
@@ -377,8 +462,10 @@ void TGoogleSubFrm::EdgeBrowserCreateWebViewCompleted(quint32 AResult)
 
 void TGoogleSubFrm::EdgeBrowserNavigationStarting(TNavigationStartingArgs &Args)
 {
-    if (!IsBlockedHost(Args.Uri))
+    if (!IsBlockedHost(Args.Uri)) {
+        ++FPage;
         return;
+    }
     Args.Cancel = true;
     setWindowTitle(CaptionIdle());
     EdgeBrowser->NavigateToString(Args.IsUserInitiated ? BlockedByUser : BlockedOther);
@@ -390,7 +477,111 @@ void TGoogleSubFrm::EdgeBrowserFrameNavigationStarting(TNavigationStartingArgs &
         Args.Cancel = true;
 }
 
-void TGoogleSubFrm::EdgeBrowserNavigationCompleted(bool) { setWindowTitle(CaptionIdle()); }
+void TGoogleSubFrm::EdgeBrowserNavigationCompleted(bool IsSuccess)
+{
+    setWindowTitle(CaptionIdle());
+    const QUrl page = EdgeBrowser->Source();
+    FStatus.PageLoaded(page, IsSuccess);
+    FRunner->PageLoaded(page, IsSuccess);
+    UpdateStatus();
+}
+
+void TGoogleSubFrm::HandOver(const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
+                             const QString &EMAIL, const QString &ACLASS, const QString &KEYWORD)
+{
+    // A search list's listings carry the search's text, whatever the search box shows.
+    const bool listed = FRunner->IsCollecting();
+    if (FAddOneToMds)
+        FAddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, listed ? FRunner->Keyword() : KEYWORD);
+    const TIntakeOutcome outcome = FIntakeOutcome ? FIntakeOutcome() : TIntakeOutcome::Added;
+    FStatus.Count(outcome);
+    if (listed && outcome == TIntakeOutcome::Added)
+        FRunner->ListingAdded();
+}
+
+QString TGoogleSubFrm::StatusText() const { return FStatusLine; }
+
+void TGoogleSubFrm::UpdateStatus()
+{
+    FStatus.StallPolls = FRunner->Settings.StallPolls;
+    const QString run = FRunner->StatusText();
+    const QString poll = FStatus.Text(CheckBox2->isChecked(), FListingCount ? FListingCount() : 0);
+    FStatusLine = run.isEmpty() ? poll : run + QStringLiteral(" · ") + poll;
+    lblStatus->setText(lblStatus->fontMetrics().elidedText(FStatusLine, Qt::ElideRight, lblStatus->width()));
+    lblStatus->setToolTip(FStatusLine);
+    btnBack->setEnabled(EdgeBrowser->CanGoBack());
+    btnForward->setEnabled(EdgeBrowser->CanGoForward());
+}
+
+void TGoogleSubFrm::RunnerChanged()
+{
+    const TRunState state = FRunner->State();
+    btnRunPause->setVisible(FRunner->IsActive());
+    btnRunStop->setVisible(FRunner->IsActive());
+    btnRunPause->setText(state == TRunState::Paused || state == TRunState::Blocked ? tr("继续批量搜索")
+                                                                                  : tr("暂停批量搜索"));
+    if (state == TRunState::Blocked) {
+        // Only the user can answer Google's check; the list goes on once the page leaves it.
+        if (isMinimized())
+            showNormal();
+        show();
+        raise();
+    }
+    if (FSearchDlg)
+        FSearchDlg->Refresh();
+    UpdateStatus();
+}
+
+void TGoogleSubFrm::StartSearchList(const QList<TSearchItem> &Items, const TRunSettings &Settings)
+{
+    FRunner->Settings = Settings;
+    if (FSearchStore)
+        FSearchStore->SaveSettings(Settings);
+    // A list is collected by the polls.
+    CheckBox2->setChecked(true);
+    FRunner->Start(Items);
+}
+
+void TGoogleSubFrm::OpenSavedPage(const QString &FileName)
+{
+    EdgeBrowser->Navigate(QUrl::fromLocalFile(FileName).toString());
+}
+
+void TGoogleSubFrm::btnBackClick() { EdgeBrowser->GoBack(); }
+
+void TGoogleSubFrm::btnForwardClick() { EdgeBrowser->GoForward(); }
+
+void TGoogleSubFrm::btnReloadClick() { EdgeBrowser->Reload(); }
+
+void TGoogleSubFrm::btnOpenPageClick()
+{
+    const QString file = FChooseHtmlFile
+        ? FChooseHtmlFile()
+        : QFileDialog::getOpenFileName(this, tr("打开保存的网页"), QString(), tr("网页 (*.html *.htm);;所有文件 (*)"));
+    if (!file.isEmpty())
+        OpenSavedPage(file);
+}
+
+void TGoogleSubFrm::btnSearchListClick()
+{
+    if (!FSearchDlg) {
+        FSearchDlg = new TSearchListDlg(this, FRunner);
+        connect(FSearchDlg, &TSearchListDlg::StartRequested, this, &TGoogleSubFrm::StartSearchList);
+    }
+    FSearchDlg->Prepare(EdgeBrowser->Source(), EdgeBrowser->size());
+    FSearchDlg->show();
+    FSearchDlg->raise();
+}
+
+void TGoogleSubFrm::btnRunPauseClick()
+{
+    if (FRunner->State() == TRunState::Paused || FRunner->State() == TRunState::Blocked)
+        FRunner->Resume();
+    else
+        FRunner->Pause();
+}
+
+void TGoogleSubFrm::btnRunStopClick() { FRunner->Stop(); }
 
 void TGoogleSubFrm::EdgeBrowserDocumentTitleChanged(const QString &ATitle) { setWindowTitle(ATitle); }
 

@@ -3,16 +3,25 @@
 // controls above it, and the poll timer that runs the collection script and
 // hands every listing of the page's result list to the main window.
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
 #include "collect/Callbacks.h"
 #include "collect/FeedExtraction.h"
+#include "collect/PollStatus.h"
 #include "gui/common/ClickLabel.h"
 #include "gui/map/MapWindowOptions.h"
 #include "gui/platform/EdgeBrowser.h"
+#include "searches/SearchRunner.h"
+
+#include <QList>
+#include <memory>
 
 class QCheckBox;
+class QPushButton;
+class TSearchListDlg;
+class TSearchListStore;
 class QPlainTextEdit;
 class QTimer;
 
@@ -33,6 +42,19 @@ public:
     bool FIsStarting = false;
     TAddOneToMds FAddOneToMds;
     TSaveData FSaveData;
+    // What intake made of the listing just handed over, and the listings held in all;
+    // the status line shows both. Unset: every listing counts as added, no total.
+    std::function<TIntakeOutcome()> FIntakeOutcome;
+    std::function<int()> FListingCount;
+
+    // The search list run in this window.
+    TSearchRunner *Runner() const { return FRunner; }
+    // Starts a search list (replacing one under way), and keeps its settings.
+    void StartSearchList(const QList<TSearchItem> &Items, const TRunSettings &Settings);
+    // Loads a page saved on disk, so its result list goes through collection.
+    void OpenSavedPage(const QString &FileName);
+    // The status line's full text.
+    QString StatusText() const;
 
     // The page that "刷新" goes back to; the one given at creation until changed.
     void SetStartPage(const QString &Address) { FStartPage = Address; }
@@ -49,6 +71,13 @@ public Q_SLOTS:
     void btnmapsClick();
     void Panel6Click();
     void CheckBox1Click();
+    void btnBackClick();
+    void btnForwardClick();
+    void btnReloadClick();
+    void btnOpenPageClick();
+    void btnSearchListClick();
+    void btnRunPauseClick();
+    void btnRunStopClick();
 
     void EdgeBrowserExecuteScript(quint32 AResult, const QString &AResultObjectAsJson);
     void EdgeBrowserCreateWebViewCompleted(quint32 AResult);
@@ -70,6 +99,11 @@ private:
     void BuildUi();
     void PlaceAnchored();
     void AskRecreate();
+    void BuildNavigationRow();
+    void UpdateStatus();
+    void RunnerChanged();
+    void HandOver(const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
+                  const QString &EMAIL, const QString &ACLASS, const QString &KEYWORD);
 
     // Controls; each carries its name as object name, so tests find it with findChild.
     QWidget *Panel3 = nullptr;
@@ -83,6 +117,15 @@ private:
     QLabel *Label3 = nullptr;
     QLabel *Label5 = nullptr;
     TClickLabel *Panel6 = nullptr; // help
+    QLabel *lblStatus = nullptr;   // how collection stands, updated every poll
+    QWidget *Panel7 = nullptr;     // the row under the band
+    QPushButton *btnBack = nullptr;
+    QPushButton *btnForward = nullptr;
+    QPushButton *btnReload = nullptr;
+    QPushButton *btnOpenPage = nullptr;
+    QPushButton *btnSearchList = nullptr;
+    QPushButton *btnRunPause = nullptr;
+    QPushButton *btnRunStop = nullptr;
     QWidget *Panel1 = nullptr;     // never shown; holds the script
     QPlainTextEdit *edtscript = nullptr;
     TEdgeBrowser *EdgeBrowser = nullptr;
@@ -92,4 +135,16 @@ private:
     TMapDialogHandler FDialogs;
     TFeedResultHandler FResultHandler;
     bool FDropPendingResult = false;
+
+    TPollStatus FStatus;
+    TSearchRunner *FRunner = nullptr;
+    std::unique_ptr<TSearchListStore> FSearchStore;
+    QPointer<TSearchListDlg> FSearchDlg;
+    std::function<QString()> FChooseHtmlFile;
+    // Scripts launched, each with the page it ran on; a result of a page left since
+    // is not taken for the search list's current search.
+    QList<int> FLaunchedOnPage;
+    int FPage = 0;
+    QString FStatusLine;
+    bool FResultIsStale = false;
 };

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineFullScreenRequest>
+#include <QWebEngineHistory>
 #include <QWebEngineNewWindowRequest>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -529,6 +530,28 @@ void TEdgeBrowser::StepZoom(int direction)
     }
     SetZoomFactor(next);
 }
+
+void TEdgeBrowser::GoBack()
+{
+    if (FPage)
+        FPage->triggerAction(QWebEnginePage::Back);
+}
+
+void TEdgeBrowser::GoForward()
+{
+    if (FPage)
+        FPage->triggerAction(QWebEnginePage::Forward);
+}
+
+void TEdgeBrowser::Reload()
+{
+    if (FPage)
+        FPage->triggerAction(QWebEnginePage::Reload);
+}
+
+bool TEdgeBrowser::CanGoBack() const { return FPage && FPage->history()->canGoBack(); }
+
+bool TEdgeBrowser::CanGoForward() const { return FPage && FPage->history()->canGoForward(); }
 
 QUrl TEdgeBrowser::Source() const { return FPage ? FPage->url() : QUrl(); }
 

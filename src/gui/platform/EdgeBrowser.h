@@ -94,6 +94,12 @@ public:
     void ReinitializeWebView();
 
     bool WebViewCreated() const { return FReady; }
+    // The page's history, as a browser's back, forward and reload buttons use it.
+    void GoBack();
+    void GoForward();
+    void Reload();
+    bool CanGoBack() const;
+    bool CanGoForward() const;
     qreal ZoomFactor() const;
     void SetZoomFactor(qreal factor);
     QUrl Source() const;

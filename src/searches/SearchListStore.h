@@ -1,0 +1,32 @@
+#pragma once
+// Keeps the search list, its position and the run's settings in "searches.sqlite"
+// in the data folder, beside the listing store and apart from it, so a restart of
+// the program resumes the list where it stopped.
+#include <QString>
+
+#include "searches/SearchRunner.h"
+
+class TSearchListStore
+{
+public:
+    static QString FileName(const QString &DataFolder); // DataFolder + "searches.sqlite"
+
+    explicit TSearchListStore(QString FileName);
+    ~TSearchListStore();
+    TSearchListStore(const TSearchListStore &) = delete;
+    TSearchListStore &operator=(const TSearchListStore &) = delete;
+
+    // False when the file cannot be opened or read; a run then starts empty.
+    bool Load(TSearchRun &Run, TRunSettings &Settings);
+    // The whole run in one transaction (lists are short). False when it could not be written.
+    bool Save(const TSearchRun &Run);
+    bool SaveSettings(const TRunSettings &Settings);
+
+private:
+    bool Open();
+    bool SetValue(const QString &Key, const QString &Value);
+
+    QString FFileName;
+    QString FConnection;
+    bool FOpen = false;
+};
