@@ -725,12 +725,146 @@ Files written completely and kept (%1): %2</translation>
         <source>Browser process exited unexpectedly. Recreate webview?</source>
         <translation>The browser process ended unexpectedly. Start the browser again?</translation>
     </message>
+    <message>
+        <source>后退</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>回到上一个网页</source>
+        <translation>Go back to the previous page</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>去下一个网页</source>
+        <translation>Go forward to the next page</translation>
+    </message>
+    <message>
+        <source>重新加载</source>
+        <translation>Reload</translation>
+    </message>
+    <message>
+        <source>重新加载当前网页</source>
+        <translation>Load the current page again</translation>
+    </message>
+    <message>
+        <source>打开保存的网页...</source>
+        <translation>Open saved page...</translation>
+    </message>
+    <message>
+        <source>在窗口中打开保存在电脑上的网页（.html），按正常方式采集其中的结果列表</source>
+        <translation>Open a page saved on this computer (.html) in the window; its result list is collected as usual</translation>
+    </message>
+    <message>
+        <source>批量搜索...</source>
+        <translation>Search list...</translation>
+    </message>
+    <message>
+        <source>一个接一个地搜索多个关键词和地区，每个搜索采集到列表末尾</source>
+        <translation>Search many keywords and places one after another, each collected to the end of its list</translation>
+    </message>
+    <message>
+        <source>暂停批量搜索</source>
+        <translation>Pause search list</translation>
+    </message>
+    <message>
+        <source>暂停或继续正在进行的批量搜索</source>
+        <translation>Pause or resume the search list under way</translation>
+    </message>
+    <message>
+        <source>停止批量搜索</source>
+        <translation>Stop search list</translation>
+    </message>
+    <message>
+        <source>结束批量搜索</source>
+        <translation>End the search list</translation>
+    </message>
+    <message>
+        <source>继续批量搜索</source>
+        <translation>Resume search list</translation>
+    </message>
+    <message>
+        <source>打开保存的网页</source>
+        <translation>Open a saved page</translation>
+    </message>
+    <message>
+        <source>网页 (*.html *.htm);;所有文件 (*)</source>
+        <translation>Web pages (*.html *.htm);;All files (*)</translation>
+    </message>
 </context>
 <context>
     <name>THelpWindow</name>
     <message>
         <source>使用帮助</source>
         <translation>Help</translation>
+    </message>
+</context>
+<context>
+    <name>TListingStore</name>
+    <message>
+        <source>数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。</source>
+        <translation>The data folder “%1” cannot be written: the %2 listings saved last time were read, but what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件夹“%1”不能写入，本次采集的数据不会保存。</source>
+        <translation>The data folder “%1” cannot be written; what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be read (%2) and cannot be renamed to keep it (%3). It is left as it is; what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。</source>
+        <translation>The data file “%1” is damaged and the listings collected last time cannot be read (%2). The file was kept under the name “%3”; this run starts with an empty list.</translation>
+    </message>
+    <message>
+        <source>无法打开数据文件“%1”（%2），本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be opened (%2); what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>无法写入数据文件“%1”（%2），本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be written (%2); what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。</source>
+        <translation>The collected listings cannot be saved to “%1”: %2. They are still in the list and will be saved once writing works again.</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>the disk is full</translation>
+    </message>
+</context>
+<context>
+    <name>TPollStatus</name>
+    <message>
+        <source>正在采集</source>
+        <translation>collecting</translation>
+    </message>
+    <message>
+        <source>已暂停（自动采集未勾选）</source>
+        <translation>paused (auto-collect is off)</translation>
+    </message>
+    <message>
+        <source>已到列表末尾</source>
+        <translation>end of the list reached</translation>
+    </message>
+    <message>
+        <source>已连续%1次没有新结果</source>
+        <translation>no new results for %1 polls</translation>
+    </message>
+    <message>
+        <source>网页打不开（浏览器的错误页）</source>
+        <translation>the page did not load (the browser&apos;s error page)</translation>
+    </message>
+    <message>
+        <source>谷歌提示“异常流量”，请在窗口中完成验证</source>
+        <translation>Google reports unusual traffic: please complete its check in the window</translation>
+    </message>
+    <message>
+        <source>本次读取%1条，新增%2，重复%3，过滤%4；共%5条 · %6</source>
+        <translation>Last poll read %1, new %2, repeats %3, filtered out %4; %5 in all · %6</translation>
     </message>
 </context>
 <context>
@@ -777,45 +911,124 @@ Files written completely and kept (%1): %2</translation>
     </message>
 </context>
 <context>
+    <name>TSearchListDlg</name>
+    <message>
+        <source>批量搜索</source>
+        <translation>Search list</translation>
+    </message>
+    <message>
+        <source>关键词，每行一个</source>
+        <translation>Keywords, one a line</translation>
+    </message>
+    <message>
+        <source>地区，每行一个（可不填）</source>
+        <translation>Places, one a line (optional)</translation>
+    </message>
+    <message>
+        <source>每个关键词配每个地区</source>
+        <translation>Every keyword with every place</translation>
+    </message>
+    <message>
+        <source>把地图上当前区域分成 N×N 块，每块搜索每个关键词</source>
+        <translation>Split the area shown on the map into N × N tiles and search every keyword in each</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> s</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>新增</source>
+        <translation>New</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>按上面的设置开始新的批量搜索（代替正在进行的）</source>
+        <translation>Start a new search list with the settings above (replacing one under way)</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>关键词：</source>
+        <translation>Keywords:</translation>
+    </message>
+    <message>
+        <source>地区：</source>
+        <translation>Places:</translation>
+    </message>
+    <message>
+        <source>连续几次没有新结果就换下一个搜索：</source>
+        <translation>Move on after this many polls without a new result:</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>两个搜索之间随机停顿：</source>
+        <translation>Random pause between searches:</translation>
+    </message>
+    <message>
+        <source>请先填写至少一个关键词。</source>
+        <translation>Enter at least one keyword first.</translation>
+    </message>
+    <message>
+        <source>没有进行中的批量搜索。</source>
+        <translation>No search list under way.</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+</context>
+<context>
+    <name>TSearchRunner</name>
+    <message>
+        <source>批量搜索已完成（%1个）</source>
+        <translation>Search list finished (%1 searches)</translation>
+    </message>
+    <message>
+        <source>批量搜索 %1/%2「%3」</source>
+        <translation>Search list %1/%2 “%3”</translation>
+    </message>
+    <message>
+        <source>，稍候打开</source>
+        <translation>, opening shortly</translation>
+    </message>
+    <message>
+        <source>，正在打开</source>
+        <translation>, opening</translation>
+    </message>
+    <message>
+        <source>，已暂停</source>
+        <translation>, paused</translation>
+    </message>
+    <message>
+        <source>，等待完成谷歌的验证</source>
+        <translation>, waiting for Google&apos;s check to be completed</translation>
+    </message>
+</context>
+<context>
     <name>main</name>
     <message>
         <source>Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。</source>
         <translation>Larkspire is already running but does not answer. Try again later, or end the running Larkspire first.</translation>
-    </message>
-</context>
-<context>
-    <name>TListingStore</name>
-    <message>
-        <source>数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。</source>
-        <translation>The data folder “%1” cannot be written: the %2 listings saved last time were read, but what is collected now will not be saved.</translation>
-    </message>
-    <message>
-        <source>数据文件夹“%1”不能写入，本次采集的数据不会保存。</source>
-        <translation>The data folder “%1” cannot be written; what is collected now will not be saved.</translation>
-    </message>
-    <message>
-        <source>数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。</source>
-        <translation>The data file “%1” cannot be read (%2) and cannot be renamed to keep it (%3). It is left as it is; what is collected now will not be saved.</translation>
-    </message>
-    <message>
-        <source>数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。</source>
-        <translation>The data file “%1” is damaged and the listings collected last time cannot be read (%2). The file was kept under the name “%3”; this run starts with an empty list.</translation>
-    </message>
-    <message>
-        <source>无法打开数据文件“%1”（%2），本次采集的数据不会保存。</source>
-        <translation>The data file “%1” cannot be opened (%2); what is collected now will not be saved.</translation>
-    </message>
-    <message>
-        <source>无法写入数据文件“%1”（%2），本次采集的数据不会保存。</source>
-        <translation>The data file “%1” cannot be written (%2); what is collected now will not be saved.</translation>
-    </message>
-    <message>
-        <source>采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。</source>
-        <translation>The collected listings cannot be saved to “%1”: %2. They are still in the list and will be saved once writing works again.</translation>
-    </message>
-    <message>
-        <source>磁盘空间不足</source>
-        <translation>the disk is full</translation>
     </message>
 </context>
 </TS>

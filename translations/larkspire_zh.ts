@@ -554,6 +554,30 @@
         <source>界面语言将在下次启动程序时更改。</source>
         <translation>界面语言将在下次启动程序时更改。</translation>
     </message>
+    <message>
+        <source>恢复上次清空的数据</source>
+        <translation>恢复上次清空的数据</translation>
+    </message>
+    <message>
+        <source>设置无法保存到“%1”。</source>
+        <translation>设置无法保存到“%1”。</translation>
+    </message>
+    <message>
+        <source>确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。</source>
+        <translation>确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。</translation>
+    </message>
+    <message>
+        <source>列表已清空，地图窗口的自动采集已暂停；勾选“自动采集”可继续采集。</source>
+        <translation>列表已清空，地图窗口的自动采集已暂停；勾选“自动采集”可继续采集。</translation>
+    </message>
+    <message>
+        <source>没有可恢复的数据。</source>
+        <translation>没有可恢复的数据。</translation>
+    </message>
+    <message>
+        <source>已恢复上次清空的%1条数据。</source>
+        <translation>已恢复上次清空的%1条数据。</translation>
+    </message>
 </context>
 <context>
     <name>TGoogleSubFrm</name>
@@ -701,12 +725,146 @@
         <source>Browser process exited unexpectedly. Recreate webview?</source>
         <translation>浏览器进程意外退出。要重新创建浏览器吗？</translation>
     </message>
+    <message>
+        <source>后退</source>
+        <translation>后退</translation>
+    </message>
+    <message>
+        <source>回到上一个网页</source>
+        <translation>回到上一个网页</translation>
+    </message>
+    <message>
+        <source>前进</source>
+        <translation>前进</translation>
+    </message>
+    <message>
+        <source>去下一个网页</source>
+        <translation>去下一个网页</translation>
+    </message>
+    <message>
+        <source>重新加载</source>
+        <translation>重新加载</translation>
+    </message>
+    <message>
+        <source>重新加载当前网页</source>
+        <translation>重新加载当前网页</translation>
+    </message>
+    <message>
+        <source>打开保存的网页...</source>
+        <translation>打开保存的网页...</translation>
+    </message>
+    <message>
+        <source>在窗口中打开保存在电脑上的网页（.html），按正常方式采集其中的结果列表</source>
+        <translation>在窗口中打开保存在电脑上的网页（.html），按正常方式采集其中的结果列表</translation>
+    </message>
+    <message>
+        <source>批量搜索...</source>
+        <translation>批量搜索...</translation>
+    </message>
+    <message>
+        <source>一个接一个地搜索多个关键词和地区，每个搜索采集到列表末尾</source>
+        <translation>一个接一个地搜索多个关键词和地区，每个搜索采集到列表末尾</translation>
+    </message>
+    <message>
+        <source>暂停批量搜索</source>
+        <translation>暂停批量搜索</translation>
+    </message>
+    <message>
+        <source>暂停或继续正在进行的批量搜索</source>
+        <translation>暂停或继续正在进行的批量搜索</translation>
+    </message>
+    <message>
+        <source>停止批量搜索</source>
+        <translation>停止批量搜索</translation>
+    </message>
+    <message>
+        <source>结束批量搜索</source>
+        <translation>结束批量搜索</translation>
+    </message>
+    <message>
+        <source>继续批量搜索</source>
+        <translation>继续批量搜索</translation>
+    </message>
+    <message>
+        <source>打开保存的网页</source>
+        <translation>打开保存的网页</translation>
+    </message>
+    <message>
+        <source>网页 (*.html *.htm);;所有文件 (*)</source>
+        <translation>网页 (*.html *.htm);;所有文件 (*)</translation>
+    </message>
 </context>
 <context>
     <name>THelpWindow</name>
     <message>
         <source>使用帮助</source>
         <translation>使用帮助</translation>
+    </message>
+</context>
+<context>
+    <name>TListingStore</name>
+    <message>
+        <source>数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。</source>
+        <translation>数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。</translation>
+    </message>
+    <message>
+        <source>数据文件夹“%1”不能写入，本次采集的数据不会保存。</source>
+        <translation>数据文件夹“%1”不能写入，本次采集的数据不会保存。</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。</source>
+        <translation>数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。</source>
+        <translation>数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。</translation>
+    </message>
+    <message>
+        <source>无法打开数据文件“%1”（%2），本次采集的数据不会保存。</source>
+        <translation>无法打开数据文件“%1”（%2），本次采集的数据不会保存。</translation>
+    </message>
+    <message>
+        <source>无法写入数据文件“%1”（%2），本次采集的数据不会保存。</source>
+        <translation>无法写入数据文件“%1”（%2），本次采集的数据不会保存。</translation>
+    </message>
+    <message>
+        <source>采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。</source>
+        <translation>采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。</translation>
+    </message>
+    <message>
+        <source>磁盘空间不足</source>
+        <translation>磁盘空间不足</translation>
+    </message>
+</context>
+<context>
+    <name>TPollStatus</name>
+    <message>
+        <source>正在采集</source>
+        <translation>正在采集</translation>
+    </message>
+    <message>
+        <source>已暂停（自动采集未勾选）</source>
+        <translation>已暂停（自动采集未勾选）</translation>
+    </message>
+    <message>
+        <source>已到列表末尾</source>
+        <translation>已到列表末尾</translation>
+    </message>
+    <message>
+        <source>已连续%1次没有新结果</source>
+        <translation>已连续%1次没有新结果</translation>
+    </message>
+    <message>
+        <source>网页打不开（浏览器的错误页）</source>
+        <translation>网页打不开（浏览器的错误页）</translation>
+    </message>
+    <message>
+        <source>谷歌提示“异常流量”，请在窗口中完成验证</source>
+        <translation>谷歌提示“异常流量”，请在窗口中完成验证</translation>
+    </message>
+    <message>
+        <source>本次读取%1条，新增%2，重复%3，过滤%4；共%5条 · %6</source>
+        <translation>本次读取%1条，新增%2，重复%3，过滤%4；共%5条 · %6</translation>
     </message>
 </context>
 <context>
@@ -750,6 +908,127 @@
     <message>
         <source> 秒 </source>
         <translation> 秒 </translation>
+    </message>
+</context>
+<context>
+    <name>TSearchListDlg</name>
+    <message>
+        <source>批量搜索</source>
+        <translation>批量搜索</translation>
+    </message>
+    <message>
+        <source>关键词，每行一个</source>
+        <translation>关键词，每行一个</translation>
+    </message>
+    <message>
+        <source>地区，每行一个（可不填）</source>
+        <translation>地区，每行一个（可不填）</translation>
+    </message>
+    <message>
+        <source>每个关键词配每个地区</source>
+        <translation>每个关键词配每个地区</translation>
+    </message>
+    <message>
+        <source>把地图上当前区域分成 N×N 块，每块搜索每个关键词</source>
+        <translation>把地图上当前区域分成 N×N 块，每块搜索每个关键词</translation>
+    </message>
+    <message>
+        <source> 秒</source>
+        <translation> 秒</translation>
+    </message>
+    <message>
+        <source>搜索</source>
+        <translation>搜索</translation>
+    </message>
+    <message>
+        <source>新增</source>
+        <translation>新增</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>开始</translation>
+    </message>
+    <message>
+        <source>按上面的设置开始新的批量搜索（代替正在进行的）</source>
+        <translation>按上面的设置开始新的批量搜索（代替正在进行的）</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>暂停</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>停止</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>关闭</translation>
+    </message>
+    <message>
+        <source>关键词：</source>
+        <translation>关键词：</translation>
+    </message>
+    <message>
+        <source>地区：</source>
+        <translation>地区：</translation>
+    </message>
+    <message>
+        <source>连续几次没有新结果就换下一个搜索：</source>
+        <translation>连续几次没有新结果就换下一个搜索：</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>到</translation>
+    </message>
+    <message>
+        <source>两个搜索之间随机停顿：</source>
+        <translation>两个搜索之间随机停顿：</translation>
+    </message>
+    <message>
+        <source>请先填写至少一个关键词。</source>
+        <translation>请先填写至少一个关键词。</translation>
+    </message>
+    <message>
+        <source>没有进行中的批量搜索。</source>
+        <translation>没有进行中的批量搜索。</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>继续</translation>
+    </message>
+</context>
+<context>
+    <name>TSearchRunner</name>
+    <message>
+        <source>批量搜索已完成（%1个）</source>
+        <translation>批量搜索已完成（%1个）</translation>
+    </message>
+    <message>
+        <source>批量搜索 %1/%2「%3」</source>
+        <translation>批量搜索 %1/%2「%3」</translation>
+    </message>
+    <message>
+        <source>，稍候打开</source>
+        <translation>，稍候打开</translation>
+    </message>
+    <message>
+        <source>，正在打开</source>
+        <translation>，正在打开</translation>
+    </message>
+    <message>
+        <source>，已暂停</source>
+        <translation>，已暂停</translation>
+    </message>
+    <message>
+        <source>，等待完成谷歌的验证</source>
+        <translation>，等待完成谷歌的验证</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。</source>
+        <translation>Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。</translation>
     </message>
 </context>
 </TS>
