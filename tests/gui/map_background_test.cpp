@@ -8,6 +8,7 @@
 
 #include "FindControl.h"
 #include "MapsStandIn.h"
+#include "PageScript.h"
 #include "gui/map/GoogleSubFrm.h"
 
 class TMapBackgroundTest : public QObject
@@ -15,22 +16,6 @@ class TMapBackgroundTest : public QObject
     Q_OBJECT
 
     TMapsStandIn FServer;
-
-    static QVariant RunJs(TEdgeBrowser *browser, const QString &script)
-    {
-        QVariant result;
-        bool done = false;
-        QEventLoop loop;
-        browser->View()->page()->runJavaScript(script, 0, [&](const QVariant &value) {
-            result = value;
-            done = true;
-            loop.quit();
-        });
-        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-        if (!done)
-            loop.exec();
-        return result;
-    }
 
 private Q_SLOTS:
     void initTestCase()

@@ -19,6 +19,7 @@
 #include <QtTest>
 
 #include "FindControl.h"
+#include "PageScript.h"
 #include "MapsStandIn.h"
 #include "TestPaths.h"
 #include "gui/main/GoogleMainFrm.h"
@@ -31,24 +32,6 @@
 namespace {
 
 constexpr int Poll = 200;
-
-TEdgeBrowser *BrowserOf(const QWidget *map) { return Control<TEdgeBrowser>(map, "EdgeBrowser"); }
-
-QVariant RunJs(TEdgeBrowser *browser, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    QEventLoop loop;
-    browser->View()->page()->runJavaScript(script, 0, [&](const QVariant &value) {
-        result = value;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec();
-    return result;
-}
 
 QString Cell(TQavMemoryDataSet *table, const char *field, int row)
 {

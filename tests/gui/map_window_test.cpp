@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include "FindControl.h"
+#include "PageScript.h"
 #include "TestPaths.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "gui/map/MapDialogs.h"
@@ -147,24 +148,6 @@ private:
     void Save(const char *name) { FSaved.append({name, qEnvironmentVariableIsSet(name), qgetenv(name)}); }
     QList<TSaved> FSaved;
 };
-
-TEdgeBrowser *BrowserOf(const QWidget *map) { return Control<TEdgeBrowser>(map, "EdgeBrowser"); }
-
-QVariant RunJs(TEdgeBrowser *browser, const QString &script)
-{
-    QVariant result;
-    bool done = false;
-    QEventLoop loop;
-    browser->View()->page()->runJavaScript(script, 0, [&](const QVariant &value) {
-        result = value;
-        done = true;
-        loop.quit();
-    });
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    if (!done)
-        loop.exec();
-    return result;
-}
 
 bool WaitLoaded(TEdgeBrowser *browser, const QString &url, int timeout = 20000)
 {
