@@ -223,6 +223,8 @@ TGoogleSubFrm::~TGoogleSubFrm()
     Timer1->stop();
     EdgeBrowser->disconnect(this);
     FRunner->disconnect(this);
+    // Going away is no hiding: the view need not move to its off-screen window.
+    removeEventFilter(EdgeBrowser);
     delete FSearchDlg.data();
 }
 
