@@ -84,5 +84,5 @@ QString TPollStatus::Text(bool autoCollect, int listTotal) const
         .arg(FRepeats)
         .arg(FFiltered)
         .arg(listTotal)
-        .arg(StateText(State(autoCollect), FQuiet));
+        .arg(StateText(State(autoCollect), StallPolls)); // a count that stops there keeps the line still
 }

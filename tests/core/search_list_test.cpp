@@ -327,7 +327,10 @@ TEST(PollStatus, CountsAndStates)
     EXPECT_EQ(status.Added(), 0);
     EXPECT_EQ(status.Repeats(), 1);
     EXPECT_EQ(status.State(true), TCollectState::NoNewResults);
-    EXPECT_EQ(TPollStatus::StateText(TCollectState::NoNewResults, 3), QStringLiteral("已连续3次没有新结果"));
+    EXPECT_TRUE(status.Text(true, 5).endsWith(QStringLiteral("已连续3次没有新结果")));
+    status.EndPoll(5, false);
+    EXPECT_EQ(status.QuietPolls(), 4);
+    EXPECT_TRUE(status.Text(true, 5).endsWith(QStringLiteral("已连续3次没有新结果")));
     status.EndPoll(5, true);
     EXPECT_EQ(status.State(true), TCollectState::EndOfList);
 

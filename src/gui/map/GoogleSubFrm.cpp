@@ -508,9 +508,13 @@ void TGoogleSubFrm::UpdateStatus()
     FStatus.StallPolls = FRunner->Settings.StallPolls;
     const QString run = FRunner->StatusText();
     const QString poll = FStatus.Text(CheckBox2->isChecked(), FListingCount ? FListingCount() : 0);
-    FStatusLine = run.isEmpty() ? poll : run + QStringLiteral(" · ") + poll;
-    lblStatus->setText(lblStatus->fontMetrics().elidedText(FStatusLine, Qt::ElideRight, lblStatus->width()));
-    lblStatus->setToolTip(FStatusLine);
+    const QString line = run.isEmpty() ? poll : run + QStringLiteral(" · ") + poll;
+    // Most polls of a read list say the same again: then nothing is laid out or painted.
+    if (line != FStatusLine) {
+        FStatusLine = line;
+        lblStatus->setText(lblStatus->fontMetrics().elidedText(FStatusLine, Qt::ElideRight, lblStatus->width()));
+        lblStatus->setToolTip(FStatusLine);
+    }
     btnBack->setEnabled(EdgeBrowser->CanGoBack());
     btnForward->setEnabled(EdgeBrowser->CanGoForward());
 }
