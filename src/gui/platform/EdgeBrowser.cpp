@@ -316,6 +316,10 @@ void TEdgeBrowser::CreateWebView()
             FWatchedWindow = window();
             FWatchedWindow->installEventFilter(this);
         }
+        // An engine made anew while the window is closed starts off screen too.
+        if (FWatchedWindow != this && FWatchedWindow->isHidden()
+            && FWatchedWindow->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            Park();
     }
     // Creation completes asynchronously, as callers expect of an engine start.
     QTimer::singleShot(0, this, [this, result, generation] { FinishCreation(result, generation); });
