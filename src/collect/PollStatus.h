@@ -17,7 +17,7 @@ enum class TIntakeOutcome
 enum class TCollectState
 {
     Collecting,
-    Paused,          // auto-collect off
+    Paused, // auto-collect off
     EndOfList,
     NoNewResults,    // the list has not grown for some polls
     EngineErrorPage, // the page failed to load

@@ -9,8 +9,8 @@
 
 struct TSearchItem
 {
-    QString Text; // what is searched for; the listings' KEYWORD
-    QString At;   // "@lat,lng,zoomz" of a tile, or empty
+    QString Text;  // what is searched for; the listings' KEYWORD
+    QString At;    // "@lat,lng,zoomz" of a tile, or empty
     int Added = 0; // listings this search added
 
     bool operator==(const TSearchItem &) const = default;

@@ -17,19 +17,19 @@
 
 enum class TRunState
 {
-    Idle,      // no list, or it was stopped
-    Opening,   // the current search's address is loading
+    Idle,    // no list, or it was stopped
+    Opening, // the current search's address is loading
     Collecting,
-    Waiting,   // the pause before the next search
-    Paused,    // by the user
-    Blocked,   // on Google's "unusual traffic" page, waiting for the user to solve it
+    Waiting, // the pause before the next search
+    Paused,  // by the user
+    Blocked, // on Google's "unusual traffic" page, waiting for the user to solve it
     Finished,
 };
 
 struct TRunSettings
 {
-    int StallPolls = 3;     // polls without a new card before moving on
-    int PauseMinMs = 3000;  // pause between searches, drawn between the bounds
+    int StallPolls = 3;    // polls without a new card before moving on
+    int PauseMinMs = 3000; // pause between searches, drawn between the bounds
     int PauseMaxMs = 8000;
 
     bool operator==(const TRunSettings &) const = default;
@@ -65,7 +65,7 @@ public:
     void Stop();
 
     TRunState State() const { return FRun.State; }
-    bool IsActive() const;  // a list is under way (paused or blocked included)
+    bool IsActive() const; // a list is under way (paused or blocked included)
     bool IsCollecting() const { return FRun.State == TRunState::Collecting; }
     const TSearchRun &Run() const { return FRun; }
     int Current() const { return FRun.Current; }
@@ -100,7 +100,7 @@ private:
     TSearchRun FRun;
     QTimer FPause;
     std::mt19937 FRandom {std::random_device {}()};
-    int FQuiet = 0;        // polls since the list last grew
-    int FMostCards = 0;    // the most cards the current list has shown
+    int FQuiet = 0;              // polls since the list last grew
+    int FMostCards = 0;          // the most cards the current list has shown
     bool FPageIsCurrent = false; // the page shows the current search
 };

@@ -209,9 +209,12 @@ private Q_SLOTS:
     {
         // Two keywords by three places: lists that end, lists that stall, one behind a /sorry/ page.
         const QList<std::pair<QString, TStandInList>> lists = {
-            {QStringLiteral("dentist Leeds"), {10, true, false}}, {QStringLiteral("dentist York"), {8, false, false}},
-            {QStringLiteral("dentist Hull"), {7, true, true}},     {QStringLiteral("orthodontist Leeds"), {5, true, false}},
-            {QStringLiteral("orthodontist York"), {6, false, false}}, {QStringLiteral("orthodontist Hull"), {4, true, false}},
+            {QStringLiteral("dentist Leeds"), {10, true, false}},
+            {QStringLiteral("dentist York"), {8, false, false}},
+            {QStringLiteral("dentist Hull"), {7, true, true}},
+            {QStringLiteral("orthodontist Leeds"), {5, true, false}},
+            {QStringLiteral("orthodontist York"), {6, false, false}},
+            {QStringLiteral("orthodontist Hull"), {4, true, false}},
         };
         for (const auto &[search, list] : lists)
             FServer.SetList(search, list);
@@ -273,8 +276,7 @@ private Q_SLOTS:
         QCOMPARE(runner->Keyword(), QStringLiteral("vet York"));
         QTRY_COMPARE_WITH_TIMEOUT(FServer.Searches().count(QStringLiteral("vet York")), asked + 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(runner->State(), TRunState::Finished, 120000);
-        QVERIFY(!FServer.Searches().mid(FServer.Searches().lastIndexOf(QStringLiteral("vet York")))
-                     .contains(QStringLiteral("vet Leeds")));
+        QVERIFY(!FServer.Searches().mid(FServer.Searches().lastIndexOf(QStringLiteral("vet York"))).contains(QStringLiteral("vet Leeds")));
         ExpectRows(main.Table(), 0, {{QStringLiteral("vet York"), 60}, {QStringLiteral("vet Hull"), 5}});
     }
 

@@ -102,11 +102,7 @@ TSearchListDlg::TSearchListDlg(QWidget *parent, TSearchRunner *runner)
     layout->addLayout(buttons);
 
     const std::pair<QObject *, const char *> names[] = {
-        {edtKeywords, "edtKeywords"}, {edtPlaces, "edtPlaces"}, {radioPlaces, "radioPlaces"},
-        {radioTiles, "radioTiles"}, {spinTiles, "spinTiles"}, {spinStall, "spinStall"},
-        {spinPauseMin, "spinPauseMin"}, {spinPauseMax, "spinPauseMax"}, {lblRun, "lblRun"},
-        {gridSearches, "gridSearches"}, {btnStart, "btnStart"}, {btnPause, "btnPause"},
-        {btnStop, "btnStop"}, {btnClose, "btnClose"}};
+        {edtKeywords, "edtKeywords"}, {edtPlaces, "edtPlaces"}, {radioPlaces, "radioPlaces"}, {radioTiles, "radioTiles"}, {spinTiles, "spinTiles"}, {spinStall, "spinStall"}, {spinPauseMin, "spinPauseMin"}, {spinPauseMax, "spinPauseMax"}, {lblRun, "lblRun"}, {gridSearches, "gridSearches"}, {btnStart, "btnStart"}, {btnPause, "btnPause"}, {btnStop, "btnStop"}, {btnClose, "btnClose"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
 
