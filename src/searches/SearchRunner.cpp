@@ -127,10 +127,18 @@ void TSearchRunner::PageLoaded(const QUrl &url, bool ok)
         }
         return;
     }
-    if (FRun.State == TRunState::Opening) {
-        // An error page is collected like any other: it stays empty, so the run moves on.
-        FPageIsCurrent = true;
-        SetState(TRunState::Collecting);
+    if (FRun.State == TRunState::Opening || FRun.State == TRunState::Collecting) {
+        if (!ok) {
+            // The engine's error page (no network, say): the same search is tried again
+            // later, so an outage does not run through the list.
+            FPageIsCurrent = false;
+            WaitThenOpen(RetryMs);
+            return;
+        }
+        if (FRun.State == TRunState::Opening) {
+            FPageIsCurrent = true;
+            SetState(TRunState::Collecting);
+        }
     }
 }
 
@@ -170,11 +178,16 @@ void TSearchRunner::Advance()
         return;
     }
     ++FRun.Current;
+    WaitThenOpen(0);
+}
+
+void TSearchRunner::WaitThenOpen(int atLeastMs)
+{
     const int low = std::max(0, std::min(Settings.PauseMinMs, Settings.PauseMaxMs));
     const int high = std::max(low, Settings.PauseMaxMs);
     const int pause = std::uniform_int_distribution<int>(low, high)(FRandom);
     SetState(TRunState::Waiting);
-    FPause.start(pause);
+    FPause.start(std::max(atLeastMs, pause));
 }
 
 void TSearchRunner::SetState(TRunState state)

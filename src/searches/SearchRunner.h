@@ -52,6 +52,8 @@ public:
     // The address the searches go to ("https://www.google.com/maps/search/").
     QString Base = SearchPlan::DefaultBase;
     TRunSettings Settings;
+    // At least this long before a search whose page failed to load is opened again.
+    int RetryMs = 10000;
     // Called whenever the run's list, position or state changed, to keep it.
     std::function<void(const TSearchRun &)> Save;
 
@@ -94,6 +96,7 @@ Q_SIGNALS:
 private:
     void OpenCurrent();
     void Advance();
+    void WaitThenOpen(int atLeastMs);
     void SetState(TRunState state);
     void Kept();
 

@@ -237,6 +237,28 @@ TEST(SearchRunner, UnusualTrafficPausesUntilThePageLeavesIt)
     EXPECT_EQ(rig.opened.last(), QStringLiteral("http://127.0.0.1:1/maps/search/a"));
 }
 
+TEST(SearchRunner, AnErrorPageIsTriedAgainNotSkipped)
+{
+    TRig rig;
+    rig.runner.RetryMs = 0;
+    rig.runner.Start(Items({"a", "b"}));
+    // The engine's error page, while opening and again while collecting.
+    rig.runner.PageLoaded(QUrl(rig.opened.last()), false);
+    EXPECT_EQ(rig.runner.State(), TRunState::Waiting);
+    Settle();
+    ASSERT_EQ(rig.opened.size(), 2);
+    EXPECT_EQ(rig.opened.last(), QStringLiteral("http://127.0.0.1:1/maps/search/a"));
+    rig.Load();
+    rig.runner.PollDone(3, false);
+    rig.runner.PageLoaded(QUrl(rig.opened.last()), false);
+    Settle();
+    EXPECT_EQ(rig.opened.size(), 3);
+    EXPECT_EQ(rig.runner.Current(), 0);
+    rig.Load();
+    rig.runner.PollDone(3, true);
+    EXPECT_EQ(rig.runner.Current(), 1);
+}
+
 TEST(SearchRunner, PauseBetweenSearchesIsDrawnBetweenTheBounds)
 {
     TRig rig;
