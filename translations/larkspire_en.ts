@@ -578,6 +578,34 @@ Files written completely and kept (%1): %2</translation>
         <source>界面语言将在下次启动程序时更改。</source>
         <translation>The interface language changes at the next start of the program.</translation>
     </message>
+    <message>
+        <source>同一地点去重</source>
+        <translation>Same place is a duplicate</translation>
+    </message>
+    <message>
+        <source>最低评分</source>
+        <translation>Minimum rating</translation>
+    </message>
+    <message>
+        <source>最少评论数</source>
+        <translation>Minimum reviews</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>Any</translation>
+    </message>
+    <message>
+        <source>谷歌地图上同一地点的数据只保留一条；没有地点编号的按名称和地址区分</source>
+        <translation>Keep one listing per Google Maps place; listings without a place id are told apart by name and address</translation>
+    </message>
+    <message>
+        <source>评分低于此值或没有评分的数据不加入列表；空着为不限</source>
+        <translation>Listings rated below this, or without a rating, are not added; empty for any</translation>
+    </message>
+    <message>
+        <source>评论数少于此值或没有评论数的数据不加入列表；空着为不限</source>
+        <translation>Listings with fewer reviews than this, or without a review count, are not added; empty for any</translation>
+    </message>
 </context>
 <context>
     <name>TGoogleSubFrm</name>
