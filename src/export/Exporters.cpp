@@ -377,7 +377,33 @@ QString CsvSafe(const QString &s, bool phone)
     return QLatin1Char('\'') + s;
 }
 
+// One line of cells between separators, CR LF at its end: a cell holding the separator, a
+// double quote or a line break goes between double quotes, its quotes doubled.
+QString DelimitedLine(const QStringList &Cells, QChar Separator, int PhoneColumn)
+{
+    QString out;
+    for (qsizetype i = 0; i < Cells.size(); ++i) {
+        if (i)
+            out += Separator;
+        const QString s = CsvSafe(Cells[i], i == PhoneColumn);
+        if (s.contains(Separator) || s.contains(u'"') || s.contains(u'\r') || s.contains(u'\n'))
+            out += u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        else
+            out += s;
+    }
+    out += QStringLiteral("\r\n");
+    return out;
+}
+
 } // namespace
+
+QString TsvText(const QList<QStringList> &Lines, int PhoneColumn)
+{
+    QString out;
+    for (const QStringList &line : Lines)
+        out += DelimitedLine(line, u'\t', PhoneColumn);
+    return out;
+}
 
 QStringList ColumnTitles()
 {
@@ -520,24 +546,7 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
 
 QByteArray CsvRecord(const QStringList &Cells, int PhoneColumn)
 {
-    QByteArray out;
-    for (qsizetype i = 0; i < Cells.size(); ++i) {
-        if (i)
-            out += ',';
-        const QString s = CsvSafe(Cells[i], i == PhoneColumn);
-        if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\r'))
-            || s.contains(QLatin1Char('\n'))) {
-            QString q = s;
-            q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            out += '"';
-            out += q.toUtf8();
-            out += '"';
-        } else {
-            out += s.toUtf8();
-        }
-    }
-    out += "\r\n";
-    return out;
+    return DelimitedLine(Cells, u',', PhoneColumn).toUtf8();
 }
 
 QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, const TExportProgressFn &Progress)

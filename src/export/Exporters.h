@@ -84,4 +84,8 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix);
 // leading "'", except phone-like text in the cell at PhoneColumn.
 QByteArray CsvRecord(const QStringList &Cells, int PhoneColumn = -1);
 
+// Tab-separated lines (CR LF after each) as spreadsheets paste them: a cell holding a tab,
+// a line break or a double quote is quoted, and cells are made safe as in CsvRecord.
+QString TsvText(const QList<QStringList> &Lines, int PhoneColumn = -1);
+
 } // namespace Exporters

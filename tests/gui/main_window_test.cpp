@@ -119,7 +119,7 @@ private Q_SLOTS:
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Larkspire"));
         QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 0);
-        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 9);
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 12); // the nine, then rating, reviews, map link
         QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
         QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
         QCOMPARE(ctl<QFrame>("Rectangle2")->y(), window->DrawerClosedY());

@@ -81,6 +81,7 @@ void TGoogleMainFrm::Button14Click()
         };
         connect(sup, &TEmailSupplement::SiteDone, writeBack, &TEmailWriteBack::Add);
         connect(writeBack, &TEmailWriteBack::Stored, this, [this]() {
+            TableChanged();
             if (FModule->CurrentPage > 0)
                 ShowPage(FModule->CurrentPage, true);
         });
