@@ -113,6 +113,34 @@ Files written completely and kept (%1): %2</translation>
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>评分</source>
+        <translation>Rating</translation>
+    </message>
+    <message>
+        <source>评论数</source>
+        <translation>Reviews</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>地图链接</source>
+        <translation>Map link</translation>
+    </message>
+    <message>
+        <source>纬度</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>经度</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>地点编号</source>
+        <translation>Place ID</translation>
+    </message>
 </context>
 <context>
     <name>TEdgeBrowser</name>
@@ -254,6 +282,18 @@ Files written completely and kept (%1): %2</translation>
     <message>
         <source>导出完成：共%1个文件，保存在“%2”。</source>
         <translation>Export finished: %1 files, saved in &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>只导出列表中显示的数据（按搜索和排序）</source>
+        <translation>Only the listings the list shows (search and order applied)</translation>
+    </message>
+    <message>
+        <source>只导出主窗口列表按当前搜索筛选出的数据，顺序与列表相同</source>
+        <translation>Exports only the listings the main window's search leaves, in the list's order</translation>
+    </message>
+    <message>
+        <source>要打开这个文件夹吗？</source>
+        <translation>Open this folder?</translation>
     </message>
 </context>
 <context>

@@ -785,6 +785,17 @@ void TGoogleMainFrm::SortGrid(int Column, TListingView::TOrder Order)
 
 void TGoogleMainFrm::TableChanged() { FView->Invalidate(); }
 
+TListingSnapshot TGoogleMainFrm::ShownRows() const
+{
+    const TListingSnapshot all = TakeListingSnapshot(FModule->ListingTable);
+    const TListingView &view = View();
+    TListingSnapshot shown;
+    shown.reserve(size_t(view.Count()));
+    for (int i = 0; i < view.Count(); ++i)
+        shown.push_back(all[size_t(view.TableRow(i))]);
+    return shown;
+}
+
 QList<int> TGoogleMainFrm::SelectedTableRows() const
 {
     QList<int> rows;

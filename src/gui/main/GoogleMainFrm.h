@@ -11,6 +11,7 @@
 #include "gui/common/ClickLabel.h"
 #include "gui/map/MapWindowOptions.h"
 #include "listings/ListingOptions.h"
+#include "listings/ListingSnapshot.h"
 #include "listings/ListingView.h"
 
 class QFrame;
@@ -78,6 +79,8 @@ public:
     void ShowStatus(const QString &text);
     // The listing table; also hands the grid to the export dialog opened last.
     TQavMemoryDataSet *GetMds();
+    // The rows the grid shows (search and order applied), for "only the rows shown".
+    TListingSnapshot ShownRows() const;
 
     // Paging.
     int PageCount() const;

@@ -35,6 +35,7 @@ void TGoogleMainFrm::btnExportClick()
     });
     dlg->Mds = FModule->ListingTable;
     dlg->GetMds = [self]() -> TQavMemoryDataSet * { return self ? self->GetMds() : nullptr; };
+    dlg->GetShownRows = [self]() { return self ? self->ShownRows() : TListingSnapshot(); };
     QCoreApplication::processEvents();
     if (!self || !dlg)
         return;
