@@ -218,35 +218,106 @@ TCellKind KindOf(int column)
     return f == &TListingRow::TIME ? TCellKind::Moment : TCellKind::Text;
 }
 
-// The TIME texts as the listing table wrote them with the locale's patterns; rows of one
-// poll share their second, so the last text read is kept.
+// The TIME texts as the listing table wrote them with the locale's patterns. The locale's
+// parser costs more than the rest of a row, so a text is read by the order of the patterns'
+// numeric fields, the locale's parser serving only patterns with names in them; and rows
+// of one poll share their second, so the last text read is kept.
 class TMomentReader
 {
 public:
     explicit TMomentReader(const QLocale &locale)
         : FForm(locale)
-    { }
+    {
+        const QString pattern = FForm.DatePattern() + u' ' + FForm.TimePattern();
+        // y, M, d, h, m, s in the order the pattern writes them; names (MMM, ddd) need the parser.
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern[i];
+            if (c == u'\'') { // quoted text
+                const qsizetype end = pattern.indexOf(u'\'', i + 1);
+                i = end < 0 ? pattern.size() : end;
+                continue;
+            }
+            qsizetype run = 1;
+            while (i + run < pattern.size() && pattern[i + run] == c)
+                ++run;
+            const int field = QStringView(u"yMdHhms").indexOf(c);
+            if (field >= 0) {
+                if ((c == u'M' || c == u'd') && run > 2)
+                    FFast = false;
+                FOrder.append(field == 4 ? 3 : field > 4 ? field - 1 : field);
+            }
+            FTwelveHours = FTwelveHours || c == u'h';
+            i += run - 1;
+        }
+        FFast = FFast && FOrder.size() == 6;
+    }
     bool Read(const QString &text, lxw_datetime &out)
     {
         if (text != FLast) {
             FLast = text;
-            const QStringView t = TextUnits::Trim(text);
-            QDateTime m = FForm.Locale().toDateTime(t.toString(), FForm.DatePattern() + u' ' + FForm.TimePattern());
-            if (!m.isValid()) {
-                const QDate d = FForm.Locale().toDate(t.toString(), FForm.DatePattern());
-                m = d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
-            }
-            FValid = m.isValid() && m.date().year() >= 1900 && m.date().year() <= 9999;
+            const QDateTime m = (FFast ? ReadFields(text) : QDateTime());
+            const QDateTime moment = m.isValid() ? m : ReadWithParser(text);
+            FValid = moment.isValid() && moment.date().year() >= 1900 && moment.date().year() <= 9999;
             if (FValid)
-                FValue = {m.date().year(), m.date().month(), m.date().day(), m.time().hour(), m.time().minute(),
-                          double(m.time().second())};
+                FValue = {moment.date().year(), moment.date().month(), moment.date().day(), moment.time().hour(),
+                          moment.time().minute(), double(moment.time().second())};
         }
         out = FValue;
         return FValid;
     }
 
 private:
+    QDateTime ReadFields(QStringView text) const
+    {
+        int value[6] = {0, 0, 0, 0, 0, 0}; // y M d h m s
+        int found = 0;
+        qsizetype i = 0;
+        while (i < text.size() && found <= 6) {
+            if (text[i].category() != QChar::Number_DecimalDigit) {
+                ++i;
+                continue;
+            }
+            int n = 0, digits = 0;
+            while (i < text.size() && text[i].category() == QChar::Number_DecimalDigit && digits < 5) {
+                n = n * 10 + text[i].digitValue();
+                ++digits;
+                ++i;
+            }
+            if (found < 6)
+                value[FOrder[found]] = n;
+            ++found;
+        }
+        if (found == 3) // the date alone: exact midnight
+            return QDateTime(QDate(value[0], value[1], value[2]), QTime(0, 0));
+        if (found != 6)
+            return QDateTime();
+        int hour = value[3];
+        if (FTwelveHours) {
+            const bool pm = !FForm.Locale().pmText().isEmpty() && text.contains(FForm.Locale().pmText());
+            const bool am = !FForm.Locale().amText().isEmpty() && text.contains(FForm.Locale().amText());
+            if (pm == am || hour < 1 || hour > 12)
+                return QDateTime(); // the parser decides
+            hour = hour % 12 + (pm ? 12 : 0);
+        }
+        const QDate d(value[0], value[1], value[2]);
+        const QTime t(hour, value[4], value[5]);
+        return d.isValid() && t.isValid() ? QDateTime(d, t) : QDateTime();
+    }
+
+    QDateTime ReadWithParser(const QString &text) const
+    {
+        const QString t = TextUnits::Trim(text).toString();
+        const QDateTime m = FForm.Locale().toDateTime(t, FForm.DatePattern() + u' ' + FForm.TimePattern());
+        if (m.isValid())
+            return m;
+        const QDate d = FForm.Locale().toDate(t, FForm.DatePattern());
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+
     DateText::TDateTimeForm FForm;
+    QList<int> FOrder; // for each numeric field of the text: 0 y, 1 M, 2 d, 3 h, 4 m, 5 s
+    bool FFast = true;
+    bool FTwelveHours = false;
     QString FLast;
     bool FValid = false;
     lxw_datetime FValue {};

@@ -11,6 +11,28 @@
 namespace {
 // Between fields of a row's folded text, so a search never runs from one field into the next.
 constexpr char16_t kFieldBreak = 0x0001;
+
+// Appends `text` with letter case folded; the common ASCII letters without a table look-up.
+void AppendFolded(QString &out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char16_t *p = reinterpret_cast<char16_t *>(out.data()) + at;
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80)
+            *p++ = (u >= u'A' && u <= u'Z') ? char16_t(u + 32) : u;
+        else
+            *p++ = c.isSurrogate() ? u : char16_t(QChar::toCaseFolded(char32_t(u)));
+    }
+}
+
+QString Folded(QStringView text)
+{
+    QString out;
+    AppendFolded(out, text);
+    return out;
+}
 } // namespace
 
 TListingView::TListingView(QStringList Fields)
@@ -28,7 +50,7 @@ bool TListingView::IsNumberField(QStringView Name)
 void TListingView::SetSearch(const QString &Text)
 {
     FSearch = Text;
-    FNeedle = TextUnits::Trim(Text).toString().toCaseFolded();
+    FNeedle = Folded(TextUnits::Trim(Text));
 }
 
 void TListingView::SetOrder(int Field, TOrder Order)
@@ -73,7 +95,7 @@ void TListingView::TakeRow(const TQavMemoryDataSet &Table, int Row)
         double v = 0;
         FNumber.push_back(NumberText::PlainValue(cell, v) ? v : std::nan(""));
     } else {
-        FText.push_back(TextUnits::Trim(cell).toString().toCaseFolded());
+        FText.push_back(Folded(TextUnits::Trim(cell)));
     }
 }
 
@@ -129,13 +151,14 @@ void TListingView::Update(const TQavMemoryDataSet &Table)
         FFolded.reserve(size_t(n));
         for (int r = int(known); r < n; ++r) {
             QString text;
+            text.reserve(256);
             for (const TMField *f : fields) {
                 if (f && r < f->CellCount())
-                    text += f->RawCell(r);
+                    AppendFolded(text, f->RawCell(r));
                 text += QChar(kFieldBreak);
             }
-            FFolded.push_back(std::move(text).toCaseFolded());
-            FMatch.push_back(FFolded.back().contains(FNeedle));
+            FMatch.push_back(text.contains(FNeedle));
+            FFolded.push_back(std::move(text));
         }
     }
 

@@ -253,6 +253,28 @@ TEST(ExportersTest, CsvIsUtf8WithBomAndQuotesWhatNeedsIt)
     EXPECT_EQ(sheet2[4].toArray()[1].toString(), QStringLiteral("'=HYPERLINK(\"http://x\")"));
 }
 
+// TIME as each locale's patterns wrote it becomes the same date-time cell, the afternoon
+// included, and a text no pattern reads stays text.
+TEST(ExportersTest, MomentsOfEveryKindOfPatternBecomeDateTimeCells)
+{
+    const QDateTime afternoon(QDate(2026, 12, 13), QTime(15, 4, 5));
+    for (const char *name : {"en_US", "de_DE", "zh_CN", "ko_KR", "hr_HR", "ar_EG", "fa_IR", "ja_JP", "bg_BG"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        TListingSnapshot rows = {Fixture()[0], Fixture()[1], Fixture()[2]};
+        rows[0].TIME = FormatListingTime(afternoon, locale);
+        rows[1].TIME = FormatListingTime(QDateTime(afternoon.date(), QTime(0, 0)), locale); // the date alone
+        rows[2].TIME = QStringLiteral("yesterday");
+        QTemporaryDir dir;
+        TExportOptions o = Options(TExportFormat::Excel, dir.path());
+        o.Locale = locale;
+        const QStringList files = Exporters::Export(rows, o);
+        const QJsonArray sheet = ReadWith(QStringLiteral("read_xlsx.py"), files[0])[u"rows"].toArray();
+        EXPECT_EQ(sheet[1].toArray()[8].toString(), QStringLiteral("2026-12-13T15:04:05")) << name << " " << rows[0].TIME.toStdString();
+        EXPECT_EQ(sheet[2].toArray()[8].toString(), QStringLiteral("2026-12-13T00:00:00")) << name << " " << rows[1].TIME.toStdString();
+        EXPECT_EQ(sheet[3].toArray()[8].toString(), QStringLiteral("yesterday")) << name;
+    }
+}
+
 TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
 {
     QTemporaryDir dir;
