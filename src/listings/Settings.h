@@ -1,6 +1,7 @@
 #pragma once
 // The settings file "ggsetting.ini": the two filter switches, the de-duplication rule
-// and, once chosen, the interface language ("lang").
+// ("rep": "1" name and address, "0" web address, "2" place) and, once chosen, the
+// interface language ("lang") and the minimum rating and reviews ("minrating", "minreviews").
 #include <QString>
 
 #include "listings/ListingOptions.h"

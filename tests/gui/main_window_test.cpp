@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -119,7 +120,7 @@ private Q_SLOTS:
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Larkspire"));
         QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 0);
-        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 9);
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 12); // the nine, then rating, reviews, map link
         QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
         QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
         QCOMPARE(ctl<QFrame>("Rectangle2")->y(), window->DrawerClosedY());
@@ -393,6 +394,21 @@ private Q_SLOTS:
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         }
         QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://shop.test/a")}));
+
+        // On the map link's column the map link opens, again only an http(s) one.
+        sink.opened.clear();
+        for (const char *map : {"https://www.google.com/maps/place/F", "javascript:alert(2)"}) {
+            TFeedListing l {map, "1", "Y", "https://shop.test/f", "", "", ""};
+            l.MAPURL = QString::fromLatin1(map);
+            window->AddListing(l);
+        }
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        for (int row = 5; row < 7; ++row) {
+            const QRect r = grid->visualRect(grid->model()->index(row, 11));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        }
+        QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://www.google.com/maps/place/F")}));
     }
 
     void shellOpensOnlyWebAddresses_data()
@@ -492,6 +508,37 @@ private Q_SLOTS:
         window->AddOneToMds("A", "1", "X", "u", "", "", "");
         window->AddOneToMds("B", "1", "Y", "u", "", "", "");
         QCOMPARE(module->ListingTable->RecordCount(), 1);
+    }
+
+    // The place rule and the minimums, typed as a user types them, feed intake and come back.
+    void placeRuleAndMinimumsFeedIntakeAndSurviveRestart()
+    {
+        click(ctl<QRadioButton>("radioplace"));
+        QTest::keyClicks(ctl<QLineEdit>("edtMinRating"), QStringLiteral("4,5x"));
+        QTest::keyClicks(ctl<QLineEdit>("edtMinReviews"), QStringLiteral("10a"));
+        QCOMPARE(ctl<QLineEdit>("edtMinRating")->text(), QStringLiteral("4,5")); // the letter is refused
+        QCOMPARE(ctl<QLineEdit>("edtMinReviews")->text(), QStringLiteral("10"));
+        module->IsCollecting = true;
+        const auto card = [](const char *name, const char *place, const char *rating, const char *reviews) {
+            TFeedListing l {name, "1", "X", "", "", "", ""};
+            l.PLACEID = place;
+            l.RATING = rating;
+            l.REVIEWS = reviews;
+            return l;
+        };
+        window->AddListing(card("A", "P1", "4.6", "212"));
+        window->AddListing(card("B", "P1", "4.9", "99"));  // the same place
+        window->AddListing(card("C", "P2", "4.4", "500")); // rated too low
+        window->AddListing(card("D", "P3", "5.0", "9"));   // too few reviews
+        window->AddListing(card("E", "P4", "4.5", "10"));
+        QCOMPARE(module->ListingTable->RecordCount(), 2);
+        QCOMPARE(module->ListingTable->FieldByName(QStringLiteral("PLACEID"))->RawCell(1), QStringLiteral("P4"));
+        window.reset();
+
+        makeWindow();
+        QVERIFY(ctl<QRadioButton>("radioplace")->isChecked());
+        QCOMPARE(ctl<QLineEdit>("edtMinRating")->text(), QStringLiteral("4.5"));
+        QCOMPARE(ctl<QLineEdit>("edtMinReviews")->text(), QStringLiteral("10"));
     }
 
     void exitWritesSettings()

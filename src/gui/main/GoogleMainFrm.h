@@ -6,10 +6,13 @@
 #include <QPointer>
 #include <memory>
 
+#include "collect/Callbacks.h"
 #include "email/EmailSupplement.h"
 #include "gui/common/ClickLabel.h"
 #include "gui/map/MapWindowOptions.h"
 #include "listings/ListingOptions.h"
+#include "listings/ListingSnapshot.h"
+#include "listings/ListingView.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -64,6 +67,8 @@ public:
     void AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS,
                      const QString &URL, const QString &EMAIL, const QString &ACLASS,
                      const QString &KEYWORD);
+    // The same with every field the card shows; the map browser window uses this one.
+    void AddListing(const TFeedListing &Listing);
     // Settings file: read into / written from the filter controls.
     void LoadData();
     void SaveData();
@@ -74,6 +79,8 @@ public:
     void ShowStatus(const QString &text);
     // The listing table; also hands the grid to the export dialog opened last.
     TQavMemoryDataSet *GetMds();
+    // The rows the grid shows (search and order applied), for "only the rows shown".
+    TListingSnapshot ShownRows() const;
 
     // Paging.
     int PageCount() const;
@@ -123,6 +130,16 @@ private:
     void BuildHints(); // tooltips and keyboard shortcuts
     void FormCreate();
     void GridDoubleClick();
+    // The grid's view of the table, in step with it.
+    TListingView &View() const;
+    void SearchChanged(const QString &text);
+    void SortGrid(int Column, TListingView::TOrder Order);
+    // Rows changed other than by intake appending (edits, deletions, restoring).
+    void TableChanged();
+    QList<int> SelectedTableRows() const; // table rows of the grid's selection, as shown
+    void CopySelectedRows();               // Ctrl+C: tab-separated, with the header line
+    void DeleteSelectedRows();             // Delete: asks first, then the table and the store
+    void RefreshAfterAppend(); // the grid and counters after intake appended a row
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
     // The filter and de-duplication choices as the switches show them now.
@@ -141,11 +158,16 @@ private:
     TSwitch *cknoweb = nullptr;
     QRadioButton *radionameaddress = nullptr;
     QRadioButton *radiourl = nullptr;
+    QRadioButton *radioplace = nullptr;
+    QLineEdit *edtMinRating = nullptr;
+    QLineEdit *edtMinReviews = nullptr;
     QPushButton *btnStart = nullptr;
     QPushButton *Button14 = nullptr;
     QPushButton *btnExport = nullptr;
     QTableWidget *StringGrid1 = nullptr;
     QWidget *PageBar = nullptr;
+    QLineEdit *edtSearch = nullptr;
+    QLabel *lblFiltered = nullptr; // rows the search leaves, beside the table's count
     QLabel *lblAllCount = nullptr;
     QWidget *PageArea = nullptr;
     TClickLabel *Label4 = nullptr; // first page
@@ -167,6 +189,7 @@ private:
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
 
+    std::unique_ptr<TListingView> FView;
     std::unique_ptr<TMainModule> FOwnModule;
     TMainModule *FModule = nullptr;
     TMainWindowOptions FOptions;

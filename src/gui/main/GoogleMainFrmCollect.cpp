@@ -28,6 +28,7 @@ void TGoogleMainFrm::btnStartClick()
                                    const QString &KEYWORD) {
             AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
         };
+        map->FAddListing = [this](const TFeedListing &Listing) { AddListing(Listing); };
         map->FSaveData = [this] { SaveData(); };
         map->FIntakeOutcome = [this] { return Module().Intake().LastOutcome(); };
         map->FListingCount = [this] { return Module().ListingTable->RecordCount(); };

@@ -153,11 +153,7 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
             Timer1->start();
     };
     FResultHandler.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
-    FResultHandler.addOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
-                                        const QString &URL, const QString &EMAIL, const QString &ACLASS,
-                                        const QString &KEYWORD) {
-        HandOver(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
-    };
+    FResultHandler.addListing = [this](const TFeedListing &l) { HandOver(l); };
     FResultHandler.resultParsed = [this](int cards, bool atEnd) {
         FStatus.EndPoll(cards, atEnd);
         if (!FResultIsStale)
@@ -488,13 +484,17 @@ void TGoogleSubFrm::EdgeBrowserNavigationCompleted(bool IsSuccess)
     UpdateStatus();
 }
 
-void TGoogleSubFrm::HandOver(const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
-                             const QString &EMAIL, const QString &ACLASS, const QString &KEYWORD)
+void TGoogleSubFrm::HandOver(const TFeedListing &Listing)
 {
     // A search list's listings carry the search's text, whatever the search box shows.
     const bool listed = FRunner->IsCollecting();
-    if (FAddOneToMds)
-        FAddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, listed ? FRunner->Keyword() : KEYWORD);
+    TFeedListing l = Listing;
+    if (listed)
+        l.KEYWORD = FRunner->Keyword();
+    if (FAddListing)
+        FAddListing(l);
+    else if (FAddOneToMds)
+        FAddOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.ACLASS, l.KEYWORD);
     const TIntakeOutcome outcome = FIntakeOutcome ? FIntakeOutcome() : TIntakeOutcome::Added;
     FStatus.Count(outcome);
     if (listed && outcome == TIntakeOutcome::Added)

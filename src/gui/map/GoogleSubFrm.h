@@ -41,6 +41,7 @@ public:
     // Collection is on; set by the main window right after showing the window.
     bool FIsStarting = false;
     TAddOneToMds FAddOneToMds;
+    TAddListing FAddListing; // when set, takes every listing whole in place of FAddOneToMds
     TSaveData FSaveData;
     // What intake made of the listing just handed over, and the listings held in all;
     // the status line shows both. Unset: every listing counts as added, no total.
