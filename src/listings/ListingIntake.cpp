@@ -4,6 +4,7 @@
 
 #include "listings/ListingStore.h"
 #include "listings/MainModule.h"
+#include "listings/SharedList.h"
 #include "store/MemoryDataSet.h"
 #include "util/StringList.h"
 #include "util/TextUnits.h"
@@ -99,6 +100,27 @@ void TListingIntake::Sync()
         Rebuild();
 }
 
+void TListingIntake::IndexAppended()
+{
+    TSnapshot now = TakeSnapshot();
+    TSnapshot grown = FSnapshot;
+    // Appending changes cell counts and change counters, nothing else.
+    grown.rows = now.rows;
+    grown.nameCells = now.nameCells;
+    grown.addressCells = now.addressCells;
+    grown.urlCells = now.urlCells;
+    grown.nameChanges = now.nameChanges;
+    grown.addressChanges = now.addressChanges;
+    grown.urlChanges = now.urlChanges;
+    if (!FValid || !(grown == now) || now.rows < FSnapshot.rows) {
+        Rebuild();
+        return;
+    }
+    for (int row = FSnapshot.rows; row < now.rows; ++row)
+        IndexRow(row);
+    FSnapshot = now;
+}
+
 bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &NAME,
                                  const QString &ADDRESS, const QString &URL) const
 {
@@ -132,8 +154,11 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
     if (!(FTimeForm.Locale() == FModule.Locale))
         FTimeForm = DateText::TDateTimeForm(FModule.Locale);
     AppendRow({NAME, FormatPhoneList(PHONE), ADDRESS, URL, EMAIL, ACLASS, KEYWORD, FTimeForm.Format(Clock()), QString()});
+    const int row = FModule.ListingTable->RecordCount() - 1;
     if (TListingStore *store = FModule.Store())
-        store->RowAppended(FModule.ListingTable->RecordCount() - 1);
+        store->RowAppended(row);
+    if (TSharedList *shared = FModule.Shared())
+        shared->RowAppended(row, Options);
     return true;
 }
 

@@ -42,6 +42,9 @@ public:
     // Brings the duplicate index in step with the table if the table changed
     // behind intake's back. Add does this itself.
     void Sync();
+    // Indexes rows appended to the table behind intake's back (a shared list's rows);
+    // anything else changed since the last call rebuilds the index.
+    void IndexAppended();
     // Forces a rebuild (cell changes are noticed on their own).
     void Invalidate() { FValid = false; }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The settings file "ggsetting.ini": the two filter switches, the de-duplication rule
-// and, once chosen, the interface language ("lang").
+// once chosen, the interface language ("lang"), and a shared list's server (never its password).
 #include <QString>
 
 #include "listings/ListingOptions.h"
