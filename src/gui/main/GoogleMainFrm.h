@@ -105,6 +105,7 @@ public Q_SLOTS:
     void RestoreListClick();
     void ContactClick();
     void LanguageClick(); // interface language: follow the system, Chinese or English
+    void SharedListClick(); // the local store or a list shared on a server
     void ExitClick();
 
 protected:
@@ -125,6 +126,11 @@ private:
     void GridDoubleClick();
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
+    // Follows Settings' shared list (or the local store only when unset); Ask: the user
+    // chooses whether the list shown now goes up to it.
+    void SwitchShared(const TSharedListSettings &Settings, const QString &Password, bool Ask);
+    void SharedStateChanged();
+    void SharedTableChanged();
     // The filter and de-duplication choices as the switches show them now.
     TListingOptions ChosenOptions() const;
 
@@ -157,6 +163,7 @@ private:
     QWidget *StatusBar = nullptr;
     QLabel *lblContact = nullptr;
     QLabel *lblStatus = nullptr;
+    QLabel *lblShared = nullptr; // the shared list's state
     QFrame *Rectangle2 = nullptr; // the drawer
     TClickLabel *mnuHelp = nullptr;
     TClickLabel *mnuClearList = nullptr;
@@ -164,6 +171,7 @@ private:
     TClickLabel *mnuRestoreList = nullptr;
     TClickLabel *mnuContact = nullptr;
     TClickLabel *mnuLanguage = nullptr;
+    TClickLabel *mnuSharedList = nullptr;
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
 
@@ -172,4 +180,7 @@ private:
     TMainWindowOptions FOptions;
     bool FShownOnce = false;
     bool FSettingsFailureShown = false;
+    TSharedListSettings FSharedSettings;
+    QString FSharedPassword; // for this run only, never written
+    bool FPasswordAsked = false;
 };
