@@ -6,6 +6,7 @@
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "platform/ScriptResultJson.h"
+#include "util/NumberText.h"
 
 #include <QString>
 
@@ -30,12 +31,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TFeedResult result = ParseFeedResult(text);
     for (const TFeedListing &l : result.listings) {
         // Fields are what a person reads: trimmed, no no-break space.
-        for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.ACLASS, &l.KEYWORD}) {
+        for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.ACLASS, &l.KEYWORD, &l.RATING,
+                                     &l.REVIEWS, &l.PRICE, &l.MAPURL, &l.LAT, &l.LNG, &l.PLACEID}) {
             if (!field->isEmpty() && (field->front().unicode() <= 32 || field->back().unicode() <= 32))
                 __builtin_trap();
             if (field->contains(QChar(0x00A0)))
                 __builtin_trap();
         }
+        // The figures are plain numbers; the map link an absolute http(s) address.
+        double value = 0;
+        for (const QString *number : {&l.RATING, &l.REVIEWS, &l.LAT, &l.LNG})
+            if (!number->isEmpty() && !NumberText::PlainValue(*number, value))
+                __builtin_trap();
+        if (!l.RATING.isEmpty() && (NumberText::PlainValue(l.RATING, value), value < 0 || value > 5))
+            __builtin_trap();
+        if (!l.MAPURL.isEmpty() && !l.MAPURL.startsWith(u"https://", Qt::CaseInsensitive)
+            && !l.MAPURL.startsWith(u"http://", Qt::CaseInsensitive))
+            __builtin_trap();
+        if (l.LAT.isEmpty() != l.LNG.isEmpty())
+            __builtin_trap();
     }
     // Decoding a JSON string never grows it.
     if (DecodeJsonString(text).size() > text.size())
@@ -53,6 +67,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     handler.setCaption = [](const QString &) {};
     handler.addOneToMds = [&](const QString &, const QString &, const QString &, const QString &, const QString &,
                               const QString &, const QString &) { ++handed; };
+    // Mode bit 8 hands the whole listing over, as the main window takes it.
+    if (mode & 8)
+        handler.addListing = [&](const TFeedListing &) { ++handed; };
     handler.saveData = [] {};
     handler.Handle(text);
     if (!timerOn)

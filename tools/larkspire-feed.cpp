@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -54,10 +55,15 @@ bool ReadInput(const QString &path, QByteArray &data)
 
 QString ListingLine(const TFeedListing &l)
 {
-    const QStringView keys[] = {u"NAME", u"PHONE", u"ADDRESS", u"URL", u"EMAIL", u"ACLASS", u"KEYWORD"};
-    const QString *values[] = {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.EMAIL, &l.ACLASS, &l.KEYWORD};
+    const QStringView keys[] = {u"NAME",   u"PHONE",   u"ADDRESS", u"URL",    u"EMAIL",
+                                u"ACLASS", u"KEYWORD", u"RATING",  u"REVIEWS", u"PRICE",
+                                u"MAPURL", u"LAT",     u"LNG",     u"PLACEID"};
+    const QString *values[] = {&l.NAME,    &l.PHONE,   &l.ADDRESS, &l.URL,    &l.EMAIL,
+                               &l.ACLASS,  &l.KEYWORD, &l.RATING,  &l.REVIEWS, &l.PRICE,
+                               &l.MAPURL,  &l.LAT,     &l.LNG,     &l.PLACEID};
+    static_assert(std::size(keys) == std::size(values));
     QString line = QStringLiteral("{");
-    for (int i = 0; i < 7; ++i) {
+    for (size_t i = 0; i < std::size(keys); ++i) {
         if (i)
             line += QStringLiteral(", ");
         line += JsonStringLiteral(keys[i]) + QStringLiteral(": ") + JsonStringLiteral(*values[i]);

@@ -607,6 +607,32 @@ With No the current list is cleared; the menu&apos;s "Restore the last cleared l
     <message>
         <source>用户“%1”的密码：</source>
         <translation>Password of user "%1":</translation>
+        <source>同一地点去重</source>
+        <translation>Same place is a duplicate</translation>
+    </message>
+    <message>
+        <source>最低评分</source>
+        <translation>Minimum rating</translation>
+    </message>
+    <message>
+        <source>最少评论数</source>
+        <translation>Minimum reviews</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>Any</translation>
+    </message>
+    <message>
+        <source>谷歌地图上同一地点的数据只保留一条；没有地点编号的按名称和地址区分</source>
+        <translation>Keep one listing per Google Maps place; listings without a place id are told apart by name and address</translation>
+    </message>
+    <message>
+        <source>评分低于此值或没有评分的数据不加入列表；空着为不限</source>
+        <translation>Listings rated below this, or without a rating, are not added; empty for any</translation>
+    </message>
+    <message>
+        <source>评论数少于此值或没有评论数的数据不加入列表；空着为不限</source>
+        <translation>Listings with fewer reviews than this, or without a review count, are not added; empty for any</translation>
     </message>
 </context>
 <context>

@@ -554,6 +554,34 @@
         <source>界面语言将在下次启动程序时更改。</source>
         <translation>界面语言将在下次启动程序时更改。</translation>
     </message>
+    <message>
+        <source>同一地点去重</source>
+        <translation>同一地点去重</translation>
+    </message>
+    <message>
+        <source>最低评分</source>
+        <translation>最低评分</translation>
+    </message>
+    <message>
+        <source>最少评论数</source>
+        <translation>最少评论数</translation>
+    </message>
+    <message>
+        <source>不限</source>
+        <translation>不限</translation>
+    </message>
+    <message>
+        <source>谷歌地图上同一地点的数据只保留一条；没有地点编号的按名称和地址区分</source>
+        <translation>谷歌地图上同一地点的数据只保留一条；没有地点编号的按名称和地址区分</translation>
+    </message>
+    <message>
+        <source>评分低于此值或没有评分的数据不加入列表；空着为不限</source>
+        <translation>评分低于此值或没有评分的数据不加入列表；空着为不限</translation>
+    </message>
+    <message>
+        <source>评论数少于此值或没有评论数的数据不加入列表；空着为不限</source>
+        <translation>评论数少于此值或没有评论数的数据不加入列表；空着为不限</translation>
+    </message>
 </context>
 <context>
     <name>TGoogleSubFrm</name>

@@ -4,6 +4,8 @@
 
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
+#include "collect/PlaceLink.h"
+#include "util/NumberText.h"
 #include "util/TextUnits.h"
 
 #include <QChar>
@@ -33,6 +35,7 @@ constexpr QStringView kInfoRowClass = u"W4Efsd";
 constexpr QStringView kPhoneClass = u"UsdlK";
 constexpr QStringView kIconFontClass = u"google-symbols";
 constexpr QStringView kEndOfListClass = u"HlvSq";
+constexpr QStringView kRoleImg = u"role=\"img\"";
 
 constexpr QStringView kEndMarkers[3] = {kEndZh, kEndEn, kEndOfListClass};
 constexpr int kEndOfListMarker = 2; // the one that must be an element's class
@@ -536,6 +539,138 @@ QString CardWebsite(QStringView block)
     return QString();
 }
 
+// ---- Rating, reviews and price: the stars element and what follows it ----
+
+bool IsSeparatorDot(QChar c) { return c == QChar(0x00B7) || c == QChar(0x22C5); }
+
+// Calls onText(raw) for each text piece from `pos`, outside icons, until `levels`
+// elements open around `pos` have closed or onText returns false. Returns the index
+// after the last closing tag read.
+template<typename F>
+qsizetype WalkTexts(QStringView s, qsizetype pos, int levels, F &&onText)
+{
+    const qsizetype n = s.size();
+    int depth = 0;
+    int iconDepth = 0; // depth of the icon being skipped, 0 for none
+    while (pos < n) {
+        const qsizetype lt = FindUnit(s, u'<', pos);
+        const qsizetype textEnd = lt < 0 ? n : lt;
+        if (textEnd > pos && iconDepth == 0 && !onText(s.mid(pos, textEnd - pos)))
+            return textEnd;
+        if (lt < 0)
+            return n;
+        pos = lt;
+        if (pos + 1 < n && s[pos + 1] == u'/') {
+            const qsizetype gt = FindUnit(s, u'>', pos);
+            pos = gt < 0 ? n : gt + 1;
+            if (iconDepth == depth)
+                iconDepth = 0;
+            if (--depth <= -levels)
+                return pos;
+            continue;
+        }
+        TTagInfo tag;
+        if (!ParseStartTag(s, pos, tag)) {
+            ++pos; // a "<" that starts no tag, or a comment: its text is nothing a person reads
+            continue;
+        }
+        pos = tag.end;
+        if (tag.selfClosing || IsVoidElement(tag.name))
+            continue;
+        ++depth;
+        if (iconDepth == 0 && HasClassToken(tag.classes, kIconFontClass))
+            iconDepth = depth;
+    }
+    return n;
+}
+
+// The numbers of a label such as "4,6 Sterne 1.234 Rezensionen": runs of digits with
+// the separators inside them.
+QList<QStringView> NumberRuns(QStringView label)
+{
+    QList<QStringView> runs;
+    const qsizetype n = label.size();
+    qsizetype i = 0;
+    while (i < n) {
+        if (!label[i].isDigit()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && (label[i].isDigit() || (i + 1 < n && label[i + 1].isDigit() && !label[i].isLetter())))
+            ++i;
+        runs << label.mid(start, i - start);
+    }
+    return runs;
+}
+
+QString RatingText(QStringView text)
+{
+    const QString r = NumberText::DecimalText(text);
+    double v = 0;
+    return NumberText::PlainValue(r, v) && v >= 0 && v <= 5 ? r : QString();
+}
+
+struct TCardFigures
+{
+    QString rating, reviews, price;
+};
+
+// The stars element: an image labelled with a number ("4.6 stars 212 Reviews"); a
+// card without reviews has none. Its visible text gives the rating and, where shown,
+// the count in parentheses; the label gives what the text lacks (the early markup
+// shows no count). The price follows it after a separator dot, in the same row.
+TCardFigures ReadCardFigures(QStringView block)
+{
+    TCardFigures f;
+    qsizetype from = 0;
+    TTagInfo stars;
+    while (true) {
+        const qsizetype hit = FindText(block, kRoleImg, from);
+        if (hit < 0)
+            return f;
+        from = hit + kRoleImg.size();
+        const qsizetype lt = TagStartBefore(block, hit);
+        if (lt < 0 || !ParseStartTag(block, lt, stars) || stars.end <= hit || !stars.roleImg || stars.selfClosing
+            || HasClassToken(stars.classes, kIconFontClass))
+            continue;
+        const QString label = ReadableText(stars.ariaLabel);
+        if (!label.isEmpty() && label[0].isDigit())
+            break;
+    }
+    const qsizetype starsEnd = WalkTexts(block, stars.end, 1, [&](QStringView raw) {
+        const QString text = ReadableText(raw);
+        if (f.rating.isEmpty())
+            f.rating = RatingText(text);
+        if (f.reviews.isEmpty() && text.startsWith(u'(') && text.endsWith(u')'))
+            f.reviews = NumberText::WholeCountText(text);
+        return true;
+    });
+    const QString label = ReadableText(stars.ariaLabel);
+    const QList<QStringView> runs = NumberRuns(label);
+    if (f.rating.isEmpty() && !runs.isEmpty())
+        f.rating = RatingText(runs[0]);
+    if (f.reviews.isEmpty() && runs.size() > 1)
+        f.reviews = NumberText::WholeCountText(runs[1]);
+
+    // The price sits beside the stars: up to the end of the row that holds them.
+    bool afterDot = false;
+    WalkTexts(block, starsEnd, 2, [&](QStringView raw) {
+        const QString readable = ReadableText(raw);
+        QStringView text = readable;
+        while (!text.isEmpty() && IsSeparatorDot(text[0])) {
+            afterDot = true;
+            text = TextUnits::Trim(text.mid(1));
+        }
+        if (text.isEmpty() || IsIconGlyphText(text))
+            return true;
+        if (afterDot)
+            f.price = text.toString();
+        return false; // the first item after the stars is the price or nothing
+    });
+    return f;
+}
+
 // Whether a block holds the early markup's name link and detail separator.
 struct TEarlyLiterals
 {
@@ -596,6 +731,19 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
         l.ACLASS = f.category;
         l.ADDRESS = f.address;
         l.PHONE = f.phone;
+    }
+
+    const TCardFigures figures = ReadCardFigures(block);
+    l.RATING = figures.rating;
+    l.REVIEWS = figures.reviews;
+    l.PRICE = figures.price;
+    TTagInfo placeLink;
+    if (FindPlaceLink(block, 0, &placeLink) >= 0) {
+        const TPlaceLink link = ReadPlaceLink(placeLink.href);
+        l.MAPURL = link.MAPURL;
+        l.LAT = link.LAT;
+        l.LNG = link.LNG;
+        l.PLACEID = link.PLACEID;
     }
     return l;
 }
@@ -782,7 +930,9 @@ void TFeedResultHandler::Handle(QStringView resultJson)
                 switchTimerOn();
                 return;
             }
-            if (addOneToMds)
+            if (addListing)
+                addListing(l);
+            else if (addOneToMds)
                 addOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.ACLASS, l.KEYWORD);
         }
         switchTimerOn();

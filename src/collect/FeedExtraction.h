@@ -21,13 +21,6 @@ QString CollectScript();
 QString FeedCaptionIdle();     // "谷歌地图"
 QString FeedCaptionFinished(); // "谷歌地图-本次已采集完成！"
 
-struct TFeedListing
-{
-    QString NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD;
-
-    bool operator==(const TFeedListing &) const = default;
-};
-
 struct TFeedResult
 {
     QString keyword;
@@ -82,6 +75,7 @@ public:
     std::function<void(bool)> setTimerEnabled; // the poll timer
     std::function<void(const QString &)> setCaption;
     TAddOneToMds addOneToMds;
+    TAddListing addListing; // when set, takes every listing in place of addOneToMds
     TSaveData saveData;
 
     // Timer off while parsing and on again on every way out; an error raised

@@ -6,6 +6,7 @@
 #include "listings/MainModule.h"
 #include "listings/SharedList.h"
 #include "store/MemoryDataSet.h"
+#include "util/NumberText.h"
 #include "util/StringList.h"
 #include "util/TextUnits.h"
 
@@ -64,13 +65,16 @@ TListingIntake::TSnapshot TListingIntake::TakeSnapshot() const
     s.name = fieldOf(table, u"NAME");
     s.address = fieldOf(table, u"ADDRESS");
     s.url = fieldOf(table, u"URL");
+    s.place = fieldOf(table, u"PLACEID");
     s.rows = table->RecordCount();
     s.nameCells = s.name ? s.name->CellCount() : -1;
     s.addressCells = s.address ? s.address->CellCount() : -1;
     s.urlCells = s.url ? s.url->CellCount() : -1;
+    s.placeCells = s.place ? s.place->CellCount() : -1;
     s.nameChanges = s.name ? s.name->ChangeCount() : 0;
     s.addressChanges = s.address ? s.address->ChangeCount() : 0;
     s.urlChanges = s.url ? s.url->ChangeCount() : 0;
+    s.placeChanges = s.place ? s.place->ChangeCount() : 0;
     s.quotes = table->NeedSingleQuotes;
     return s;
 }
@@ -79,7 +83,14 @@ void TListingIntake::IndexRow(int Row)
 {
     FByNameAddress.Insert(nameAddressHash(scanRead(FSnapshot.address, Row), scanRead(FSnapshot.name, Row), FSeed),
                           Row);
-    FByUrl.Insert(qHash(scanRead(FSnapshot.url, Row), FSeed), Row);
+    // Only keys a lookup can ask for: a listing without a web address or place id is
+    // compared by name and address, and equal keys would pile up in one probe run.
+    const QString url = scanRead(FSnapshot.url, Row);
+    if (!url.isEmpty())
+        FByUrl.Insert(qHash(url, FSeed), Row);
+    const QString place = scanRead(FSnapshot.place, Row);
+    if (!place.isEmpty())
+        FByPlace.Insert(qHash(place, FSeed), Row);
 }
 
 void TListingIntake::Rebuild()
@@ -87,6 +98,7 @@ void TListingIntake::Rebuild()
     FValid = false;
     FByNameAddress.Clear();
     FByUrl.Clear();
+    FByPlace.Clear();
     FSnapshot = TakeSnapshot();
     for (int row = 0; row < FSnapshot.rows; ++row)
         IndexRow(row);
@@ -121,14 +133,19 @@ void TListingIntake::IndexAppended()
     FSnapshot = now;
 }
 
-bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &NAME,
-                                 const QString &ADDRESS, const QString &URL) const
+bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &NAME, const QString &ADDRESS,
+                                 const QString &URL, const QString &PLACEID) const
 {
     if (FSnapshot.rows <= 0)
         return false;
+    if (Options.ByPlace) {
+        const QStringView place = TextUnits::Trim(PLACEID);
+        if (!place.isEmpty())
+            return FByPlace.Find(qHash(place, FSeed), [&](int row) { return scanRead(FSnapshot.place, row) == place; });
+    }
     const QStringView url = TextUnits::Trim(URL);
     // Without a website the web-address rule has nothing to tell places apart by.
-    if (Options.ByNameAddress || url.isEmpty()) {
+    if (Options.ByPlace || Options.ByNameAddress || url.isEmpty()) {
         const QStringView address = TextUnits::Trim(ADDRESS), name = TextUnits::Trim(NAME);
         return FByNameAddress.Find(nameAddressHash(address, name, FSeed), [&](int row) {
             return scanRead(FSnapshot.address, row) == address && scanRead(FSnapshot.name, row) == name;
@@ -137,57 +154,102 @@ bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &
     return FByUrl.Find(qHash(url, FSeed), [&](int row) { return scanRead(FSnapshot.url, row) == url; });
 }
 
+namespace {
+// Whether a figure meets a minimum the user typed; an empty or unreadable minimum is no filter.
+bool MeetsMinimum(const QString &Minimum, const QString &Figure, QString (*Plain)(QStringView))
+{
+    double min = 0, value = 0;
+    if (!NumberText::PlainValue(Plain(Minimum), min))
+        return true;
+    return NumberText::PlainValue(Plain(Figure), value) && value >= min;
+}
+} // namespace
+
+bool PassesFigureFilters(const TListingOptions &Options, const QString &RATING, const QString &REVIEWS)
+{
+    return MeetsMinimum(Options.MinRating, RATING, NumberText::DecimalText)
+        && MeetsMinimum(Options.MinReviews, REVIEWS, NumberText::WholeCountText);
+}
+
 bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
                          const QString &ADDRESS, const QString &URL, const QString &EMAIL,
                          const QString &ACLASS, const QString &KEYWORD)
 {
-    if (Options.NoPhone && TextUnits::Trim(PHONE).isEmpty())
+    TFeedListing listing;
+    listing.NAME = NAME;
+    listing.PHONE = PHONE;
+    listing.ADDRESS = ADDRESS;
+    listing.URL = URL;
+    listing.EMAIL = EMAIL;
+    listing.ACLASS = ACLASS;
+    listing.KEYWORD = KEYWORD;
+    return Add(Options, listing);
+}
+
+bool TListingIntake::Add(const TListingOptions &Options, const TFeedListing &L)
+{
+    if (Options.NoPhone && TextUnits::Trim(L.PHONE).isEmpty())
         return false;
-    if (Options.NoWeb && TextUnits::Trim(URL).isEmpty())
+    if (Options.NoWeb && TextUnits::Trim(L.URL).isEmpty())
+        return false;
+    if (!PassesFigureFilters(Options, L.RATING, L.REVIEWS))
         return false;
     Sync();
-    if (IsDuplicate(Options, NAME, ADDRESS, URL))
+    if (IsDuplicate(Options, L.NAME, L.ADDRESS, L.URL, L.PLACEID))
         return false;
     if (!FModule.IsCollecting)
         return false;
 
     if (!(FTimeForm.Locale() == FModule.Locale))
         FTimeForm = DateText::TDateTimeForm(FModule.Locale);
-    AppendRow({NAME, FormatPhoneList(PHONE), ADDRESS, URL, EMAIL, ACLASS, KEYWORD, FTimeForm.Format(Clock()), QString()});
-    const int row = FModule.ListingTable->RecordCount() - 1;
+    TListingRow row;
+    row.NAME = L.NAME;
+    row.PHONE = FormatPhoneList(L.PHONE);
+    row.ADDRESS = L.ADDRESS;
+    row.URL = L.URL;
+    row.EMAIL = L.EMAIL;
+    row.CLASS = L.ACLASS;
+    row.KEYWORD = L.KEYWORD;
+    row.TIME = FTimeForm.Format(Clock());
+    row.RATING = L.RATING;
+    row.REVIEWS = L.REVIEWS;
+    row.PRICE = L.PRICE;
+    row.MAPURL = L.MAPURL;
+    row.LAT = L.LAT;
+    row.LNG = L.LNG;
+    row.PLACEID = L.PLACEID;
+    AppendRow(row);
+    const int appended = FModule.ListingTable->RecordCount() - 1;
     if (TListingStore *store = FModule.Store())
-        store->RowAppended(row);
+        store->RowAppended(appended);
     if (TSharedList *shared = FModule.Shared())
-        shared->RowAppended(row, Options);
+        shared->RowAppended(appended, Options);
     return true;
 }
 
 bool TListingIntake::Readd(const TListingOptions &Options, const TListingRow &Row)
 {
     Sync();
-    if (IsDuplicate(Options, Row.NAME, Row.ADDRESS, Row.URL))
+    if (IsDuplicate(Options, Row.NAME, Row.ADDRESS, Row.URL, Row.PLACEID))
         return false;
-    AppendRow({Row.NAME, Row.PHONE, Row.ADDRESS, Row.URL, Row.EMAIL, Row.CLASS, Row.KEYWORD, Row.TIME, Row.SOURCE});
+    AppendRow(Row);
     return true;
 }
 
-void TListingIntake::AppendRow(const TRowCells &Cells)
+void TListingIntake::AppendRow(const TListingRow &Row)
 {
+    static const QStringList names = TMainModule::ListingFields.split(u',');
     TQavMemoryDataSet *t = FModule.ListingTable;
     // Until the row is complete and indexed, a failure must force a rebuild.
     FValid = false;
     t->Append();
     t->S(u"NO", QString::number(t->RecordCount()));
-    t->S(u"NAME", Cells.NAME);
-    t->S(u"PHONE", Cells.PHONE);
-    t->S(u"ADDRESS", Cells.ADDRESS);
-    t->S(u"URL", Cells.URL);
-    t->S(u"EMAIL", Cells.EMAIL);
-    t->S(u"CLASS", Cells.CLASS);
-    t->S(u"KEYWORD", Cells.KEYWORD);
-    t->S(u"TIME", Cells.TIME);
-    if (!Cells.SOURCE.isEmpty())
-        t->S(u"SOURCE", Cells.SOURCE);
+    // The first nine are always written; the appended row's other cells start empty.
+    for (int f = 1; f < TListingRow::FieldCount; ++f) {
+        const QString &cell = *Row.Cells(f);
+        if (f < 9 || !cell.isEmpty())
+            t->S(names[f], cell);
+    }
 
     const TSnapshot before = FSnapshot;
     FSnapshot = TakeSnapshot();

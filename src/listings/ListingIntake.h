@@ -7,6 +7,7 @@
 #include <functional>
 #include <utility>
 
+#include "collect/Callbacks.h"
 #include "listings/ListingOptions.h"
 #include "listings/ListingSnapshot.h"
 #include "listings/RowHashIndex.h"
@@ -23,6 +24,10 @@ QString FormatPhoneList(const QString &Phone);
 // the date alone at exact midnight).
 QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale);
 
+// The minimum rating and number of reviews of Options (an empty or unreadable minimum
+// is no filter); a listing without the figure fails a minimum that is set.
+bool PassesFigureFilters(const TListingOptions &Options, const QString &RATING, const QString &REVIEWS);
+
 class TListingIntake
 {
 public:
@@ -33,6 +38,8 @@ public:
     bool Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
              const QString &ADDRESS, const QString &URL, const QString &EMAIL,
              const QString &ACLASS, const QString &KEYWORD);
+    // The same with every field the card shows; the seven-text form leaves them empty.
+    bool Add(const TListingOptions &Options, const TFeedListing &Listing);
 
     // Takes a row back as it was (its cells and time kept), numbered after the rows
     // held, unless it repeats one of them under the duplicate rule. Not mirrored to the
@@ -58,25 +65,21 @@ private:
     struct TSnapshot
     {
         const void *table = nullptr;
-        TMField *name = nullptr, *address = nullptr, *url = nullptr;
+        TMField *name = nullptr, *address = nullptr, *url = nullptr, *place = nullptr;
         int rows = -1;
-        int nameCells = -1, addressCells = -1, urlCells = -1;
-        quint64 nameChanges = 0, addressChanges = 0, urlChanges = 0;
+        int nameCells = -1, addressCells = -1, urlCells = -1, placeCells = -1;
+        quint64 nameChanges = 0, addressChanges = 0, urlChanges = 0, placeChanges = 0;
         bool quotes = false;
         bool operator==(const TSnapshot &) const = default;
     };
 
-    struct TRowCells
-    {
-        const QString &NAME, &PHONE, &ADDRESS, &URL, &EMAIL, &CLASS, &KEYWORD, &TIME, &SOURCE;
-    };
-    // Appends and indexes one row numbered after the others.
-    void AppendRow(const TRowCells &Cells);
+    // Appends and indexes one row numbered after the others (Row.NO is not read).
+    void AppendRow(const TListingRow &Row);
     TSnapshot TakeSnapshot() const;
     void Rebuild();
     void IndexRow(int Row);
-    bool IsDuplicate(const TListingOptions &Options, const QString &NAME,
-                     const QString &ADDRESS, const QString &URL) const;
+    bool IsDuplicate(const TListingOptions &Options, const QString &NAME, const QString &ADDRESS,
+                     const QString &URL, const QString &PLACEID) const;
 
     TMainModule &FModule;
     bool FValid = false;
@@ -84,7 +87,8 @@ private:
     // Every row by the hash of its trimmed keys, as the linear scan would read them;
     // the texts are the table's own.
     TRowHashIndex FByNameAddress;
-    TRowHashIndex FByUrl;
+    TRowHashIndex FByUrl;   // rows with a web address
+    TRowHashIndex FByPlace; // rows with a place id
     size_t FSeed;
     int FRebuilds = 0;
     // The patterns of the locale last used; working them out costs more than the append.

@@ -23,6 +23,11 @@ struct TListingOptions
     bool NoWeb = false;        // drop listings without a web address
     bool ByNameAddress = true; // duplicates by name and address; otherwise by web address
     QString Language;          // the interface language chosen; empty: follow the system
+    bool ByPlace = false;      // duplicates by place id (name and address without one); wins over ByNameAddress
+    // Minimum rating and number of reviews as the user typed them ("4.5", "50");
+    // empty: no such filter. A listing without the figure fails a set minimum.
+    QString MinRating;
+    QString MinReviews;
     TSharedListSettings Shared;
 
     bool operator==(const TListingOptions &) const = default;

@@ -1,6 +1,16 @@
 #include "listings/ListingSnapshot.h"
 
+#include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
+
+#include <QStringList>
+
+QString *TListingRow::Cells(int Field)
+{
+    QString *const cells[FieldCount] = {&NO, &NAME, &PHONE, &ADDRESS, &URL, &EMAIL, &CLASS, &KEYWORD, &TIME,
+                                        &SOURCE, &RATING, &REVIEWS, &PRICE, &MAPURL, &LAT, &LNG, &PLACEID};
+    return Field >= 0 && Field < FieldCount ? cells[Field] : nullptr;
+}
 
 TListingSnapshot TakeListingSnapshot(TQavMemoryDataSet *Mds)
 {
@@ -8,18 +18,16 @@ TListingSnapshot TakeListingSnapshot(TQavMemoryDataSet *Mds)
     if (!Mds)
         return out;
     const int count = Mds->RecordCount();
-    TMField *fields[10] = {Mds->FindField(u"NO"), Mds->FindField(u"NAME"), Mds->FindField(u"PHONE"),
-                           Mds->FindField(u"ADDRESS"), Mds->FindField(u"URL"), Mds->FindField(u"EMAIL"),
-                           Mds->FindField(u"CLASS"), Mds->FindField(u"KEYWORD"), Mds->FindField(u"TIME"),
-                           Mds->FindField(u"SOURCE")};
+    const QStringList names = TMainModule::ListingFields.split(u',');
+    TMField *fields[TListingRow::FieldCount];
+    for (int f = 0; f < TListingRow::FieldCount; ++f)
+        fields[f] = Mds->FindField(names[f]);
     out.resize(static_cast<size_t>(std::max(count, 0)));
     for (int r = 0; r < count; ++r) {
         TListingRow &row = out[static_cast<size_t>(r)];
-        QString *cells[10] = {&row.NO, &row.NAME, &row.PHONE, &row.ADDRESS, &row.URL,
-                              &row.EMAIL, &row.CLASS, &row.KEYWORD, &row.TIME, &row.SOURCE};
-        for (int f = 0; f < 10; ++f) {
+        for (int f = 0; f < TListingRow::FieldCount; ++f) {
             if (fields[f] && r < fields[f]->CellCount())
-                *cells[f] = fields[f]->RawCell(r);
+                *row.Cells(f) = fields[f]->RawCell(r);
         }
     }
     return out;

@@ -9,6 +9,12 @@ class TQavMemoryDataSet;
 struct TListingRow
 {
     QString NO, NAME, PHONE, ADDRESS, URL, EMAIL, CLASS, KEYWORD, TIME, SOURCE;
+    QString RATING, REVIEWS, PRICE, MAPURL, LAT, LNG, PLACEID;
+
+    // The cells in the order of the table's field list (TMainModule::ListingFields).
+    static constexpr int FieldCount = 17;
+    QString *Cells(int Field);
+    const QString *Cells(int Field) const { return const_cast<TListingRow *>(this)->Cells(Field); }
 };
 
 using TListingSnapshot = std::vector<TListingRow>;

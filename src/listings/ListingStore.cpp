@@ -15,23 +15,57 @@
 #include <QUrl>
 
 #include "listings/SharedList.h"
+#include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
 // "LKSP": tells our file apart from any other SQLite file left in its place.
 constexpr int ApplicationId = 0x4C4B5350;
-constexpr int SchemaVersion = 1;
+// 2: the fields of the card from RATING on; a file of version 1 gains their columns.
+constexpr int SchemaVersion = 2;
 
-// The table's fields in store order; the store's columns carry the same names.
-const char16_t *const Fields[10] = {u"NO", u"NAME", u"PHONE", u"ADDRESS", u"URL",
-                                    u"EMAIL", u"CLASS", u"KEYWORD", u"TIME", u"SOURCE"};
-const QString Columns = QStringLiteral("no, name, phone, address, url, email, class, keyword, time, source");
+// The table's fields in store order; the store's columns carry the same names in lower case.
+const QStringList &Fields()
+{
+    static const QStringList fields = TMainModule::ListingFields.split(u',');
+    return fields;
+}
+
+QStringList columnNames()
+{
+    QStringList names;
+    for (const QString &f : Fields())
+        names << f.toLower();
+    return names;
+}
+
+QString columnList() { return columnNames().join(QStringLiteral(", ")); }
 
 QString createTable(const QString &name)
 {
-    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (pos INTEGER PRIMARY KEY, no TEXT, name TEXT, phone TEXT, address TEXT,"
-                          " url TEXT, email TEXT, class TEXT, keyword TEXT, time TEXT, source TEXT)")
-        .arg(name);
+    return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (pos INTEGER PRIMARY KEY, %2 TEXT)")
+        .arg(name, columnNames().join(QStringLiteral(" TEXT, ")));
+}
+
+// The columns a list of the file has (a file of an earlier version lacks the later ones).
+QStringList presentColumns(const QSqlDatabase &db, const QString &table)
+{
+    QStringList present;
+    QSqlQuery q(db);
+    if (q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        while (q.next())
+            present << q.value(1).toString().toLower();
+    return present;
+}
+
+// The select list of a list's rows in field order, an empty text for a missing column.
+QString selectColumns(const QSqlDatabase &db, const QString &table)
+{
+    const QStringList present = presentColumns(db, table);
+    QStringList select;
+    for (const QString &column : columnNames())
+        select << (present.contains(column) ? column : QStringLiteral("'' AS %1").arg(column));
+    return select.join(QStringLiteral(", "));
 }
 
 int nextConnection()
@@ -157,19 +191,20 @@ bool TListingStore::CheckAndLoad(TQavMemoryDataSet &Table, QString &Error)
     }
     q.finish();
 
-    TMField *fields[10];
-    for (int f = 0; f < 10; ++f)
-        fields[f] = Table.FindField(QStringView(Fields[f]));
+    const qsizetype count = Fields().size();
+    QList<TMField *> fields;
+    for (const QString &name : Fields())
+        fields << Table.FindField(name);
     Table.ClearData();
-    if (!q.exec(QStringLiteral("SELECT %1 FROM current_list ORDER BY pos").arg(Columns))) {
+    if (!q.exec(QStringLiteral("SELECT %1 FROM current_list ORDER BY pos").arg(selectColumns(db, QStringLiteral("current_list"))))) {
         Error = errorText(q.lastError());
         return false;
     }
     while (q.next()) {
         Table.Append();
-        for (int f = 0; f < 10; ++f)
+        for (qsizetype f = 0; f < count; ++f)
             if (fields[f])
-                fields[f]->SetAsString(q.value(f).toString());
+                fields[f]->SetAsString(q.value(int(f)).toString());
     }
     if (q.lastError().isValid()) {
         Error = errorText(q.lastError());
@@ -181,8 +216,9 @@ bool TListingStore::CheckAndLoad(TQavMemoryDataSet &Table, QString &Error)
 
 bool TListingStore::CreateSchema()
 {
-    QSqlQuery q(QSqlDatabase::database(FConnection, false));
-    const QStringList steps = {
+    const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlQuery q(db);
+    QStringList steps = {
         QStringLiteral("PRAGMA application_id = %1").arg(ApplicationId),
         QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
         createTable(QStringLiteral("current_list")),
@@ -190,10 +226,24 @@ bool TListingStore::CreateSchema()
         QStringLiteral("CREATE TABLE IF NOT EXISTS shared_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, list TEXT NOT NULL,"
                        " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT)"),
     };
+    if (!q.exec(QStringLiteral("BEGIN")))
+        return false;
     for (const QString &sql : steps)
-        if (!q.exec(sql))
+        if (!q.exec(sql)) {
+            q.exec(QStringLiteral("ROLLBACK"));
             return false;
-    return true;
+        }
+    // A list kept by an earlier version gains the later columns, its rows kept.
+    for (const QString &table : {QStringLiteral("current_list"), QStringLiteral("cleared_list")}) {
+        const QStringList present = presentColumns(db, table);
+        for (const QString &column : columnNames())
+            if (!present.contains(column)
+                && !q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(table, column))) {
+                q.exec(QStringLiteral("ROLLBACK"));
+                return false;
+            }
+    }
+    return q.exec(QStringLiteral("COMMIT"));
 }
 
 QString TListingStore::SetAside(QString &Error)
@@ -326,8 +376,9 @@ bool TListingStore::InsertRow(int Row)
 {
     if (!FInsert) {
         FInsert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
-        if (!FInsert->prepare(QStringLiteral("INSERT INTO current_list (pos, %1) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                                  .arg(Columns))) {
+        QStringList marks(Fields().size() + 1, QStringLiteral("?"));
+        if (!FInsert->prepare(QStringLiteral("INSERT INTO current_list (pos, %1) VALUES (%2)")
+                                  .arg(columnList(), marks.join(QStringLiteral(", "))))) {
             const QString error = errorText(FInsert->lastError());
             FInsert.reset();
             Failed(error);
@@ -336,9 +387,9 @@ bool TListingStore::InsertRow(int Row)
     }
     QSqlQuery &q = *FInsert;
     q.bindValue(0, Row);
-    for (int i = 0; i < 10; ++i) {
-        const TMField *f = FTable->FindField(QStringView(Fields[i]));
-        q.bindValue(i + 1, f && Row < f->CellCount() ? f->RawCell(Row) : QString());
+    for (qsizetype i = 0; i < Fields().size(); ++i) {
+        const TMField *f = FTable->FindField(Fields()[i]);
+        q.bindValue(int(i) + 1, f && Row < f->CellCount() ? f->RawCell(Row) : QString());
     }
     if (q.exec())
         return true;
@@ -423,13 +474,15 @@ bool TListingStore::ReadCleared(QList<QStringList> &Rows)
         return false;
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM cleared_list ORDER BY pos").arg(Columns)))
+    const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    if (!q.exec(QStringLiteral("SELECT %1 FROM cleared_list ORDER BY pos").arg(selectColumns(db, QStringLiteral("cleared_list")))))
         return false;
+    const qsizetype count = Fields().size();
     while (q.next()) {
         QStringList row;
-        row.reserve(10);
-        for (int f = 0; f < 10; ++f)
-            row << q.value(f).toString();
+        row.reserve(count);
+        for (qsizetype f = 0; f < count; ++f)
+            row << q.value(int(f)).toString();
         Rows << row;
     }
     return !q.lastError().isValid();

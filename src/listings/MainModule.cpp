@@ -7,7 +7,8 @@
 #include "store/MemoryDataSet.h"
 #include "listings/Settings.h"
 
-const QString TMainModule::ListingFields = QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE");
+const QString TMainModule::ListingFields =
+    QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE,RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID");
 
 TMainModule::TMainModule()
     : ListingTable(new TQavMemoryDataSet)

@@ -18,7 +18,9 @@ struct TStoreOpenResult;
 class TMainModule
 {
 public:
-    static const QString ListingFields; // "NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"
+    // "NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE", then what the card shows
+    // besides: "RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID".
+    static const QString ListingFields;
 
     TMainModule();
     ~TMainModule();

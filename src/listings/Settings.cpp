@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include "util/NumberText.h"
 #include "util/PubApp.h"
 #include "util/SaveFile.h"
 #include "util/StringList.h"
@@ -47,7 +48,10 @@ void TSettingsFile::ReadLines(const TStringList &Lines, TListingOptions &Options
     Options.NoPhone = valueOf(Lines, QStringLiteral("nophone")) == one;
     Options.NoWeb = valueOf(Lines, QStringLiteral("noweb")) == one;
     const QString rep = valueOf(Lines, QStringLiteral("rep"));
-    Options.ByNameAddress = rep.isEmpty() || rep == one;
+    // "2" is the place rule; any other value reads as before, so a file written with
+    // the place rule still gives an earlier version one of its two rules.
+    Options.ByPlace = rep == QStringLiteral("2");
+    Options.ByNameAddress = rep.isEmpty() || rep == one || Options.ByPlace;
     Options.Language = valueOf(Lines, QStringLiteral("lang"));
     TSharedListSettings &shared = Options.Shared;
     shared.Host = valueOf(Lines, QStringLiteral("pghost"));
@@ -57,6 +61,8 @@ void TSettingsFile::ReadLines(const TStringList &Lines, TListingOptions &Options
     shared.Database = valueOf(Lines, QStringLiteral("pgdatabase"));
     shared.User = valueOf(Lines, QStringLiteral("pguser"));
     shared.ListName = valueOf(Lines, QStringLiteral("pglist"));
+    Options.MinRating = valueOf(Lines, QStringLiteral("minrating"));
+    Options.MinReviews = valueOf(Lines, QStringLiteral("minreviews"));
 }
 
 TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
@@ -65,7 +71,7 @@ TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
     TStringList lines;
     lines.Add(QStringLiteral("nophone=") + bit(Options.NoPhone));
     lines.Add(QStringLiteral("noweb=") + bit(Options.NoWeb));
-    lines.Add(QStringLiteral("rep=") + bit(Options.ByNameAddress));
+    lines.Add(QStringLiteral("rep=") + (Options.ByPlace ? QStringLiteral("2") : bit(Options.ByNameAddress)));
     // Written only once the user has chosen, so a file without a choice keeps its three lines.
     if (!Options.Language.isEmpty())
         lines.Add(QStringLiteral("lang=") + Options.Language);
@@ -80,6 +86,13 @@ TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
         lines.Add(QStringLiteral("pguser=") + oneLine(shared.User));
         lines.Add(QStringLiteral("pglist=") + oneLine(shared.ListName));
     }
+    // In their plain form, so no typed text can break into a line of its own.
+    const QString minRating = NumberText::DecimalText(Options.MinRating);
+    if (!minRating.isEmpty())
+        lines.Add(QStringLiteral("minrating=") + minRating);
+    const QString minReviews = NumberText::WholeCountText(Options.MinReviews);
+    if (!minReviews.isEmpty())
+        lines.Add(QStringLiteral("minreviews=") + minReviews);
     return lines;
 }
 

@@ -408,13 +408,17 @@ void TSharedList::SetKeys(TSharedRow &Row, const QStringList &Fields, const TLis
         const qsizetype i = Fields.indexOf(QString::fromUtf16(name));
         return i >= 0 && i < Row.Cells.size() ? TextUnits::Trim(Row.Cells[i]).toString() : QString();
     };
-    const QString name = cell(u"NAME"), address = cell(u"ADDRESS"), url = cell(u"URL");
+    const QString name = cell(u"NAME"), address = cell(u"ADDRESS"), url = cell(u"URL"), place = cell(u"PLACEID");
     // The name's length first, so no name and address run together into another pair.
     const QString nameAddress = QString::number(name.size()) + u':' + name + address;
     Row.KeyNameAddress.clear();
     Row.KeyUrl.clear();
     Row.KeyPlace.clear();
-    if (!Options.ByNameAddress && !url.isEmpty())
+    // As intake compares: the place rule wins, a listing without the rule's key falls
+    // back to name and address.
+    if (Options.ByPlace && !place.isEmpty())
+        Row.KeyPlace = place;
+    else if (!Options.ByPlace && !Options.ByNameAddress && !url.isEmpty())
         Row.KeyUrl = url;
     else
         Row.KeyNameAddress = nameAddress;

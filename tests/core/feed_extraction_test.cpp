@@ -3,6 +3,7 @@
 // markup, and the handler's calls to the map window and the main window.
 #include "collect/FeedExtraction.h"
 #include "collect/HtmlText.h"
+#include "collect/PlaceLink.h"
 #include "platform/ScriptResultJson.h"
 
 #include "FeedFixtures.h"
@@ -541,15 +542,116 @@ void ExpectListings(const TFeedResult &r, const QList<QJsonObject> &expected, co
         const TFeedListing &l = r.listings[i];
         const QJsonObject &e = expected[i];
         const std::string at = what + " #" + std::to_string(i);
-        EXPECT_EQ(Str(l.NAME), Str(e.value(u"NAME").toString())) << at;
-        EXPECT_EQ(Str(l.PHONE), Str(e.value(u"PHONE").toString())) << at;
-        EXPECT_EQ(Str(l.ADDRESS), Str(e.value(u"ADDRESS").toString())) << at;
-        EXPECT_EQ(Str(l.URL), Str(e.value(u"URL").toString())) << at;
-        EXPECT_EQ(Str(l.EMAIL), Str(e.value(u"EMAIL").toString())) << at;
-        EXPECT_EQ(Str(l.ACLASS), Str(e.value(u"ACLASS").toString())) << at;
-        EXPECT_EQ(Str(l.KEYWORD), Str(e.value(u"KEYWORD").toString())) << at;
+        const std::pair<const char16_t *, const QString *> fields[] = {
+            {u"NAME", &l.NAME},       {u"PHONE", &l.PHONE},     {u"ADDRESS", &l.ADDRESS}, {u"URL", &l.URL},
+            {u"EMAIL", &l.EMAIL},     {u"ACLASS", &l.ACLASS},   {u"KEYWORD", &l.KEYWORD}, {u"RATING", &l.RATING},
+            {u"REVIEWS", &l.REVIEWS}, {u"PRICE", &l.PRICE},     {u"MAPURL", &l.MAPURL},   {u"LAT", &l.LAT},
+            {u"LNG", &l.LNG},         {u"PLACEID", &l.PLACEID}};
+        EXPECT_EQ(e.size(), qsizetype(std::size(fields))) << at;
+        for (const auto &[key, value] : fields) {
+            ASSERT_TRUE(e.contains(QStringView(key))) << at << " lacks " << Str(QString::fromUtf16(key));
+            EXPECT_EQ(Str(*value), Str(e.value(QStringView(key)).toString())) << at << " " << Str(QString::fromUtf16(key));
+        }
     }
     EXPECT_EQ(r.atEnd, expected.last().value(u"end").toBool()) << what;
+}
+
+TEST(FeedLater, RatingReviewsAndPriceAsTheCardShowsThem)
+{
+    const QString dot = QStringLiteral("<span aria-hidden=\"true\">·</span>");
+    // The stars element: its label, then what it shows (rating, count in parentheses).
+    auto stars = [](const QString &label, const QString &shown, const QString &count) -> QString {
+        QString s = QStringLiteral("<span class=\"e4rVHe fontBodyMedium\"><span role=\"img\" class=\"ZkP5Je\" aria-label=\"") + label
+            + QStringLiteral("\"><span class=\"MW4etd\" aria-hidden=\"true\">") + shown + QStringLiteral("</span><div class=\"QBUL8c \"></div>");
+        if (!count.isNull())
+            s += QStringLiteral("<span class=\"UY7F9\" aria-hidden=\"true\">") + count + QStringLiteral("</span>");
+        return s + QStringLiteral("</span></span>");
+    };
+    auto ratingRow = [](const QString &inner) -> QString {
+        return QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"wZrhX\"></span> ") + inner + QStringLiteral("</div></div>");
+    };
+    auto price = [&](const QString &p) -> QString {
+        return QStringLiteral("<span>") + dot + QStringLiteral("<span aria-label=\"Price: x\">") + p + QStringLiteral("</span></span>");
+    };
+    const QString categoryRow = QStringLiteral("<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>Bistro</span></span><span> ") + dot
+        + QStringLiteral(" <span>5 Quai</span></span></div></div>");
+    const QString nbsp = QStringLiteral("&nbsp;"), narrow = QString(QChar(0x202F));
+
+    struct Case
+    {
+        const char *what;
+        QString rows;
+        const char *rating, *reviews, *price;
+    };
+    const Case cases[] = {
+        {"English", ratingRow(stars("4.6 stars 212 Reviews", "4.6", "(212)")), "4.6", "212", ""},
+        {"decimal comma, dotted thousands", ratingRow(stars("4,6 Sterne 1.234 Rezensionen", "4,6", "(1.234)")), "4.6", "1234", ""},
+        {"comma thousands", ratingRow(stars("4.5 stars 2,318 Reviews", "4.5", "(2,318)")), "4.5", "2318", ""},
+        {"no-break space thousands", ratingRow(stars("4,7 étoiles 1" + nbsp + "234 avis", "4,7", "(1" + nbsp + "234)")), "4.7", "1234", ""},
+        {"narrow space thousands", ratingRow(stars("4,7 étoiles 1" + narrow + "234 avis", "4,7", "(1" + narrow + "234)")), "4.7", "1234", ""},
+        {"blank thousands", ratingRow(stars("4,7 étoiles 1 234 avis", "4,7", "(1 234)")), "4.7", "1234", ""},
+        {"shortened count: the label's", ratingRow(stars("4.4 stars 1,204 Reviews", "4.4", "(1.2K)")), "4.4", "1204", ""},
+        {"label without a count", ratingRow(stars("4.5 stars", "4.5", QString())), "4.5", "", ""},
+        {"only the label (early markup)", QStringLiteral("<div class=\"ZY2y6b fontBodyMedium\"><span class=\"ZkP5Je\" role=\"img\" aria-label=\"3.9 stars 17 Reviews\"><span class=\"MW4etd\" aria-hidden=\"true\"></span></span></div>"), "3.9", "17", ""},
+        {"Chinese label", ratingRow(stars("4.3 星级 88 条评价", "4.3", QString())), "4.3", "88", ""},
+        {"no reviews", QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe fontBodyMedium\">No reviews</span></div></div>"), "", "", ""},
+        {"price", ratingRow(stars("4.5 stars 2,318 Reviews", "4.5", "(2,318)") + price("$10–20")), "4.5", "2318", "$10–20"},
+        {"price with references", ratingRow(stars("4.4 stars 5 Reviews", "4.4", "(5)") + price("&euro;&euro;")), "4.4", "5", "€€"},
+        {"the next row is no price", ratingRow(stars("4.2 stars 40 Reviews", "4.2", "(40)")), "4.2", "40", ""},
+        {"an icon image is no rating", QStringLiteral("<div class=\"W4Efsd\"><span class=\"google-symbols\" role=\"img\" aria-label=\"24 hours\"></span></div>"), "", "", ""},
+        {"a rating above five is not one", ratingRow(stars("45 stars", "45", QString())), "", "", ""},
+    };
+    for (const Case &c : cases) {
+        const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N\"></a>")
+            + c.rows + categoryRow + QStringLiteral("</div><div class=\"TFQHme \"></div>");
+        const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
+        ASSERT_EQ(r.listings.size(), 1) << c.what;
+        EXPECT_EQ(Str(r.listings[0].RATING), c.rating) << c.what;
+        EXPECT_EQ(Str(r.listings[0].REVIEWS), c.reviews) << c.what;
+        EXPECT_EQ(Str(r.listings[0].PRICE), c.price) << c.what;
+        EXPECT_EQ(Str(r.listings[0].ACLASS), "Bistro") << c.what;
+        EXPECT_EQ(Str(r.listings[0].ADDRESS), "5 Quai") << c.what;
+    }
+}
+
+TEST(FeedLater, PlaceLinkGivesMapAddressCoordinatesAndId)
+{
+    struct Case
+    {
+        const char *what;
+        QString href; // as the markup writes it
+        const char *mapUrl, *lat, *lng, *placeId;
+    };
+    const Case cases[] = {
+        {"full link", "https://www.google.com/maps/place/A+%26+B/data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&amp;hl=en",
+         "https://www.google.com/maps/place/A+%26+B/data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&hl=en", "40.7", "-73.9", "ChIJxyz"},
+        {"no !19s: the feature id", "https://www.google.de/maps/place/X/data=!4m5!3m4!1s0x47e:0xAB12!8m2!3d48.1!4d11.5?hl=de",
+         "https://www.google.de/maps/place/X/data=!4m5!3m4!1s0x47e:0xAB12!8m2!3d48.1!4d11.5?hl=de", "48.1", "11.5", "0x47e:0xAB12"},
+        {"encoded parts", "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2",
+         "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2", "-33.86", "151.2", "0x1:0x2"},
+        {"relative link", "/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1", "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1", "1.5", "2.5", "AbC_-1"},
+        {"latitude out of range", "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5", "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5", "", "", ""},
+        {"coordinates not a pair", "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5", "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5", "", "", ""},
+        {"no data part", "https://www.google.com/maps/place/X", "https://www.google.com/maps/place/X", "", "", ""},
+        {"not the maps", "https://evil.example/x/data=!3d1!4d2", "", "", "", ""},
+        {"not http", "javascript:alert(1)//maps/place/data=!3d1!4d2", "", "", "", ""},
+    };
+    for (const Case &c : cases) {
+        const TPlaceLink link = ReadPlaceLink(c.href);
+        EXPECT_EQ(Str(link.MAPURL), c.mapUrl) << c.what;
+        EXPECT_EQ(Str(link.LAT), c.lat) << c.what;
+        EXPECT_EQ(Str(link.LNG), c.lng) << c.what;
+        EXPECT_EQ(Str(link.PLACEID), c.placeId) << c.what;
+    }
+    // On a card: the place link, not the website or a booking link.
+    const QString card = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N/data=!3d1.5!4d2.5!19sP1\"></a>"
+                                        "<a class=\"A1zNzb\" href=\"https://www.google.com/maps/reserve/v/x\">Book</a>"
+                                        "<a class=\"lcr4fd\" data-value=\"Website\" href=\"https://n.example/\">Website</a></div>");
+    const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), card));
+    ASSERT_EQ(r.listings.size(), 1);
+    EXPECT_EQ(Str(r.listings[0].MAPURL), "https://www.google.com/maps/place/N/data=!3d1.5!4d2.5!19sP1");
+    EXPECT_EQ(Str(r.listings[0].PLACEID), "P1");
+    EXPECT_EQ(Str(r.listings[0].URL), "https://n.example/");
 }
 
 TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
@@ -693,12 +795,14 @@ TEST(FeedHandler, HandsOverTheSavedListAsParsed)
     QString caption;
     int saves = 0;
     h.isStarting = [] { return true; };
-    h.addOneToMds = [&](const QString &n, const QString &p, const QString &a, const QString &u, const QString &e,
-                        const QString &c, const QString &k) { got.append(TFeedListing {n, p, a, u, e, c, k}); };
+    int sevenTextCalls = 0;
+    h.addOneToMds = [&](auto &&...) { ++sevenTextCalls; };
+    h.addListing = [&](const TFeedListing &l) { got.append(l); };
     h.setCaption = [&](const QString &c) { caption = c; };
     h.saveData = [&] { ++saves; };
     h.Handle(result);
     EXPECT_TRUE(got == parsed.listings);
+    EXPECT_EQ(sevenTextCalls, 0); // the whole listing goes through one entry
     EXPECT_EQ(Str(caption), "谷歌地图-本次已采集完成！");
     EXPECT_EQ(saves, 0);
 }

@@ -19,6 +19,16 @@ const QDateTime FixedMoment(QDate(2026, 12, 13), QTime(15, 4, 5));
 struct Listing
 {
     QString name, phone, address, url, email, aclass, keyword;
+    QString placeid = {}, rating = {}, reviews = {};
+
+    TFeedListing feed() const
+    {
+        TFeedListing l {name, phone, address, url, email, aclass, keyword};
+        l.PLACEID = placeid;
+        l.RATING = rating;
+        l.REVIEWS = reviews;
+        return l;
+    }
 };
 
 // A module that is collecting, with a fixed clock and locale.
@@ -33,7 +43,7 @@ struct Fixture
     }
     bool add(const TListingOptions &o, const Listing &l)
     {
-        return module.Intake().Add(o, l.name, l.phone, l.address, l.url, l.email, l.aclass, l.keyword);
+        return module.Intake().Add(o, l.feed());
     }
     TQavMemoryDataSet &table() { return *module.ListingTable; }
     QString cell(int row, const char *field) { return table().FieldByName(QString::fromLatin1(field))->RawCell(row); }
@@ -41,6 +51,11 @@ struct Fixture
 
 TListingOptions byName(bool noPhone = false, bool noWeb = false) { return {noPhone, noWeb, true}; }
 TListingOptions byUrl(bool noPhone = false, bool noWeb = false) { return {noPhone, noWeb, false}; }
+TListingOptions byPlace() { return {false, false, false, QString(), true}; }
+TListingOptions atLeast(const char *rating, const char *reviews)
+{
+    return {false, false, true, QString(), false, QString::fromUtf8(rating), QString::fromUtf8(reviews)};
+}
 
 } // namespace
 
@@ -170,6 +185,21 @@ TEST(ListingIntake, FiltersAndDuplicateRules)
         {"phone filter passes ';'", {}, byName(true), {"A", ";", "X", "", "", "", ""}, true},
         {"web filter drops blank url", {}, byName(false, true), {"A", "1", "X", "  ", "", "", ""}, false},
         {"web filter passes a url", {}, byName(false, true), {"A", "", "X", "u", "", "", ""}, true},
+        {"same place id", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"B", "", "Y", "", "", "", "", " P1 "}, false},
+        {"other place id, same name and address", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"A", "", "X", "", "", "", "", "P2"}, true},
+        {"place id letter case differs", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"B", "", "Y", "", "", "", "", "p1"}, true},
+        {"no place id: same name and address", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"A ", "", "X", "u", "", "", "", ""}, false},
+        {"no place id: other address", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"A", "", "Y", "", "", "", "", ""}, true},
+        {"place id against a row without one", {{"A", "", "X", "", "", "", "", ""}}, byPlace(), {"A", "", "X", "", "", "", "", "P1"}, true},
+        {"place ids ignored under the name rule", {{"A", "", "X", "", "", "", "", "P1"}}, byName(), {"B", "", "Y", "", "", "", "", "P1"}, true},
+        {"rating at the minimum", {}, atLeast("4.5", ""), {"A", "", "X", "", "", "", "", "", "4.5", ""}, true},
+        {"rating below the minimum", {}, atLeast("4,5", ""), {"A", "", "X", "", "", "", "", "", "4.4", ""}, false},
+        {"no rating under a minimum", {}, atLeast("1", ""), {"A", "", "X", "", "", "", "", "", "", "900"}, false},
+        {"reviews at the minimum", {}, atLeast("", "50"), {"A", "", "X", "", "", "", "", "", "", "50"}, true},
+        {"reviews below the minimum", {}, atLeast("", "1,000"), {"A", "", "X", "", "", "", "", "", "5", "999"}, false},
+        {"no reviews under a minimum", {}, atLeast("", "1"), {"A", "", "X", "", "", "", "", "", "5", ""}, false},
+        {"both minimums met", {}, atLeast("4", "50"), {"A", "", "X", "", "", "", "", "", "4.0", "51"}, true},
+        {"an unreadable minimum is none", {}, atLeast("abc", "x"), {"A", "", "X", "", "", "", ""}, true},
     };
     for (const auto &c : cases) {
         Fixture f;
@@ -178,6 +208,22 @@ TEST(ListingIntake, FiltersAndDuplicateRules)
         const int rows = f.table().RecordCount();
         EXPECT_EQ(f.add(c.options, c.offered), c.appended) << c.what;
         EXPECT_EQ(f.table().RecordCount(), rows + (c.appended ? 1 : 0)) << c.what;
+    }
+}
+
+TEST(ListingIntake, CardFieldsAreStoredAfterSourceAndTheSevenTextFormLeavesThemEmpty)
+{
+    Fixture f;
+    TFeedListing l {"A", "1", "X", "u", "", "c", "k", "4.6", "212", "€€", "https://www.google.com/maps/place/A", "40.7", "-73.9", "P1"};
+    ASSERT_TRUE(f.module.Intake().Add(byName(), l));
+    ASSERT_TRUE(f.module.Intake().Add(byName(), "B", "1", "Y", "u", "", "c", "k"));
+    const QStringList fields = TMainModule::ListingFields.split(u',');
+    ASSERT_EQ(fields.mid(0, 10).join(u','), QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    ASSERT_EQ(fields.mid(10).join(u','), QStringLiteral("RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID"));
+    const QStringList first = {"4.6", "212", "€€", "https://www.google.com/maps/place/A", "40.7", "-73.9", "P1"};
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(f.cell(0, fields[10 + i].toLatin1().constData()), first[i]) << fields[10 + i].toStdString();
+        EXPECT_EQ(f.cell(1, fields[10 + i].toLatin1().constData()), "") << fields[10 + i].toStdString();
     }
 }
 
@@ -253,10 +299,16 @@ void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, 
         return;
     if (o.NoWeb && PubString::Trim(l.url).isEmpty())
         return;
-    const bool byNameAddress = o.ByNameAddress || PubString::Trim(l.url).isEmpty();
+    if (!PassesFigureFilters(o, l.rating, l.reviews))
+        return;
+    const bool byPlace = o.ByPlace && !PubString::Trim(l.placeid).isEmpty();
+    const bool byNameAddress = o.ByPlace || o.ByNameAddress || PubString::Trim(l.url).isEmpty();
     t.First();
     while (!t.Eof()) {
-        if (byNameAddress) {
+        if (byPlace) {
+            if (PubString::Trim(t.V(u"PLACEID")) == PubString::Trim(l.placeid))
+                return;
+        } else if (byNameAddress) {
             if (PubString::Trim(t.V(u"ADDRESS")) == PubString::Trim(l.address)
                 && PubString::Trim(t.V(u"NAME")) == PubString::Trim(l.name))
                 return;
@@ -277,6 +329,9 @@ void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, 
     t.S(u"CLASS", l.aclass);
     t.S(u"KEYWORD", l.keyword);
     t.S(u"TIME", FormatListingTime(now, locale));
+    t.S(u"RATING", l.rating);
+    t.S(u"REVIEWS", l.reviews);
+    t.S(u"PLACEID", l.placeid);
 }
 
 void clearEmails(TQavMemoryDataSet &t)
@@ -309,6 +364,11 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
     const QStringList urls = {"u1", " u1", "U1", "", " ", "u2", "http://z"};
     const QStringList phones = {"", " ", ";", "1", "1;;2", " 3 "};
     const QStringList emails = {"", "a@b", " c@d "};
+    const QStringList places = {"", " ", "P1", " P1", "p1", "P2"};
+    const QStringList ratings = {"", "3.9", "4.5", "5.0"};
+    const QStringList reviews = {"", "0", "12", "1200"};
+    const QStringList minRatings = {"", "4", "4,5"};
+    const QStringList minReviews = {"", "10", "1 000"};
 
     for (unsigned seed : {1u, 2u, 3u, 4u, 5u}) {
         std::mt19937 rng(seed);
@@ -319,15 +379,26 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
         TMainModule reference;
         TListingOptions options;
         bool collecting = true;
+        int appended = 0;
         for (int step = 0; step < 6000; ++step) {
             const int op = std::uniform_int_distribution<int>(0, 99)(rng);
             if (op < 80) {
-                const Listing l {pick(names), pick(phones), pick(addresses), pick(urls), pick(emails), "k", "w"};
+                const Listing l {pick(names),  pick(phones), pick(addresses), pick(urls), pick(emails), "k", "w",
+                                 pick(places), pick(ratings), pick(reviews)};
                 f.module.IsCollecting = collecting;
-                f.add(options, l);
+                appended += f.add(options, l) ? 1 : 0;
                 linearAdd(*reference.ListingTable, collecting, options, l, FixedMoment, f.module.Locale);
             } else if (op < 84) {
-                options.ByNameAddress = !options.ByNameAddress;
+                // name and address, then web address, then place, then name and address again
+                if (options.ByPlace)
+                    options = {options.NoPhone, options.NoWeb, true, QString(), false, options.MinRating, options.MinReviews};
+                else if (!options.ByNameAddress)
+                    options.ByPlace = true;
+                else
+                    options.ByNameAddress = false;
+            } else if (op < 85) {
+                options.MinRating = pick(minRatings);
+                options.MinReviews = pick(minReviews);
             } else if (op < 87) {
                 options.NoPhone = !options.NoPhone;
             } else if (op < 90) {
@@ -348,23 +419,24 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
             } else if (op < 99 && f.table().RecordCount() > 0) {
                 // A key cell of some row rewritten in place behind intake's back.
                 const int row = std::uniform_int_distribution<int>(0, f.table().RecordCount() - 1)(rng);
-                const int which = std::uniform_int_distribution<int>(0, 2)(rng);
-                const char16_t *field = which == 0 ? u"NAME" : which == 1 ? u"ADDRESS"
-                                                                          : u"URL";
-                const QString value = pick(which == 0 ? names : which == 1 ? addresses
-                                                                           : urls);
+                const int which = std::uniform_int_distribution<int>(0, 3)(rng);
+                const char16_t *const fields[] = {u"NAME", u"ADDRESS", u"URL", u"PLACEID"};
+                const QStringList *const pools[] = {&names, &addresses, &urls, &places};
+                const char16_t *field = fields[which];
+                const QString value = pick(*pools[which]);
                 for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
                     t->Go(row);
                     t->S(QStringView(field), value);
                 }
             } else {
                 // A row added behind intake's back.
-                const Listing l {pick(names), "", pick(addresses), pick(urls), "", "", ""};
+                const Listing l {pick(names), "", pick(addresses), pick(urls), "", "", "", pick(places)};
                 for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
                     t->Append();
                     t->S(u"NAME", l.name);
                     t->S(u"ADDRESS", l.address);
                     t->S(u"URL", l.url);
+                    t->S(u"PLACEID", l.placeid);
                 }
             }
             ASSERT_EQ(f.table().RecordCount(), reference.ListingTable->RecordCount())
@@ -374,6 +446,7 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
             }
         }
         EXPECT_EQ(dump(f.table()), dump(*reference.ListingTable)) << "seed " << seed;
-        EXPECT_GT(f.table().RecordCount(), 0) << "seed " << seed;
+        // Many rows went through intake (the table itself may just have been cleared).
+        EXPECT_GT(appended, 200) << "seed " << seed;
     }
 }

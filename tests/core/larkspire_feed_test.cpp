@@ -83,7 +83,9 @@ TEST(LarkspireFeed, MarkupFromStandardInputAndAwkwardTexts)
     ASSERT_EQ(lines.size(), 3); // one listing, the end line, the final line break
     const QJsonObject listing = QJsonDocument::fromJson(lines[0]).object();
     const QStringList keys = {QStringLiteral("NAME"), QStringLiteral("PHONE"), QStringLiteral("ADDRESS"), QStringLiteral("URL"),
-                              QStringLiteral("EMAIL"), QStringLiteral("ACLASS"), QStringLiteral("KEYWORD")};
+                              QStringLiteral("EMAIL"), QStringLiteral("ACLASS"), QStringLiteral("KEYWORD"),
+                              QStringLiteral("RATING"), QStringLiteral("REVIEWS"), QStringLiteral("PRICE"),
+                              QStringLiteral("MAPURL"), QStringLiteral("LAT"), QStringLiteral("LNG"), QStringLiteral("PLACEID")};
     ASSERT_EQ(listing.keys().size(), keys.size()) << lines[0].toStdString();
     // keys in the fixed order
     qsizetype at = -1;

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 
@@ -63,6 +64,17 @@ struct StoreRun
     int count() const { return module->ListingTable->RecordCount(); }
 };
 
+QString dumpRows(const TListingSnapshot &rows)
+{
+    QString out;
+    for (const TListingRow &r : rows) {
+        for (int f = 0; f < TListingRow::FieldCount; ++f)
+            out += *r.Cells(f) + u'|';
+        out += u'\n';
+    }
+    return out;
+}
+
 QStringList names(const TListingSnapshot &rows)
 {
     QStringList out;
@@ -76,11 +88,9 @@ bool sameRows(const TListingSnapshot &a, const TListingSnapshot &b)
     if (a.size() != b.size())
         return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        const TListingRow &x = a[i], &y = b[i];
-        if (x.NO != y.NO || x.NAME != y.NAME || x.PHONE != y.PHONE || x.ADDRESS != y.ADDRESS || x.URL != y.URL
-            || x.EMAIL != y.EMAIL || x.CLASS != y.CLASS || x.KEYWORD != y.KEYWORD || x.TIME != y.TIME
-            || x.SOURCE != y.SOURCE)
-            return false;
+        for (int f = 0; f < TListingRow::FieldCount; ++f)
+            if (*a[i].Cells(f) != *b[i].Cells(f))
+                return false;
     }
     return true;
 }
@@ -135,6 +145,70 @@ TEST_F(ListingStore, RestartBringsBackEveryRowWithItsNumberAndTime)
     EXPECT_FALSE(again.add(7));
     ASSERT_TRUE(again.add(100));
     EXPECT_EQ(again.rows().back().NO, QStringLiteral("27"));
+}
+
+TEST_F(ListingStore, CardFieldsAreKeptAndComeBackWithTheClearedList)
+{
+    const TFeedListing card {"A", "1", "X", "u", "", "c", "k", "4.6", "1234", "€€",
+                             "https://www.google.com/maps/place/A", "40.7", "-73.9", "ChIJ1"};
+    TListingSnapshot before;
+    {
+        StoreRun run(folder());
+        ASSERT_TRUE(run.module->Intake().Add(TListingOptions {}, card));
+        ASSERT_TRUE(run.add(2));
+        before = run.rows();
+    }
+    StoreRun again(folder());
+    ASSERT_EQ(again.opened.Status, TStoreOpenResult::Opened);
+    EXPECT_TRUE(sameRows(again.rows(), before));
+    EXPECT_EQ(again.rows()[0].PLACEID, QStringLiteral("ChIJ1"));
+    again.module->ClearList();
+    EXPECT_EQ(again.module->RestoreClearedList(TListingOptions {}), 2);
+    EXPECT_TRUE(sameRows(again.rows(), before));
+}
+
+// A file of the version before the card fields: opened in place, its rows (current and
+// cleared) kept, the new columns added; never set aside.
+TEST_F(ListingStore, FileOfTheEarlierVersionGainsTheNewColumns)
+{
+    QDir().mkpath(folder());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+        db.setDatabaseName(file());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        const QString columns = QStringLiteral("(pos INTEGER PRIMARY KEY, no TEXT, name TEXT, phone TEXT, address TEXT,"
+                                               " url TEXT, email TEXT, class TEXT, keyword TEXT, time TEXT, source TEXT)");
+        for (const QString &sql : QStringList {QStringLiteral("PRAGMA application_id = 1280004944"), QStringLiteral("PRAGMA user_version = 1"),
+                                   QStringLiteral("CREATE TABLE current_list ") + columns, QStringLiteral("CREATE TABLE cleared_list ") + columns,
+                                   QStringLiteral("INSERT INTO current_list VALUES (0, '1', 'Old', '555', 'Elm St', 'https://old.example/', '', 'Cafe', 'k', '12/13/2026 3:04:05 PM', '')"),
+                                   QStringLiteral("INSERT INTO current_list VALUES (1, '2', 'Older', '', 'Oak St', '', 'a@b.test', 'Bar', 'k', '12/13/2026 3:04:06 PM', '')"),
+                                   QStringLiteral("INSERT INTO cleared_list VALUES (0, '1', 'Gone', '', 'Ash St', '', '', '', '', '', '')")})
+            ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << q.lastError().text().toStdString();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+
+    TListingSnapshot before;
+    {
+        StoreRun run(folder());
+        ASSERT_EQ(run.opened.Status, TStoreOpenResult::Opened) << run.opened.Message.toStdString();
+        EXPECT_TRUE(run.opened.SetAsideFile.isEmpty());
+        ASSERT_EQ(run.count(), 2);
+        EXPECT_EQ(names(run.rows()).join(u' '), QStringLiteral("1:Old 2:Older"));
+        EXPECT_EQ(run.rows()[1].EMAIL, QStringLiteral("a@b.test"));
+        EXPECT_EQ(run.rows()[0].RATING, QString());
+        EXPECT_EQ(run.module->ClearedCount(), 1);
+        ASSERT_TRUE(run.module->Intake().Add(TListingOptions {}, TFeedListing {"New", "", "Fir St", "", "", "", "", "4.1", "7"}));
+        before = run.rows();
+    }
+    EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*damaged*")}, QDir::Files), QStringList());
+    StoreRun again(folder());
+    ASSERT_EQ(again.opened.Status, TStoreOpenResult::Opened);
+    EXPECT_EQ(dumpRows(again.rows()).toStdString(), dumpRows(before).toStdString());
+    EXPECT_EQ(again.rows()[2].REVIEWS, QStringLiteral("7"));
+    again.module->ClearList();
+    EXPECT_EQ(again.module->RestoreClearedList(TListingOptions {}), 3);
+    EXPECT_EQ(dumpRows(again.rows()).toStdString(), dumpRows(before).toStdString());
 }
 
 TEST_F(ListingStore, OnePollIsOneTransactionCommittedWhenTheEventLoopTurns)

@@ -53,12 +53,17 @@ TEST(SettingsFile, ReadingRules)
         {"nophone=1=2\n", {false, false, true}},
         {"other=1\r\nnoweb=1", {false, true, true}},
         {"\xEF\xBB\xBFnophone=1\r\n", {true, false, true}},
+        // the place rule; it still reads as one of the two rules where "2" means nothing
+        {"rep=2\r\n", {false, false, true, "", true}},
+        {"rep=2 \r\n", {false, false, false}},
+        {"rep=3\r\n", {false, false, false}},
+        {"minrating=4.5\r\nminreviews=50\r\n", {false, false, true, "", false, "4.5", "50"}},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
         const QString folder = folderIn(dir);
         writeBytes(TSettingsFile::FileName(folder), QByteArray(c.content));
-        TListingOptions options {true, true, false};
+        TListingOptions options {true, true, false, "xx", true, "9", "9"};
         EXPECT_TRUE(TSettingsFile::Load(folder, options)) << c.content;
         EXPECT_EQ(options, c.expected) << c.content;
     }
@@ -101,6 +106,32 @@ TEST(SettingsFile, WriteCreatesFoldersAndRewritesExactlyThreeLines)
     EXPECT_EQ(back, (TListingOptions {false, true, true}));
     // Nothing but the file itself is left behind in the folder.
     EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList {"ggsetting.ini"});
+}
+
+TEST(SettingsFile, PlaceRuleAndMinimumsAreWrittenInTheirPlainForm)
+{
+    QTemporaryDir dir;
+    const QString folder = folderIn(dir);
+    const struct
+    {
+        TListingOptions options;
+        const char *written;
+        TListingOptions readBack;
+    } cases[] = {
+        {{false, false, true, "", true}, "nophone=0\r\nnoweb=0\r\nrep=2\r\n", {false, false, true, "", true}},
+        {{false, false, false, "", true}, "nophone=0\r\nnoweb=0\r\nrep=2\r\n", {false, false, true, "", true}},
+        {{false, false, true, "en", false, "4,5", "(1 000)"}, "nophone=0\r\nnoweb=0\r\nrep=1\r\nlang=en\r\nminrating=4.5\r\nminreviews=1000\r\n",
+         {false, false, true, "en", false, "4.5", "1000"}},
+        // a typed text that is no number, a line break included, is not written
+        {{false, false, true, "", false, "4\r\nnophone=1", "many"}, "nophone=0\r\nnoweb=0\r\nrep=1\r\n", {false, false, true}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(TSettingsFile::Save(folder, c.options)) << c.written;
+        EXPECT_EQ(readBytes(TSettingsFile::FileName(folder)), QByteArray(c.written));
+        TListingOptions back;
+        ASSERT_TRUE(TSettingsFile::Load(folder, back));
+        EXPECT_EQ(back, c.readBack) << c.written;
+    }
 }
 
 TEST(SettingsFile, WriteReplacesTheFileInOneStep)

@@ -494,6 +494,37 @@ private Q_SLOTS:
         QCOMPARE(module->ListingTable->RecordCount(), 1);
     }
 
+    // The place rule and the minimums, typed as a user types them, feed intake and come back.
+    void placeRuleAndMinimumsFeedIntakeAndSurviveRestart()
+    {
+        click(ctl<QRadioButton>("radioplace"));
+        QTest::keyClicks(ctl<QLineEdit>("edtMinRating"), QStringLiteral("4,5x"));
+        QTest::keyClicks(ctl<QLineEdit>("edtMinReviews"), QStringLiteral("10a"));
+        QCOMPARE(ctl<QLineEdit>("edtMinRating")->text(), QStringLiteral("4,5")); // the letter is refused
+        QCOMPARE(ctl<QLineEdit>("edtMinReviews")->text(), QStringLiteral("10"));
+        module->IsCollecting = true;
+        const auto card = [](const char *name, const char *place, const char *rating, const char *reviews) {
+            TFeedListing l {name, "1", "X", "", "", "", ""};
+            l.PLACEID = place;
+            l.RATING = rating;
+            l.REVIEWS = reviews;
+            return l;
+        };
+        window->AddListing(card("A", "P1", "4.6", "212"));
+        window->AddListing(card("B", "P1", "4.9", "99"));  // the same place
+        window->AddListing(card("C", "P2", "4.4", "500")); // rated too low
+        window->AddListing(card("D", "P3", "5.0", "9"));   // too few reviews
+        window->AddListing(card("E", "P4", "4.5", "10"));
+        QCOMPARE(module->ListingTable->RecordCount(), 2);
+        QCOMPARE(module->ListingTable->FieldByName(QStringLiteral("PLACEID"))->RawCell(1), QStringLiteral("P4"));
+        window.reset();
+
+        makeWindow();
+        QVERIFY(ctl<QRadioButton>("radioplace")->isChecked());
+        QCOMPARE(ctl<QLineEdit>("edtMinRating")->text(), QStringLiteral("4.5"));
+        QCOMPARE(ctl<QLineEdit>("edtMinReviews")->text(), QStringLiteral("10"));
+    }
+
     void exitWritesSettings()
     {
         click(ctl<QCheckBox>("cknoweb"));

@@ -16,6 +16,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -33,6 +34,7 @@
 #include "gui/platform/Shell.h"
 #include "gui/platform/UiLanguage.h"
 #include "store/MemoryDataSet.h"
+#include "util/NumberText.h"
 #include "util/PubString.h"
 #include "util/Pub.h"
 #include "gui/map/GoogleSubFrm.h"
@@ -136,8 +138,11 @@ TListingOptions TGoogleMainFrm::ChosenOptions() const
     options.NoPhone = cknophone->isChecked();
     options.NoWeb = cknoweb->isChecked();
     options.ByNameAddress = radionameaddress->isChecked();
+    options.ByPlace = radioplace->isChecked();
     options.Language = UiLanguage::Choice();
     options.Shared = FSharedSettings;
+    options.MinRating = edtMinRating->text();
+    options.MinReviews = edtMinReviews->text();
     return options;
 }
 
@@ -220,6 +225,8 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     radionameaddress->setObjectName(QStringLiteral("radionameaddress"));
     radiourl = new QRadioButton(tr("网址相同去重"));
     radiourl->setObjectName(QStringLiteral("radiourl"));
+    radioplace = new QRadioButton(tr("同一地点去重"));
+    radioplace->setObjectName(QStringLiteral("radioplace"));
     radionameaddress->setChecked(true);
     firstRow->addWidget(new QLabel(tr("不要没有电话的数据")));
     firstRow->addWidget(cknophone);
@@ -229,6 +236,7 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     firstRow->addSpacing(24);
     firstRow->addWidget(radionameaddress);
     firstRow->addWidget(radiourl);
+    firstRow->addWidget(radioplace);
     firstRow->addStretch(1);
     band->addWidget(first);
 
@@ -238,6 +246,22 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     auto *secondRow = new QHBoxLayout(second);
     secondRow->setContentsMargins(0, 0, 0, 0);
     secondRow->setSpacing(8);
+    // Minimums of the card's figures; empty is no filter. Read at every intake, like the switches.
+    const auto minimum = [&](const char *name, const QString &label, const QString &hint, QValidator *validator) {
+        auto *edit = new QLineEdit;
+        edit->setObjectName(QLatin1String(name));
+        edit->setFixedWidth(60);
+        edit->setPlaceholderText(hint);
+        edit->setValidator(validator);
+        secondRow->addWidget(new QLabel(label));
+        secondRow->addWidget(edit);
+        return edit;
+    };
+    edtMinRating = minimum("edtMinRating", tr("最低评分"), tr("不限"),
+                           new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-5]([.,][0-9])?")), this));
+    secondRow->addSpacing(16);
+    edtMinReviews = minimum("edtMinReviews", tr("最少评论数"), tr("不限"),
+                            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,9}")), this));
     secondRow->addStretch(1);
     // A translated text longer than the Chinese one widens its button instead of being cut.
     const auto button = [](const char *name, const QString &text, int width) {
@@ -539,11 +563,15 @@ void TGoogleMainFrm::LoadData()
         return;
     cknophone->setChecked(options.NoPhone);
     cknoweb->setChecked(options.NoWeb);
-    if (options.ByNameAddress)
+    if (options.ByPlace)
+        radioplace->setChecked(true);
+    else if (options.ByNameAddress)
         radionameaddress->setChecked(true);
     else
         radiourl->setChecked(true);
     FSharedSettings = options.Shared;
+    edtMinRating->setText(NumberText::DecimalText(options.MinRating));
+    edtMinReviews->setText(NumberText::WholeCountText(options.MinReviews));
 }
 
 void TGoogleMainFrm::SaveData()
@@ -579,6 +607,18 @@ void TGoogleMainFrm::AddOneToMds(const QString &NAME, const QString &PHONE, cons
     // The controls are read at every call: the user may switch them mid-collection.
     if (!FModule->Intake().Add(ChosenOptions(), NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD))
         return;
+    RefreshAfterAppend();
+}
+
+void TGoogleMainFrm::AddListing(const TFeedListing &Listing)
+{
+    if (!FModule->Intake().Add(ChosenOptions(), Listing))
+        return;
+    RefreshAfterAppend();
+}
+
+void TGoogleMainFrm::RefreshAfterAppend()
+{
     // A failure here leaves the row in place; the grid catches up on the next page shown.
     quietly([this] {
         RefreshAfterIntake();

@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <memory>
 
+#include "collect/Callbacks.h"
 #include "email/EmailSupplement.h"
 #include "gui/common/ClickLabel.h"
 #include "gui/map/MapWindowOptions.h"
@@ -64,6 +65,8 @@ public:
     void AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS,
                      const QString &URL, const QString &EMAIL, const QString &ACLASS,
                      const QString &KEYWORD);
+    // The same with every field the card shows; the map browser window uses this one.
+    void AddListing(const TFeedListing &Listing);
     // Settings file: read into / written from the filter controls.
     void LoadData();
     void SaveData();
@@ -124,6 +127,7 @@ private:
     void BuildHints(); // tooltips and keyboard shortcuts
     void FormCreate();
     void GridDoubleClick();
+    void RefreshAfterAppend(); // the grid and counters after intake appended a row
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
     // Follows Settings' shared list (or the local store only when unset); Ask: the user
@@ -147,6 +151,9 @@ private:
     TSwitch *cknoweb = nullptr;
     QRadioButton *radionameaddress = nullptr;
     QRadioButton *radiourl = nullptr;
+    QRadioButton *radioplace = nullptr;
+    QLineEdit *edtMinRating = nullptr;
+    QLineEdit *edtMinReviews = nullptr;
     QPushButton *btnStart = nullptr;
     QPushButton *Button14 = nullptr;
     QPushButton *btnExport = nullptr;

@@ -21,6 +21,7 @@ void TGoogleMainFrm::btnStartClick()
                                    const QString &KEYWORD) {
             AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
         };
+        map->FAddListing = [this](const TFeedListing &Listing) { AddListing(Listing); };
         map->FSaveData = [this] { SaveData(); };
     } catch (const std::exception &) {
         delete map;

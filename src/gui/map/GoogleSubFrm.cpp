@@ -138,11 +138,11 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
             Timer1->start();
     };
     FResultHandler.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
-    FResultHandler.addOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
-                                        const QString &URL, const QString &EMAIL, const QString &ACLASS,
-                                        const QString &KEYWORD) {
-        if (FAddOneToMds)
-            FAddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
+    FResultHandler.addListing = [this](const TFeedListing &l) {
+        if (FAddListing)
+            FAddListing(l);
+        else if (FAddOneToMds)
+            FAddOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.ACLASS, l.KEYWORD);
     };
     FResultHandler.saveData = [this] {
         if (FSaveData)

@@ -32,6 +32,7 @@ public:
     // Collection is on; set by the main window right after showing the window.
     bool FIsStarting = false;
     TAddOneToMds FAddOneToMds;
+    TAddListing FAddListing; // when set, takes every listing whole in place of FAddOneToMds
     TSaveData FSaveData;
 
     // The page that "刷新" goes back to; the one given at creation until changed.

@@ -1,0 +1,126 @@
+#include "collect/PlaceLink.h"
+
+#include <QUrl>
+
+#include "collect/HtmlText.h"
+#include "util/TextUnits.h"
+
+namespace {
+
+bool StartsWith(QStringView s, QStringView prefix) { return s.startsWith(prefix, Qt::CaseInsensitive); }
+
+// "-12.5", "40", "+3.25": the plain decimal, or empty.
+QString Coordinate(QStringView text, double limit)
+{
+    if (text.isEmpty() || text.size() > 32)
+        return QString();
+    qsizetype i = (text[0] == u'-' || text[0] == u'+') ? 1 : 0;
+    bool digits = false, point = false;
+    for (qsizetype k = i; k < text.size(); ++k) {
+        const char16_t c = text[k].unicode();
+        if (c >= u'0' && c <= u'9')
+            digits = true;
+        else if (c == u'.' && !point && digits)
+            point = true;
+        else
+            return QString();
+    }
+    if (!digits || text.back() == u'.')
+        return QString();
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    if (!ok || v < -limit || v > limit)
+        return QString();
+    return (text[0] == u'+' ? text.mid(1) : text).toString();
+}
+
+bool IdChars(QStringView s)
+{
+    if (s.isEmpty() || s.size() > 200)
+        return false;
+    for (QChar c : s) {
+        const char16_t u = c.unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'a' && u <= u'z') || (u >= u'A' && u <= u'Z') || u == u'_'
+              || u == u'-'))
+            return false;
+    }
+    return true;
+}
+
+// "0x89c25a:0x1a2b": two hexadecimal numbers joined by ":".
+bool FeatureId(QStringView s)
+{
+    const qsizetype colon = s.indexOf(u':');
+    if (colon < 0 || s.size() > 64)
+        return false;
+    for (QStringView half : {s.left(colon), s.mid(colon + 1)}) {
+        if (half.size() < 3 || !StartsWith(half, u"0x"))
+            return false;
+        for (QChar c : half.mid(2))
+            if (TextUnits::HexDigitValue(c) < 0)
+                return false;
+    }
+    return true;
+}
+
+// One "!<field><type><value>" entry of the data part.
+struct TEntry
+{
+    QStringView key; // field number and type letter, "3d"
+    QStringView value;
+};
+
+TEntry SplitEntry(QStringView token)
+{
+    qsizetype i = 0;
+    while (i < token.size() && token[i].unicode() >= u'0' && token[i].unicode() <= u'9')
+        ++i;
+    if (i == 0 || i >= token.size())
+        return {};
+    return {token.left(i + 1), token.mid(i + 1)};
+}
+
+} // namespace
+
+TPlaceLink ReadPlaceLink(QStringView href)
+{
+    TPlaceLink link;
+    QString url = TextUnits::Trim(DecodeCharacterReferences(href)).toString();
+    if (url.startsWith(u"//"))
+        url.prepend(u"https:");
+    else if (url.startsWith(u'/'))
+        url.prepend(u"https://www.google.com");
+    if (!StartsWith(url, u"https://") && !StartsWith(url, u"http://"))
+        return link;
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.path().startsWith(u"/maps/"))
+        return link;
+    link.MAPURL = url;
+
+    // The entries may be percent-encoded ("%211s0x1%3A0x2"); the query is not part of them.
+    const QString path = parsed.path(QUrl::FullyDecoded);
+    const qsizetype data = path.indexOf(u"/data=");
+    if (data < 0)
+        return link;
+    const QStringView entries = QStringView(path).mid(data + 6);
+    QString featureId;
+    TEntry previous;
+    for (QStringView token : entries.split(u'!', Qt::SkipEmptyParts)) {
+        const TEntry e = SplitEntry(token);
+        if (e.key == u"4d" && previous.key == u"3d" && link.LAT.isEmpty()) {
+            const QString lat = Coordinate(previous.value, 90), lng = Coordinate(e.value, 180);
+            if (!lat.isEmpty() && !lng.isEmpty()) {
+                link.LAT = lat;
+                link.LNG = lng;
+            }
+        } else if (e.key == u"19s" && link.PLACEID.isEmpty() && IdChars(e.value)) {
+            link.PLACEID = e.value.toString();
+        } else if (e.key == u"1s" && featureId.isEmpty() && FeatureId(e.value)) {
+            featureId = e.value.toString();
+        }
+        previous = e;
+    }
+    if (link.PLACEID.isEmpty())
+        link.PLACEID = featureId;
+    return link;
+}

@@ -1,0 +1,116 @@
+#include "util/NumberText.h"
+
+#include <QChar>
+
+#include <cmath>
+
+#include "util/TextUnits.h"
+
+namespace NumberText {
+
+namespace {
+// The ASCII digit of any decimal digit (Arabic-Indic, full width, ...), or 0.
+char16_t AsciiDigit(QChar c)
+{
+    if (c.category() != QChar::Number_DecimalDigit)
+        return 0;
+    return char16_t(u'0' + c.digitValue());
+}
+
+bool IsGroupSeparator(QChar c)
+{
+    switch (c.unicode()) {
+    case u',':
+    case u'.':
+    case u' ':
+    case u'\'':
+    case 0x00A0: // no-break space
+    case 0x066C: // Arabic thousands separator
+    case 0x2009: // thin space
+    case 0x202F: // narrow no-break space
+    case 0x2019: // right single quotation mark (Swiss grouping)
+        return true;
+    default:
+        return false;
+    }
+}
+
+QStringView WithoutParentheses(QStringView t)
+{
+    t = TextUnits::Trim(t);
+    if (t.size() >= 2) {
+        const char16_t open = t.front().unicode(), close = t.back().unicode();
+        if ((open == u'(' && close == u')') || (open == 0xFF08 && close == 0xFF09))
+            t = TextUnits::Trim(t.mid(1, t.size() - 2));
+    }
+    return t;
+}
+} // namespace
+
+QString DecimalText(QStringView text)
+{
+    const QStringView t = TextUnits::Trim(text);
+    QString out;
+    out.reserve(t.size());
+    bool point = false;
+    qsizetype digitsAfterPoint = 0;
+    for (QChar c : t) {
+        if (const char16_t d = AsciiDigit(c)) {
+            out += QChar(d);
+            if (point)
+                ++digitsAfterPoint;
+        } else if ((c == u'.' || c == u',' || c == QChar(0x066B)) && !point && !out.isEmpty()) {
+            point = true;
+            out += u'.';
+        } else {
+            return QString();
+        }
+    }
+    if (out.isEmpty() || (point && digitsAfterPoint == 0))
+        return QString();
+    return out;
+}
+
+QString WholeCountText(QStringView text)
+{
+    const QStringView t = WithoutParentheses(text);
+    QString out;
+    out.reserve(t.size());
+    qsizetype group = 0;   // digits since the last separator
+    bool grouped = false;  // a separator has been seen
+    bool afterSep = false; // the last unit was a separator
+    for (QChar c : t) {
+        if (const char16_t d = AsciiDigit(c)) {
+            out += QChar(d);
+            ++group;
+            afterSep = false;
+        } else if (IsGroupSeparator(c) && group > 0 && !afterSep) {
+            // Every group after the first has exactly three digits; the first one at most three.
+            if ((grouped && group != 3) || (!grouped && group > 3))
+                return QString();
+            grouped = true;
+            afterSep = true;
+            group = 0;
+        } else {
+            return QString();
+        }
+    }
+    if (out.isEmpty() || afterSep || (grouped && group != 3))
+        return QString();
+    return out;
+}
+
+bool PlainValue(QStringView text, double &value)
+{
+    const QStringView t = TextUnits::Trim(text);
+    if (t.isEmpty())
+        return false;
+    bool ok = false;
+    const double v = t.toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    value = v;
+    return true;
+}
+
+} // namespace NumberText
