@@ -121,9 +121,11 @@ void TListingIntake::IndexAppended()
     grown.nameCells = now.nameCells;
     grown.addressCells = now.addressCells;
     grown.urlCells = now.urlCells;
+    grown.placeCells = now.placeCells;
     grown.nameChanges = now.nameChanges;
     grown.addressChanges = now.addressChanges;
     grown.urlChanges = now.urlChanges;
+    grown.placeChanges = now.placeChanges;
     if (!FValid || !(grown == now) || now.rows < FSnapshot.rows) {
         Rebuild();
         return;

@@ -18,6 +18,7 @@
 
 #include "PgTestServer.h"
 #include "TestPaths.h"
+#include "collect/Callbacks.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
 #include "listings/MainModule.h"
@@ -284,33 +285,66 @@ TEST_F(SharedListTest, ListingsWaitLocallyWhileTheServerIsAway)
     EXPECT_TRUE(again.module->Store()->ReadOutbox(TSharedList::ListKey(settings)).isEmpty());
 }
 
-// Under the web-address rule the key is the trimmed address, and a listing without one
-// falls back to name and address; a second collector's repeats are dropped by the server
-// even when its own table has not seen them yet.
+// Each rule's key: the trimmed web address or place id, and name and address for a
+// listing without one. A second collector's repeats are dropped by the server even
+// when its own table has not seen them yet.
 TEST_F(SharedListTest, TheServerDropsRepeatsByTheChosenRule)
 {
-    const TSharedListSettings settings = settingsFor(QStringLiteral("rules"));
-    QTemporaryDir folderB;
-    Collector a(FData.path(), settings), b(folderB.path(), settings);
-    TListingOptions byUrl;
-    byUrl.ByNameAddress = false;
-    const auto add = [&](Collector &c, const QString &name, const QString &address, const QString &url) {
-        c.module->Intake().Add(byUrl, name, QString(), address, url, QString(), QString(), QString());
+    struct Listing
+    {
+        QString name, address, url, place;
     };
-    // Before either has seen the other's rows.
-    b.shared().Stop();
-    add(a, QStringLiteral("One"), QStringLiteral("1 St"), QStringLiteral("https://one.example/"));
-    add(a, QStringLiteral("Two"), QStringLiteral("2 St"), QString());
-    ASSERT_TRUE(a.inStep(2));
-    b.module->SetShared(settings, QString());
-    b.shared().PollMs = 100;
-    add(b, QStringLiteral("One elsewhere"), QStringLiteral("9 St"), QStringLiteral("  https://one.example/ "));
-    add(b, QStringLiteral(" Two "), QStringLiteral("2 St "), QStringLiteral(" "));
-    add(b, QStringLiteral("Three"), QStringLiteral("3 St"), QString());
-    ASSERT_TRUE(b.inStep(3)) << b.rows().join(u',').toStdString();
-    ASSERT_TRUE(a.inStep(3));
-    const QStringList names = {QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")};
-    EXPECT_EQ(serverNames(settings.ListName), names);
-    EXPECT_EQ(a.rows(), numbered(names));
-    EXPECT_EQ(b.rows(), numbered(names));
+    struct Case
+    {
+        const char *rule;
+        bool byNameAddress, byPlace;
+        QList<Listing> a, b;
+        QStringList expected;
+    };
+    const QString one = QStringLiteral("https://one.example/");
+    const QList<Case> cases = {
+        {"web address", false, false,
+         {{"One", "1 St", one, {}}, {"Two", "2 St", {}, {}}},
+         {{"One elsewhere", "9 St", "  " + one + " ", {}}, {" Two ", "2 St ", " ", {}}, {"Three", "3 St", {}, {}}},
+         {"One", "Two", "Three"}},
+        {"place", false, true,
+         {{"Cafe", "1 St", {}, "ChIJ1"}, {"No place", "5 St", one, {}}},
+         {{"Cafe renamed", "1 Street", {}, " ChIJ1 "}, {" No place", "5 St", {}, {}}, {"Cafe", "1 St", {}, "ChIJ2"}},
+         {"Cafe", "No place", "Cafe"}},
+        {"name and address", true, false,
+         {{"Cafe", "1 St", one, {}}},
+         {{"Cafe ", " 1 St", "https://other.example/", {}}, {"Cafe", "2 St", one, {}}},
+         {"Cafe", "Cafe"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rule);
+        const TSharedListSettings settings = settingsFor(QString::fromLatin1(c.rule));
+        QTemporaryDir folderA, folderB;
+        Collector a(folderA.path(), settings), b(folderB.path(), settings);
+        TListingOptions options;
+        options.ByNameAddress = c.byNameAddress;
+        options.ByPlace = c.byPlace;
+        const auto add = [&](Collector &to, const QList<Listing> &listings) {
+            for (const Listing &l : listings) {
+                TFeedListing f;
+                f.NAME = l.name;
+                f.ADDRESS = l.address;
+                f.URL = l.url;
+                f.PLACEID = l.place;
+                to.module->Intake().Add(options, f);
+            }
+        };
+        // B has not read A's rows when it takes in its own.
+        b.shared().Stop();
+        add(a, c.a);
+        ASSERT_TRUE(a.inStep(int(c.a.size())));
+        b.module->SetShared(settings, QString());
+        b.shared().PollMs = 100;
+        add(b, c.b);
+        ASSERT_TRUE(b.inStep(int(c.expected.size()))) << b.rows().join(u',').toStdString();
+        ASSERT_TRUE(a.inStep(int(c.expected.size())));
+        EXPECT_EQ(serverNames(settings.ListName), c.expected);
+        EXPECT_EQ(a.rows(), numbered(c.expected));
+        EXPECT_EQ(b.rows(), numbered(c.expected));
+    }
 }
