@@ -52,6 +52,9 @@ public:
     // Indexes rows appended to the table behind intake's back (a shared list's rows);
     // anything else changed since the last call rebuilds the index.
     void IndexAppended();
+    // Rows from From on were taken off the table's end and others appended in their
+    // place; the rows before From are unchanged. Cheaper than a rebuild.
+    void RowsReplaced(int From);
     // Forces a rebuild (cell changes are noticed on their own).
     void Invalidate() { FValid = false; }
 

@@ -141,6 +141,7 @@ bool TListingStore::ReadOnlyLoad(TQavMemoryDataSet &Table)
 void TListingStore::CloseConnection()
 {
     FInsert.reset();
+    FOutboxInsert.reset();
     if (!QSqlDatabase::contains(FConnection))
         return;
     {
@@ -556,9 +557,17 @@ void TListingStore::OutboxAdd(const QString &ListKey, const TSharedRow &Row)
 {
     if (!Begin())
         return;
-    QSqlQuery q(QSqlDatabase::database(FConnection, false));
-    q.prepare(QStringLiteral("INSERT OR IGNORE INTO shared_outbox (list, uid, key_name_address, key_url, key_place, cells)"
-                             " VALUES (?, ?, ?, ?, ?, ?)"));
+    if (!FOutboxInsert) {
+        FOutboxInsert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
+        if (!FOutboxInsert->prepare(QStringLiteral("INSERT OR IGNORE INTO shared_outbox (list, uid, key_name_address, key_url,"
+                                                   " key_place, cells) VALUES (?, ?, ?, ?, ?, ?)"))) {
+            const QString error = errorText(FOutboxInsert->lastError());
+            FOutboxInsert.reset();
+            Failed(error);
+            return;
+        }
+    }
+    QSqlQuery &q = *FOutboxInsert;
     q.addBindValue(ListKey);
     q.addBindValue(Row.Uid);
     q.addBindValue(Row.KeyNameAddress);

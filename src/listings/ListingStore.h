@@ -112,4 +112,5 @@ private:
     QElapsedTimer FLastAttempt;
     // Prepared once: a poll appends a hundred rows or more.
     std::unique_ptr<QSqlQuery> FInsert;
+    std::unique_ptr<QSqlQuery> FOutboxInsert;
 };

@@ -390,6 +390,7 @@ void TSharedList::Stop()
     FThread.wait();
     FWorker = nullptr;
     FPending.clear();
+    FToSend.clear();
     FState = TSharedState::Off;
     FFault = TSharedFault::None;
     FMessage.clear();
@@ -445,7 +446,16 @@ void TSharedList::RowAppended(int Row, const TListingOptions &Options)
     FPending << row;
     if (TListingStore *store = FModule.Store())
         store->OutboxAdd(ListKey(FSettings), row);
-    Send({row});
+    // A poll's rows go to the worker together once control is back in the event loop.
+    FToSend << row;
+    if (FToSend.size() == 1)
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (FWorker)
+                    Send(FToSend);
+                FToSend.clear();
+            },
+            Qt::QueuedConnection);
 }
 
 void TSharedList::UploadTable(const TListingOptions &Options)
@@ -503,6 +513,7 @@ void TSharedList::Apply(const TSharedBatch &Batch)
     } else {
         // Others' rows came between ours, or ours were dropped: the pending rows go
         // behind the list's new rows, renumbered.
+        FModule.Intake().Sync();
         if (Batch.FromStart) {
             FConfirmed = 0;
             FListCount = 0;
@@ -512,7 +523,6 @@ void TSharedList::Apply(const TSharedBatch &Batch)
             t->Delete(t->RecordCount() - 1);
         if (store)
             store->RowsTruncated(keep);
-        FModule.Intake().Sync();
         QSet<QString> listed;
         for (const TSharedRow &row : Batch.Rows) {
             listed.insert(row.Uid);
@@ -529,7 +539,7 @@ void TSharedList::Apply(const TSharedBatch &Batch)
         FPending = still;
         for (int i = 0; i < FPending.size(); ++i)
             AppendToTable(FPending[i], FListCount + i + 1);
-        FModule.Intake().IndexAppended();
+        FModule.Intake().RowsReplaced(keep);
     }
     if (store && !settled.isEmpty())
         store->OutboxRemove(settled);

@@ -124,6 +124,8 @@ public:
     TSharedFault Fault() const { return FFault; }
     const QString &Message() const { return FMessage; }
     int PendingCount() const { return int(FPending.size()); }
+    // Taken in here and not yet in the list, in the table's order.
+    const QList<TSharedRow> &Pending() const { return FPending; }
 
     // Intake appended table row Row under Options: it goes to the outbox and the server.
     void RowAppended(int Row, const TListingOptions &Options);
@@ -133,6 +135,9 @@ public:
     // Seconds between rounds when in step, and between connection attempts (tests lower them).
     int PollMs = 1000;
     int RetryMs = 2000;
+
+    // A round from the worker: the table takes the list's new rows, the pending rows follow.
+    void Apply(const TSharedBatch &Batch);
 
     // The key of the list an outbox entry belongs to: server, database and list name.
     static QString ListKey(const TSharedListSettings &Settings);
@@ -145,7 +150,6 @@ Q_SIGNALS:
     void TableChanged();
 
 private:
-    void Apply(const TSharedBatch &Batch);
     void OnState(TSharedState State, TSharedFault Fault, const QString &Message);
     TSharedRow RowOf(int Row, const TListingOptions &Options) const;
     void AppendToTable(const TSharedRow &Row, int No);
@@ -164,4 +168,5 @@ private:
     int FConfirmed = 0;
     int FListCount = 0; // rows of the list read so far: the next number is one more
     QList<TSharedRow> FPending;
+    QList<TSharedRow> FToSend; // taken in since control was last in the event loop
 };
