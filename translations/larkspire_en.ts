@@ -588,9 +588,9 @@ Files written completely and kept (%1): %2</translation>
     </message>
     <message>
         <source>是否把当前列表的%1条数据上传到共享列表“%2”？
-选“否”则当前列表被清空，可用菜单“恢复上次清空的数据”找回。</source>
+选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。</source>
         <translation>Upload the %1 listings of the current list to the shared list "%2"?
-With No the current list is cleared; the menu&apos;s "Restore the last cleared list" brings it back.</translation>
+With No the current list is cleared; once back on the local list, the menu&apos;s "Restore the last cleared list" brings it back.</translation>
     </message>
     <message>
         <source>共享列表“%1”：离线，%2条待上传</source>
@@ -603,6 +603,10 @@ With No the current list is cleared; the menu&apos;s "Restore the last cleared l
     <message>
         <source>共享列表“%1”：已连接</source>
         <translation>Shared list "%1": connected</translation>
+    </message>
+    <message>
+        <source>共享列表由团队共用，不能在本机清空或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。</source>
+        <translation>The shared list belongs to the team: it cannot be cleared or restored on this computer. To start from an empty list, choose another list name in the shared list settings; to restore a list cleared here, switch back to the local list first.</translation>
     </message>
     <message>
         <source>用户“%1”的密码：</source>

@@ -791,6 +791,8 @@ void TGoogleMainFrm::ExitClick()
 void TGoogleMainFrm::ClearListClick()
 {
     CloseDrawer();
+    if (RefusedWhileShared())
+        return;
     if (!Pub().MsgYesNoDefaultNoBox(tr("确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。")))
         return;
     // The open map page would refill the list at its next poll.
@@ -822,6 +824,8 @@ void TGoogleMainFrm::ClearEmailClick()
 void TGoogleMainFrm::RestoreListClick()
 {
     CloseDrawer();
+    if (RefusedWhileShared())
+        return;
     int restored = 0;
     quietly([this, &restored] { restored = FModule->RestoreClearedList(ChosenOptions()); });
     if (restored == 0) {
@@ -834,6 +838,15 @@ void TGoogleMainFrm::RestoreListClick()
 }
 
 // ---------------------------------------------------------------- shared list
+
+bool TGoogleMainFrm::RefusedWhileShared()
+{
+    if (!FModule->Shared())
+        return false;
+    // The list is the team's: one machine neither empties it nor adds an old list to it.
+    Pub().MsgBox(tr("共享列表由团队共用，不能在本机清空或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。"));
+    return true;
+}
 
 void TGoogleMainFrm::SharedListClick()
 {
@@ -857,7 +870,7 @@ void TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QSt
     const int rows = FModule->ListingTable->RecordCount();
     if (Ask && Settings.IsSet() && rows > 0) {
         // Nothing is copied without asking; a list not sent up is kept as the last cleared one.
-        upload = Pub().MsgYesNoBox(tr("是否把当前列表的%1条数据上传到共享列表“%2”？\n选“否”则当前列表被清空，可用菜单“恢复上次清空的数据”找回。")
+        upload = Pub().MsgYesNoBox(tr("是否把当前列表的%1条数据上传到共享列表“%2”？\n选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。")
                                        .arg(rows)
                                        .arg(Settings.ListName));
         if (!upload)
