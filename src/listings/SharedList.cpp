@@ -462,8 +462,9 @@ void TSharedList::UploadTable(const TListingOptions &Options)
 {
     if (!FWorker)
         return;
+    // Rows already on their way come again; their keys drop the repeats on the server.
     QList<TSharedRow> rows;
-    for (int r = FConfirmed + int(FPending.size()); r < FModule.ListingTable->RecordCount(); ++r)
+    for (int r = 0; r < FModule.ListingTable->RecordCount(); ++r)
         rows << RowOf(r, Options);
     FPending += rows;
     if (TListingStore *store = FModule.Store())

@@ -129,7 +129,8 @@ public:
 
     // Intake appended table row Row under Options: it goes to the outbox and the server.
     void RowAppended(int Row, const TListingOptions &Options);
-    // Every row of the table goes to the list (switching a local list to the server).
+    // Every row of the table goes to the list (switching a local list to the server);
+    // call right after Start.
     void UploadTable(const TListingOptions &Options);
 
     // Seconds between rounds when in step, and between connection attempts (tests lower them).
