@@ -37,13 +37,7 @@ int g_folders = 0;
 
 TSharedListSettings settingsFor(const QString &list)
 {
-    TSharedListSettings s;
-    s.Host = QStringLiteral("127.0.0.1");
-    s.Port = g_server->Port();
-    s.Database = g_server->Database;
-    s.User = g_server->User;
-    s.ListName = list;
-    return s;
+    return g_server->ListSettings(list);
 }
 
 struct Collector

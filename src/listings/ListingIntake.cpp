@@ -112,29 +112,6 @@ void TListingIntake::Sync()
         Rebuild();
 }
 
-void TListingIntake::IndexAppended()
-{
-    TSnapshot now = TakeSnapshot();
-    TSnapshot grown = FSnapshot;
-    // Appending changes cell counts and change counters, nothing else.
-    grown.rows = now.rows;
-    grown.nameCells = now.nameCells;
-    grown.addressCells = now.addressCells;
-    grown.urlCells = now.urlCells;
-    grown.placeCells = now.placeCells;
-    grown.nameChanges = now.nameChanges;
-    grown.addressChanges = now.addressChanges;
-    grown.urlChanges = now.urlChanges;
-    grown.placeChanges = now.placeChanges;
-    if (!FValid || !(grown == now) || now.rows < FSnapshot.rows) {
-        Rebuild();
-        return;
-    }
-    for (int row = FSnapshot.rows; row < now.rows; ++row)
-        IndexRow(row);
-    FSnapshot = now;
-}
-
 void TListingIntake::RowsReplaced(int From)
 {
     const TSnapshot now = TakeSnapshot();

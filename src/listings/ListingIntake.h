@@ -49,11 +49,9 @@ public:
     // Brings the duplicate index in step with the table if the table changed
     // behind intake's back. Add does this itself.
     void Sync();
-    // Indexes rows appended to the table behind intake's back (a shared list's rows);
-    // anything else changed since the last call rebuilds the index.
-    void IndexAppended();
-    // Rows from From on were taken off the table's end and others appended in their
-    // place; the rows before From are unchanged. Cheaper than a rebuild.
+    // Rows from From on were taken off the table's end (or none) and others appended
+    // behind intake's back (a shared list's rows); the rows before From are unchanged.
+    // Cheaper than a rebuild.
     void RowsReplaced(int From);
     // Forces a rebuild (cell changes are noticed on their own).
     void Invalidate() { FValid = false; }

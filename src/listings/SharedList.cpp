@@ -500,6 +500,7 @@ void TSharedList::Apply(const TSharedBatch &Batch)
 
     if (inPlace) {
         FModule.Intake().Sync();
+        const int before = t->RecordCount();
         for (const TSharedRow &row : Batch.Rows) {
             if (!FPending.isEmpty()) {
                 settled << FPending.takeFirst().Uid;
@@ -510,7 +511,7 @@ void TSharedList::Apply(const TSharedBatch &Batch)
             AppendToTable(row, ++FListCount);
             ++FConfirmed;
         }
-        FModule.Intake().IndexAppended();
+        FModule.Intake().RowsReplaced(before);
     } else {
         // Others' rows came between ours, or ours were dropped: the pending rows go
         // behind the list's new rows, renumbered.

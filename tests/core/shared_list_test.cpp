@@ -46,13 +46,7 @@ QString nameOf(int k) { return QStringLiteral("Listing %1").arg(k); }
 
 TSharedListSettings settingsFor(const QString &list)
 {
-    TSharedListSettings s;
-    s.Host = QStringLiteral("127.0.0.1");
-    s.Port = Server->Port();
-    s.Database = Server->Database;
-    s.User = Server->User;
-    s.ListName = list;
-    return s;
+    return Server->ListSettings(list);
 }
 
 // The list's names in its order, read straight from the server.

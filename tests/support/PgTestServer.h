@@ -15,6 +15,8 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include "listings/ListingOptions.h"
+
 class TPgTestServer
 {
 public:
@@ -39,6 +41,17 @@ public:
     TPgTestServer &operator=(const TPgTestServer &) = delete;
 
     int Port() const { return FPort; }
+    // A shared list on this server, logging in as User.
+    TSharedListSettings ListSettings(const QString &List) const
+    {
+        TSharedListSettings s;
+        s.Host = QStringLiteral("127.0.0.1");
+        s.Port = FPort;
+        s.Database = Database;
+        s.User = User;
+        s.ListName = List;
+        return s;
+    }
     const QString &Error() const { return FError; }
     QString DataDir() const { return FDir.path() + QStringLiteral("/data"); }
 
