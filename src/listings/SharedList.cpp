@@ -6,7 +6,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
-#include <QUuid>
+#include <QRandomGenerator>
 
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
@@ -428,12 +428,16 @@ void TSharedList::SetKeys(TSharedRow &Row, const QStringList &Fields, const TLis
 TSharedRow TSharedList::RowOf(int Row, const TListingOptions &Options) const
 {
     TSharedRow row;
-    row.Uid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    // 128 random bits from the process's generator (seeded by the system once): asking
+    // the system for each listing costs a system call a row on the UI thread.
+    QRandomGenerator &random = *QRandomGenerator::global();
+    row.Uid = QString::number(random.generate64(), 16) + u'-' + QString::number(random.generate64(), 16);
     row.Cells.reserve(FFields.size());
-    for (const QString &name : FFields) {
-        const TMField *f = FModule.ListingTable->FindField(name);
+    if (FFieldOf.size() != FFields.size())
+        for (const QString &name : FFields)
+            FFieldOf << FModule.ListingTable->FindField(name);
+    for (const TMField *f : FFieldOf)
         row.Cells << (f && Row < f->CellCount() ? f->RawCell(Row) : QString());
-    }
     SetKeys(row, FFields, Options);
     return row;
 }

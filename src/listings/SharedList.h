@@ -19,6 +19,7 @@ class QSqlDatabase;
 class QSqlError;
 class QTimer;
 class TMainModule;
+class TMField;
 
 // One listing on its way to the server or back: the table's cells without NO, in the
 // order of the table's field list, and its keys under the de-duplication rule it was
@@ -158,6 +159,7 @@ private:
 
     TMainModule &FModule;
     QStringList FFields; // the table's fields without NO
+    mutable QList<const TMField *> FFieldOf; // their fields in the table, found once
     TSharedListSettings FSettings;
     QThread FThread;
     TSharedListWorker *FWorker = nullptr;
