@@ -1,5 +1,6 @@
 // Writing 100,000 listings: the workbook (compared with openpyxl by export_vs_openpyxl.py),
-// and the CSV and vCard forms for reference. Rows come from the same generator as the script's.
+// and the CSV and vCard forms for reference. Rows come from the same generator as the script's:
+// the nine texts of the grid and the card's fields, numbers and the moment written as such.
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -22,7 +23,14 @@ TListingSnapshot MakeRows(int n)
         r.EMAIL = i % 3 == 0 ? QStringLiteral("info@shop%1.cn").arg(i) : QString();
         r.CLASS = QStringLiteral("餐馆");
         r.KEYWORD = QStringLiteral("北京 面馆");
-        r.TIME = QStringLiteral("2026/3/4 5:06:07");
+        r.TIME = QStringLiteral("2026/3/4 05:06:%1").arg(i % 60, 2, 10, QLatin1Char('0'));
+        r.RATING = QStringLiteral("4.%1").arg(i % 10);
+        r.REVIEWS = QString::number(i % 5000);
+        r.PRICE = i % 4 == 0 ? QStringLiteral("¥¥") : QString();
+        r.MAPURL = QStringLiteral("https://www.google.com/maps/place/Shop%1/data=!3d39.9!4d116.4!19sChIJ%1").arg(i);
+        r.LAT = QStringLiteral("39.9");
+        r.LNG = QStringLiteral("116.4");
+        r.PLACEID = QStringLiteral("ChIJ%1").arg(i);
         rows.push_back(std::move(r));
     }
     return rows;
@@ -38,6 +46,7 @@ void WriteAs(benchmark::State &state, TExportFormat format)
         o.Format = format;
         o.Folder = dir.path();
         o.PerFile = n;
+        o.Locale = QLocale(QLocale::Chinese, QLocale::China); // whose patterns TIME is in
         const QStringList files = Exporters::Export(rows, o);
         benchmark::DoNotOptimize(files);
     }

@@ -4,6 +4,7 @@ Larkspire's exporter (the export_bench program), and prints the speed ratio.
 
 Usage: bench/export_vs_openpyxl.py BUILD_DIR [ROWS]
 Needs Debian's python3-openpyxl (run with /usr/bin/python3)."""
+import datetime
 import json
 import os
 import subprocess
@@ -14,14 +15,16 @@ import time
 import openpyxl
 from openpyxl.utils import get_column_letter
 
-TITLES = ["序号", "名称", "电话", "地址", "网址", "邮件地址", "  类别", "采集关键词", "采集时间"]
+TITLES = ["序号", "名称", "电话", "地址", "网址", "邮件地址", "类别", "采集关键词", "采集时间",
+          "评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号"]
 
 
 def rows(n):
     # Same generator as bench/export_bench.cpp.
     for i in range(n):
+        # numbers and the moment as cells of those types, as the exporter writes them
         yield [
-            str(i + 1),
+            i + 1,
             f"商户名称{i} Shop {i % 97}",
             f"0{10 + i % 89}-{(i * 7919) % 10000000:07d}",
             f"北京市朝阳区建国路{i % 300}号 {i % 20}层",
@@ -29,7 +32,14 @@ def rows(n):
             f"info@shop{i}.cn" if i % 3 == 0 else "",
             "餐馆",
             "北京 面馆",
-            "2026/3/4 5:06:07",
+            datetime.datetime(2026, 3, 4, 5, 6, i % 60),
+            4 + (i % 10) / 10,
+            i % 5000,
+            "¥¥" if i % 4 == 0 else "",
+            f"https://www.google.com/maps/place/Shop{i}/data=!3d39.9!4d116.4!19sChIJ{i}",
+            39.9,
+            116.4,
+            f"ChIJ{i}",
         ]
 
 
@@ -43,9 +53,10 @@ def openpyxl_seconds(n, repeats=3):
             start_cpu = time.process_time()
             wb = openpyxl.Workbook(write_only=True)
             ws = wb.create_sheet()
-            for c in range(1, 10):
+            for c in range(1, len(TITLES) + 1):
                 ws.column_dimensions[get_column_letter(c)].width = 20
             ws.freeze_panes = "A2"
+            ws.auto_filter.ref = f"A1:{get_column_letter(len(TITLES))}{n + 1}"
             ws.append(TITLES)
             for row in rows(n):
                 ws.append(row)

@@ -113,6 +113,34 @@ Files written completely and kept (%1): %2</translation>
         <source>、</source>
         <translation>, </translation>
     </message>
+    <message>
+        <source>评分</source>
+        <translation>Rating</translation>
+    </message>
+    <message>
+        <source>评论数</source>
+        <translation>Reviews</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>Price</translation>
+    </message>
+    <message>
+        <source>地图链接</source>
+        <translation>Map link</translation>
+    </message>
+    <message>
+        <source>纬度</source>
+        <translation>Latitude</translation>
+    </message>
+    <message>
+        <source>经度</source>
+        <translation>Longitude</translation>
+    </message>
+    <message>
+        <source>地点编号</source>
+        <translation>Place ID</translation>
+    </message>
 </context>
 <context>
     <name>TEdgeBrowser</name>
@@ -254,6 +282,18 @@ Files written completely and kept (%1): %2</translation>
     <message>
         <source>导出完成：共%1个文件，保存在“%2”。</source>
         <translation>Export finished: %1 files, saved in &quot;%2&quot;.</translation>
+    </message>
+    <message>
+        <source>只导出列表中显示的数据（按搜索和排序）</source>
+        <translation>Only the listings the list shows (search and order applied)</translation>
+    </message>
+    <message>
+        <source>只导出主窗口列表按当前搜索筛选出的数据，顺序与列表相同</source>
+        <translation>Exports only the listings the main window's search leaves, in the list's order</translation>
+    </message>
+    <message>
+        <source>要打开这个文件夹吗？</source>
+        <translation>Open this folder?</translation>
     </message>
 </context>
 <context>
@@ -637,6 +677,54 @@ With No the current list is cleared; once back on the local list, the menu&apos;
     <message>
         <source>评论数少于此值或没有评论数的数据不加入列表；空着为不限</source>
         <translation>Listings with fewer reviews than this, or without a review count, are not added; empty for any</translation>
+    </message>
+    <message>
+        <source>评分</source>
+        <translation>Rating</translation>
+    </message>
+    <message>
+        <source>评论数</source>
+        <translation>Reviews</translation>
+    </message>
+    <message>
+        <source>地图链接</source>
+        <translation>Map link</translation>
+    </message>
+    <message>
+        <source>升序排列</source>
+        <translation>Sort ascending</translation>
+    </message>
+    <message>
+        <source>降序排列</source>
+        <translation>Sort descending</translation>
+    </message>
+    <message>
+        <source>按采集顺序排列</source>
+        <translation>Collection order</translation>
+    </message>
+    <message>
+        <source>搜索列表</source>
+        <translation>Search the list</translation>
+    </message>
+    <message>
+        <source>筛选出%1条</source>
+        <translation>%1 shown</translation>
+    </message>
+    <message>
+        <source>已复制%1条数据。</source>
+        <translation>Copied %1 listings.</translation>
+    </message>
+    <message>
+        <source>确认要删除选中的%1条数据吗？</source>
+        <translation>Delete the %1 selected listings?</translation>
+    </message>
+    <message>
+        <source>已删除%1条数据。</source>
+        <translation>Deleted %1 listings.</translation>
+    </message>
+    <message>
+        <source>在任一列中查找（不分大小写）；右键点击列标题可排序</source>
+        <translation>Finds text in any column (ignoring letter case); right-click a column header to sort</translation>
     </message>
 </context>
 <context>

@@ -113,6 +113,34 @@
         <source>、</source>
         <translation>、</translation>
     </message>
+    <message>
+        <source>评分</source>
+        <translation>评分</translation>
+    </message>
+    <message>
+        <source>评论数</source>
+        <translation>评论数</translation>
+    </message>
+    <message>
+        <source>价格</source>
+        <translation>价格</translation>
+    </message>
+    <message>
+        <source>地图链接</source>
+        <translation>地图链接</translation>
+    </message>
+    <message>
+        <source>纬度</source>
+        <translation>纬度</translation>
+    </message>
+    <message>
+        <source>经度</source>
+        <translation>经度</translation>
+    </message>
+    <message>
+        <source>地点编号</source>
+        <translation>地点编号</translation>
+    </message>
 </context>
 <context>
     <name>TEdgeBrowser</name>
@@ -254,6 +282,18 @@
     <message>
         <source>导出完成：共%1个文件，保存在“%2”。</source>
         <translation>导出完成：共%1个文件，保存在“%2”。</translation>
+    </message>
+    <message>
+        <source>只导出列表中显示的数据（按搜索和排序）</source>
+        <translation>只导出列表中显示的数据（按搜索和排序）</translation>
+    </message>
+    <message>
+        <source>只导出主窗口列表按当前搜索筛选出的数据，顺序与列表相同</source>
+        <translation>只导出主窗口列表按当前搜索筛选出的数据，顺序与列表相同</translation>
+    </message>
+    <message>
+        <source>要打开这个文件夹吗？</source>
+        <translation>要打开这个文件夹吗？</translation>
     </message>
 </context>
 <context>
@@ -581,6 +621,54 @@
     <message>
         <source>评论数少于此值或没有评论数的数据不加入列表；空着为不限</source>
         <translation>评论数少于此值或没有评论数的数据不加入列表；空着为不限</translation>
+    </message>
+    <message>
+        <source>评分</source>
+        <translation>评分</translation>
+    </message>
+    <message>
+        <source>评论数</source>
+        <translation>评论数</translation>
+    </message>
+    <message>
+        <source>地图链接</source>
+        <translation>地图链接</translation>
+    </message>
+    <message>
+        <source>升序排列</source>
+        <translation>升序排列</translation>
+    </message>
+    <message>
+        <source>降序排列</source>
+        <translation>降序排列</translation>
+    </message>
+    <message>
+        <source>按采集顺序排列</source>
+        <translation>按采集顺序排列</translation>
+    </message>
+    <message>
+        <source>搜索列表</source>
+        <translation>搜索列表</translation>
+    </message>
+    <message>
+        <source>筛选出%1条</source>
+        <translation>筛选出%1条</translation>
+    </message>
+    <message>
+        <source>已复制%1条数据。</source>
+        <translation>已复制%1条数据。</translation>
+    </message>
+    <message>
+        <source>确认要删除选中的%1条数据吗？</source>
+        <translation>确认要删除选中的%1条数据吗？</translation>
+    </message>
+    <message>
+        <source>已删除%1条数据。</source>
+        <translation>已删除%1条数据。</translation>
+    </message>
+    <message>
+        <source>在任一列中查找（不分大小写）；右键点击列标题可排序</source>
+        <translation>在任一列中查找（不分大小写）；右键点击列标题可排序</translation>
     </message>
 </context>
 <context>

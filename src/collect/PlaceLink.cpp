@@ -92,13 +92,22 @@ TPlaceLink ReadPlaceLink(QStringView href)
         url.prepend(u"https://www.google.com");
     if (!StartsWith(url, u"https://") && !StartsWith(url, u"http://"))
         return link;
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (!parsed.isValid() || parsed.host().isEmpty() || !parsed.path().startsWith(u"/maps/"))
+    // Read by hand rather than through a URL parser: a poll reads a thousand of these.
+    const qsizetype hostStart = url.indexOf(u"://") + 3;
+    qsizetype pathStart = hostStart;
+    while (pathStart < url.size() && url[pathStart] != u'/' && url[pathStart] != u'?' && url[pathStart] != u'#')
+        ++pathStart;
+    qsizetype pathEnd = pathStart;
+    while (pathEnd < url.size() && url[pathEnd] != u'?' && url[pathEnd] != u'#')
+        ++pathEnd;
+    const QStringView host = QStringView(url).mid(hostStart, pathStart - hostStart);
+    const QStringView rawPath = QStringView(url).mid(pathStart, pathEnd - pathStart);
+    if (host.isEmpty() || host.contains(u'@') || !rawPath.startsWith(u"/maps/"))
         return link;
     link.MAPURL = url;
 
     // The entries may be percent-encoded ("%211s0x1%3A0x2"); the query is not part of them.
-    const QString path = parsed.path(QUrl::FullyDecoded);
+    const QString path = rawPath.contains(u'%') ? QUrl::fromPercentEncoding(rawPath.toUtf8()) : rawPath.toString();
     const qsizetype data = path.indexOf(u"/data=");
     if (data < 0)
         return link;

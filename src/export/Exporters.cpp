@@ -15,6 +15,8 @@
 
 #include <xlsxwriter.h>
 
+#include "util/DateText.h"
+#include "util/NumberText.h"
 #include "util/Pub.h"
 #include "util/TextUnits.h"
 
@@ -189,10 +191,137 @@ private:
     bool FCommitted = false;
 };
 
-// Fields in the order of the workbook's columns; the name gets its prefix separately.
-constexpr QString TListingRow::*kColumnFields[] = {&TListingRow::NO, &TListingRow::NAME, &TListingRow::PHONE,
-                                                   &TListingRow::ADDRESS, &TListingRow::URL, &TListingRow::EMAIL,
-                                                   &TListingRow::CLASS, &TListingRow::KEYWORD, &TListingRow::TIME};
+// Fields in the order of the workbook's and the CSV's columns: the nine of the grid, then
+// what the card shows besides. The name gets its prefix separately.
+constexpr QString TListingRow::*kColumnFields[] = {
+    &TListingRow::NO,     &TListingRow::NAME,    &TListingRow::PHONE,   &TListingRow::ADDRESS, &TListingRow::URL,
+    &TListingRow::EMAIL,  &TListingRow::CLASS,   &TListingRow::KEYWORD, &TListingRow::TIME,    &TListingRow::RATING,
+    &TListingRow::REVIEWS, &TListingRow::PRICE,  &TListingRow::MAPURL,  &TListingRow::LAT,     &TListingRow::LNG,
+    &TListingRow::PLACEID};
+constexpr int kColumns = int(std::size(kColumnFields));
+
+// What the workbook makes of a column's cells: numbers and the moment of intake are
+// written as such (sortable, usable in sums), everything else as text.
+enum class TCellKind
+{
+    Text,
+    Number,
+    Moment,
+};
+
+TCellKind KindOf(int column)
+{
+    const QString TListingRow::*f = kColumnFields[column];
+    if (f == &TListingRow::NO || f == &TListingRow::RATING || f == &TListingRow::REVIEWS || f == &TListingRow::LAT
+        || f == &TListingRow::LNG)
+        return TCellKind::Number;
+    return f == &TListingRow::TIME ? TCellKind::Moment : TCellKind::Text;
+}
+
+// The TIME texts as the listing table wrote them with the locale's patterns. The locale's
+// parser costs more than the rest of a row, so a text is read by the order of the patterns'
+// numeric fields, the locale's parser serving only patterns with names in them; and rows
+// of one poll share their second, so the last text read is kept.
+class TMomentReader
+{
+public:
+    explicit TMomentReader(const QLocale &locale)
+        : FForm(locale)
+    {
+        const QString pattern = FForm.DatePattern() + u' ' + FForm.TimePattern();
+        // y, M, d, h, m, s in the order the pattern writes them; names (MMM, ddd) need the parser.
+        for (qsizetype i = 0; i < pattern.size(); ++i) {
+            const QChar c = pattern[i];
+            if (c == u'\'') { // quoted text
+                const qsizetype end = pattern.indexOf(u'\'', i + 1);
+                i = end < 0 ? pattern.size() : end;
+                continue;
+            }
+            qsizetype run = 1;
+            while (i + run < pattern.size() && pattern[i + run] == c)
+                ++run;
+            const int field = QStringView(u"yMdHhms").indexOf(c);
+            if (field >= 0) {
+                if ((c == u'M' || c == u'd') && run > 2)
+                    FFast = false;
+                FOrder.append(field == 4 ? 3 : field > 4 ? field - 1 : field);
+            }
+            FTwelveHours = FTwelveHours || c == u'h';
+            i += run - 1;
+        }
+        FFast = FFast && FOrder.size() == 6;
+    }
+    bool Read(const QString &text, lxw_datetime &out)
+    {
+        if (text != FLast) {
+            FLast = text;
+            const QDateTime m = (FFast ? ReadFields(text) : QDateTime());
+            const QDateTime moment = m.isValid() ? m : ReadWithParser(text);
+            FValid = moment.isValid() && moment.date().year() >= 1900 && moment.date().year() <= 9999;
+            if (FValid)
+                FValue = {moment.date().year(), moment.date().month(), moment.date().day(), moment.time().hour(),
+                          moment.time().minute(), double(moment.time().second())};
+        }
+        out = FValue;
+        return FValid;
+    }
+
+private:
+    QDateTime ReadFields(QStringView text) const
+    {
+        int value[6] = {0, 0, 0, 0, 0, 0}; // y M d h m s
+        int found = 0;
+        qsizetype i = 0;
+        while (i < text.size() && found <= 6) {
+            if (text[i].category() != QChar::Number_DecimalDigit) {
+                ++i;
+                continue;
+            }
+            int n = 0, digits = 0;
+            while (i < text.size() && text[i].category() == QChar::Number_DecimalDigit && digits < 5) {
+                n = n * 10 + text[i].digitValue();
+                ++digits;
+                ++i;
+            }
+            if (found < 6)
+                value[FOrder[found]] = n;
+            ++found;
+        }
+        if (found == 3) // the date alone: exact midnight
+            return QDateTime(QDate(value[0], value[1], value[2]), QTime(0, 0));
+        if (found != 6)
+            return QDateTime();
+        int hour = value[3];
+        if (FTwelveHours) {
+            const bool pm = !FForm.Locale().pmText().isEmpty() && text.contains(FForm.Locale().pmText());
+            const bool am = !FForm.Locale().amText().isEmpty() && text.contains(FForm.Locale().amText());
+            if (pm == am || hour < 1 || hour > 12)
+                return QDateTime(); // the parser decides
+            hour = hour % 12 + (pm ? 12 : 0);
+        }
+        const QDate d(value[0], value[1], value[2]);
+        const QTime t(hour, value[4], value[5]);
+        return d.isValid() && t.isValid() ? QDateTime(d, t) : QDateTime();
+    }
+
+    QDateTime ReadWithParser(const QString &text) const
+    {
+        const QString t = TextUnits::Trim(text).toString();
+        const QDateTime m = FForm.Locale().toDateTime(t, FForm.DatePattern() + u' ' + FForm.TimePattern());
+        if (m.isValid())
+            return m;
+        const QDate d = FForm.Locale().toDate(t, FForm.DatePattern());
+        return d.isValid() ? QDateTime(d, QTime(0, 0)) : QDateTime();
+    }
+
+    DateText::TDateTimeForm FForm;
+    QList<int> FOrder; // for each numeric field of the text: 0 y, 1 M, 2 d, 3 h, 4 m, 5 s
+    bool FFast = true;
+    bool FTwelveHours = false;
+    QString FLast;
+    bool FValid = false;
+    lxw_datetime FValue {};
+};
 
 // A cell's text as UTF-8 in a reused buffer: characters that XML 1.0 cannot carry become
 // blanks, CR LF becomes LF (Excel's line break in a cell), overlong texts are cut to what a
@@ -255,15 +384,22 @@ int DisplayWidth(QStringView s)
     return w;
 }
 
-void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QString &prefix, const TAtomicTarget &target,
-                TTicker &tick)
+void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const TExportOptions &options,
+                const TAtomicTarget &target, TTicker &tick)
 {
+    const QString &prefix = options.NamePrefix;
     const QString &path = target.TempPath();
     const QStringList &titles = ColumnTitles();
-    constexpr int cols = int(std::size(kColumnFields));
+    constexpr int cols = kColumns;
     int widths[cols];
-    for (int c = 0; c < cols; ++c)
-        widths[c] = DisplayWidth(titles[c]);
+    TCellKind kinds[cols];
+    for (int c = 0; c < cols; ++c) {
+        kinds[c] = KindOf(c);
+        // Room for the filter button beside the title, and for a whole moment.
+        widths[c] = DisplayWidth(titles[c]) + 2;
+        if (kinds[c] == TCellKind::Moment)
+            widths[c] = std::max(widths[c], 19);
+    }
 
     const QByteArray pathUtf8 = QFile::encodeName(path);
     lxw_workbook_options opts {};
@@ -278,6 +414,9 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
     lxw_format *head = workbook_add_format(wb);
     format_set_num_format(head, "@");
     format_set_bold(head);
+    lxw_format *moment = workbook_add_format(wb);
+    format_set_num_format(moment, "yyyy-mm-dd hh:mm:ss");
+    TMomentReader moments(options.Locale);
 
     TCellText cell;
     worksheet_freeze_panes(ws, 1, 0);
@@ -294,8 +433,18 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
             const QStringView pre = c == 1 ? QStringView(prefix) : QStringView();
             if (v.isEmpty() && pre.isEmpty())
                 continue;
-            // Cells are strings (t="inlineStr"), so numbers keep leading zeros and plus signs;
-            // the columns carry the text format for anything typed in later.
+            double number = 0;
+            lxw_datetime when;
+            if (kinds[c] == TCellKind::Number && NumberText::PlainValue(v, number)) {
+                worksheet_write_number(ws, row, lxw_col_t(c), number, nullptr);
+                continue;
+            }
+            if (kinds[c] == TCellKind::Moment && moments.Read(v, when)) {
+                worksheet_write_datetime(ws, row, lxw_col_t(c), &when, moment);
+                continue;
+            }
+            // Other cells are strings (t="inlineStr"), so phone numbers keep leading zeros and
+            // plus signs; the text columns carry the text format for anything typed in later.
             worksheet_write_string(ws, row, lxw_col_t(c), cell.Of(pre, v), nullptr);
             const int w = DisplayWidth(v) + (c == 1 ? prefixWidth : 0);
             if (w > widths[c])
@@ -308,9 +457,11 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const QStr
             break;
         }
     }
-    // Column settings are kept apart from the rows and written when the workbook closes.
+    // Column settings and the filter are kept apart from the rows and written when the workbook closes.
     for (int c = 0; c < cols; ++c)
-        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 6, 62), text);
+        worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 6, 62),
+                             kinds[c] == TCellKind::Text ? text : kinds[c] == TCellKind::Moment ? moment : nullptr);
+    worksheet_autofilter(ws, 0, 0, row > 1 ? row - 1 : 1, lxw_col_t(cols - 1));
     // Closing also frees the workbook, so it runs even when the file is going to be discarded.
     const lxw_error err = workbook_close(wb);
     if (cancelled)
@@ -361,6 +512,8 @@ QString CsvSafe(const QString &s, bool phone)
     if (c0 != QLatin1Char('=') && c0 != QLatin1Char('+') && c0 != QLatin1Char('-') && c0 != QLatin1Char('@')
         && c0 != QLatin1Char('\t') && c0 != QLatin1Char('\r'))
         return s;
+    if ((c0 == u'+' || c0 == u'-') && !NumberText::DecimalText(QStringView(s).mid(1)).isEmpty() && !s.contains(u','))
+        return s; // a signed plain number such as a longitude: nothing to run
     if (phone && (c0 == QLatin1Char('+') || c0 == QLatin1Char('-'))) {
         bool digit = false, phoneLike = true;
         for (QChar c : s) {
@@ -377,14 +530,43 @@ QString CsvSafe(const QString &s, bool phone)
     return QLatin1Char('\'') + s;
 }
 
+// One line of cells between separators, CR LF at its end: a cell holding the separator, a
+// double quote or a line break goes between double quotes, its quotes doubled.
+QString DelimitedLine(const QStringList &Cells, QChar Separator, int PhoneColumn)
+{
+    QString out;
+    for (qsizetype i = 0; i < Cells.size(); ++i) {
+        if (i)
+            out += Separator;
+        const QString s = CsvSafe(Cells[i], i == PhoneColumn);
+        if (s.contains(Separator) || s.contains(u'"') || s.contains(u'\r') || s.contains(u'\n'))
+            out += u'"' + QString(s).replace(u'"', QStringLiteral("\"\"")) + u'"';
+        else
+            out += s;
+    }
+    out += QStringLiteral("\r\n");
+    return out;
+}
+
 } // namespace
+
+QString TsvText(const QList<QStringList> &Lines, int PhoneColumn)
+{
+    QString out;
+    for (const QStringList &line : Lines)
+        out += DelimitedLine(line, u'\t', PhoneColumn);
+    return out;
+}
 
 QStringList ColumnTitles()
 {
     // Built at each call: the interface language may have been set after the first.
-    const QStringList titles {QCoreApplication::translate("Exporters", "序号"), QCoreApplication::translate("Exporters", "名称"), QCoreApplication::translate("Exporters", "电话"),
-                              QCoreApplication::translate("Exporters", "地址"), QCoreApplication::translate("Exporters", "网址"), QCoreApplication::translate("Exporters", "邮件地址"),
-                              QCoreApplication::translate("Exporters", "  类别"), QCoreApplication::translate("Exporters", "采集关键词"), QCoreApplication::translate("Exporters", "采集时间")};
+    static const char *const sources[] = {"序号", "名称", "电话", "地址", "网址", "邮件地址", "  类别", "采集关键词", "采集时间",
+                                          "评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号"};
+    static_assert(std::size(sources) == std::size(kColumnFields));
+    QStringList titles;
+    for (const char *source : sources)
+        titles << TextUnits::Trim(QCoreApplication::translate("Exporters", source)).toString();
     return titles;
 }
 
@@ -423,7 +605,11 @@ QString BaseFileName(const QString &Keyword, const QDateTime &When)
 
 QStringList RowCells(const TListingRow &Row, const QString &NamePrefix)
 {
-    return {Row.NO, NamePrefix + Row.NAME, Row.PHONE, Row.ADDRESS, Row.URL, Row.EMAIL, Row.CLASS, Row.KEYWORD, Row.TIME};
+    QStringList cells;
+    cells.reserve(kColumns);
+    for (const QString TListingRow::*f : kColumnFields)
+        cells << (f == &TListingRow::NAME ? NamePrefix + Row.*f : Row.*f);
+    return cells;
 }
 
 QStringList SplitEntries(const QString &Cell)
@@ -508,6 +694,12 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
     const QString url = oneLine(Row.URL);
     if (!url.isEmpty())
         out += line(QStringLiteral("URL:") + VCardEscape(url)); // readers split unescaped commas
+    const QString map = oneLine(Row.MAPURL);
+    if (!map.isEmpty())
+        out += line(QStringLiteral("URL;TYPE=map:") + VCardEscape(map));
+    double lat = 0, lng = 0;
+    if (NumberText::PlainValue(Row.LAT, lat) && NumberText::PlainValue(Row.LNG, lng))
+        out += line(QStringLiteral("GEO:") + TextUnits::Trim(Row.LAT) + u';' + TextUnits::Trim(Row.LNG));
     for (const QString &e : SplitEntries(Row.EMAIL))
         out += line(QStringLiteral("EMAIL;TYPE=INTERNET:") + VCardEscape(e));
     if (!TextUnits::Trim(Row.CLASS).isEmpty())
@@ -520,24 +712,7 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
 
 QByteArray CsvRecord(const QStringList &Cells, int PhoneColumn)
 {
-    QByteArray out;
-    for (qsizetype i = 0; i < Cells.size(); ++i) {
-        if (i)
-            out += ',';
-        const QString s = CsvSafe(Cells[i], i == PhoneColumn);
-        if (s.contains(QLatin1Char(',')) || s.contains(QLatin1Char('"')) || s.contains(QLatin1Char('\r'))
-            || s.contains(QLatin1Char('\n'))) {
-            QString q = s;
-            q.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-            out += '"';
-            out += q.toUtf8();
-            out += '"';
-        } else {
-            out += s.toUtf8();
-        }
-    }
-    out += "\r\n";
-    return out;
+    return DelimitedLine(Cells, u',', PhoneColumn).toUtf8();
 }
 
 QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, const TExportProgressFn &Progress)
@@ -602,7 +777,7 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
             const size_t to = std::min(Rows.size(), from + perFile);
             TAtomicTarget target(Options.Folder, nameOf(++part));
             if (fmt == TExportFormat::Excel) {
-                WriteExcel(Rows, from, to, Options.NamePrefix, target, tick);
+                WriteExcel(Rows, from, to, Options, target, tick);
             } else {
                 QByteArray data;
                 if (fmt == TExportFormat::Csv) {

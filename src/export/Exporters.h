@@ -2,6 +2,7 @@
 // Writing the listings out: Excel workbook, text lists, vCard and CSV.
 #include <QByteArray>
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -26,6 +27,7 @@ struct TExportOptions
     QString NamePrefix;  // put in front of every name
     QString Folder;      // target folder, created when missing
     QDateTime When;      // stamp in the file names; now when invalid
+    QLocale Locale;      // whose patterns the listings' TIME texts were written with
 };
 
 struct TExportProgress
@@ -52,7 +54,8 @@ public:
 
 namespace Exporters {
 
-// Column titles of the workbook and the CSV: the grid's headers.
+// Column titles of the workbook and the CSV: the grid's headers without surrounding
+// blanks, then the titles of the card's further fields.
 QStringList ColumnTitles();
 
 // The count typed in the dialog: a whole number above 0, or EExportError.
@@ -69,7 +72,7 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options,
 // File name without part number and extension: keyword and time stamp, safe for any folder.
 QString BaseFileName(const QString &Keyword, const QDateTime &When);
 
-// The nine cells of one listing as shown in the grid, the name with its prefix.
+// The cells of one listing in the columns' order, the name with its prefix.
 QStringList RowCells(const TListingRow &Row, const QString &NamePrefix);
 
 // The ";"-separated entries of a cell, trimmed, blanks left out.
@@ -83,5 +86,9 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix);
 // One RFC 4180 record (CRLF included); cells a spreadsheet would run as formulas get a
 // leading "'", except phone-like text in the cell at PhoneColumn.
 QByteArray CsvRecord(const QStringList &Cells, int PhoneColumn = -1);
+
+// Tab-separated lines (CR LF after each) as spreadsheets paste them: a cell holding a tab,
+// a line break or a double quote is quoted, and cells are made safe as in CsvRecord.
+QString TsvText(const QList<QStringList> &Lines, int PhoneColumn = -1);
 
 } // namespace Exporters

@@ -510,6 +510,11 @@ void TListingStore::Failed(const QString &Error)
 bool TListingStore::Resync()
 {
     FOutOfStep = false;
+    return RewriteCurrent();
+}
+
+bool TListingStore::RewriteCurrent()
+{
     if (!Begin())
         return false;
     if (!Exec(QStringLiteral("DELETE FROM current_list")))
@@ -518,6 +523,14 @@ bool TListingStore::Resync()
         if (!InsertRow(row))
             return false;
     return true;
+}
+
+void TListingStore::RowsDeleted()
+{
+    if (FOutOfStep)
+        Commit(); // catches up from the table, which already lacks the rows
+    else
+        RewriteCurrent();
 }
 
 bool TListingStore::Commit()

@@ -51,6 +51,8 @@ public:
     // replaces the one before. An empty table leaves the last cleared list as it was.
     void ListCleared();
     void EmailsCleared();
+    // Rows were taken out of the table: the current list becomes the table's rows again.
+    void RowsDeleted();
 
     // Rows of the last cleared list; 0 when there is none or it cannot be read.
     int ClearedCount();
@@ -97,6 +99,7 @@ private:
     bool Begin();
     bool InsertRow(int Row); // into the current list
     bool Resync();
+    bool RewriteCurrent(); // the current list made the table's rows, in the open transaction
     void Failed(const QString &Error);
     bool Exec(const QString &Sql);
     QString SetAside(QString &Error);

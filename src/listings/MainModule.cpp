@@ -7,6 +7,9 @@
 #include "store/MemoryDataSet.h"
 #include "listings/Settings.h"
 
+#include <algorithm>
+#include <functional>
+
 const QString TMainModule::ListingFields =
     QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE,RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID");
 
@@ -64,6 +67,23 @@ void TMainModule::ClearEmails()
     }
     if (FStore)
         FStore->EmailsCleared();
+}
+
+void TMainModule::DeleteRows(QList<int> Rows)
+{
+    std::sort(Rows.begin(), Rows.end(), std::greater<int>());
+    Rows.erase(std::unique(Rows.begin(), Rows.end()), Rows.end());
+    int deleted = 0;
+    for (int row : Rows)
+        if (row >= 0 && row < ListingTable->RecordCount()) {
+            ListingTable->Delete(row);
+            ++deleted;
+        }
+    if (deleted == 0)
+        return;
+    FIntake->Invalidate();
+    if (FStore)
+        FStore->RowsDeleted();
 }
 
 int TMainModule::ClearedCount() const

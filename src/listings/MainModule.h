@@ -2,6 +2,7 @@
 // State of the main-window module for the whole run: the listing table, its lock,
 // the collecting flag and the page shown last. The program makes one at start-up;
 // tests make their own.
+#include <QList>
 #include <QLocale>
 #include <QString>
 #include <memory>
@@ -57,6 +58,8 @@ public:
     void ClearList();
     // Empties every EMAIL cell (the caller holds ListingLock when it must).
     void ClearEmails();
+    // Takes the given table rows out, the store too; the others keep their numbers.
+    void DeleteRows(QList<int> Rows);
     // Rows of the last cleared list that RestoreClearedList would bring back.
     int ClearedCount() const;
     // Puts the last cleared list back in front; the rows taken in since follow,

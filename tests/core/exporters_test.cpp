@@ -19,12 +19,14 @@
 #include "TestPaths.h"
 #include "export/ExportRunner.h"
 #include "export/Exporters.h"
+#include "listings/ListingIntake.h"
 #include "listings/ListingSnapshot.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
 
 const QDateTime kWhen(QDate(2026, 3, 4), QTime(5, 6, 7));
+const QLocale kLocale(QLocale::Chinese, QLocale::China); // whose patterns TIME was written with
 
 QJsonDocument ReadWith(const QString &script, const QString &file)
 {
@@ -59,7 +61,18 @@ QStringList FilesIn(const QString &dir)
 TListingRow Row(int no, const QString &name, const QString &phone, const QString &address, const QString &url,
                 const QString &email, const QString &cls, const QString &keyword)
 {
-    return {QString::number(no), name, phone, address, url, email, cls, keyword, QStringLiteral("2026/3/4 5:06:07"), {}};
+    TListingRow r {QString::number(no), name, phone, address, url, email, cls, keyword, FormatListingTime(kWhen, kLocale), {}};
+    // The card's fields on some rows: numbers, a price, the map link and its coordinates.
+    if (no % 2 == 1) {
+        r.RATING = no == 1 ? QStringLiteral("4.6") : QStringLiteral("5");
+        r.REVIEWS = QString::number(no * 1000 + 7);
+        r.PRICE = QStringLiteral("€€");
+        r.MAPURL = QStringLiteral("https://www.google.com/maps/place/P%1/data=!3d40.7!4d-73.9!19sChIJ%1").arg(no);
+        r.LAT = QStringLiteral("40.7");
+        r.LNG = QStringLiteral("-73.9");
+        r.PLACEID = QStringLiteral("ChIJ%1").arg(no);
+    }
+    return r;
 }
 
 // Listings that carry what tends to break writers: leading zeros and plus signs, several
@@ -91,12 +104,21 @@ TExportOptions Options(TExportFormat f, const QString &folder, int perFile = 100
     o.PerFile = perFile;
     o.NamePrefix = prefix;
     o.When = kWhen;
+    o.Locale = kLocale;
     return o;
 }
 
 } // namespace
 
-TEST(ExportersTest, ExcelReadsBackWithEveryCellAsText)
+// A cell of the workbook as the reader gives it: numbers and the moment as such, the rest as text.
+QString AsRead(const QJsonValue &v)
+{
+    if (v.isDouble())
+        return QString::number(v.toDouble(), 'g', 15);
+    return v.toString();
+}
+
+TEST(ExportersTest, ExcelReadsBackWithNumbersMomentsAndTexts)
 {
     QTemporaryDir dir;
     const TListingSnapshot rows = Fixture();
@@ -107,17 +129,24 @@ TEST(ExportersTest, ExcelReadsBackWithEveryCellAsText)
     const QJsonObject book = ReadWith(QStringLiteral("read_xlsx.py"), files[0]).object();
     EXPECT_EQ(book[u"sheets"].toInt(), 1);
     EXPECT_EQ(book[u"freeze"].toString(), QStringLiteral("A2"));
-    EXPECT_EQ(Strings(book[u"types"]), QStringList {QStringLiteral("s")});
+    EXPECT_EQ(book[u"autofilter"].toString(), QStringLiteral("A1:P6"));
+    // NO, RATING, REVIEWS, LAT, LNG are numbers, TIME a date and time; the rest text.
+    QStringList columnTypes;
+    for (const QJsonValue &t : book[u"column_types"].toArray())
+        columnTypes << Strings(t).join(u',');
+    EXPECT_EQ(columnTypes, QStringList({"n", "s", "s", "s", "s", "s", "s", "s", "d", "n", "n", "s", "s", "n", "n", "s"}));
     const QJsonArray sheet = book[u"rows"].toArray();
     ASSERT_EQ(sheet.size(), int(rows.size()) + 1);
     EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
+    EXPECT_EQ(Strings(sheet[0]).at(6), QStringLiteral("类别")); // no blanks around a title
     for (size_t r = 0; r < rows.size(); ++r) {
         QStringList expected = Exporters::RowCells(rows[r], QStringLiteral("[客户]"));
+        expected[8] = QStringLiteral("2026-03-04T05:06:07");
         for (QString &c : expected)
             c.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); // the XML parser normalises line ends
-        QStringList got = Strings(sheet[int(r) + 1]);
-        for (QString &c : got)
-            c.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QStringList got;
+        for (const QJsonValue &v : sheet[int(r) + 1].toArray())
+            got << AsRead(v).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         EXPECT_EQ(got, expected) << "row " << r;
     }
     // Leading zeros and plus signs survive because the cells are texts, not numbers.
@@ -125,7 +154,7 @@ TEST(ExportersTest, ExcelReadsBackWithEveryCellAsText)
     EXPECT_EQ(sheet[2].toArray()[2].toString(), QStringLiteral("0049 30 123456"));
 
     const QJsonArray widths = book[u"widths"].toArray();
-    ASSERT_EQ(widths.size(), 9);
+    ASSERT_EQ(widths.size(), 16);
     for (const QJsonValue &w : widths) {
         EXPECT_GE(w.toDouble(), 6.0);
         EXPECT_LE(w.toDouble(), 63.0);
@@ -224,6 +253,51 @@ TEST(ExportersTest, CsvIsUtf8WithBomAndQuotesWhatNeedsIt)
     EXPECT_EQ(sheet2[4].toArray()[1].toString(), QStringLiteral("'=HYPERLINK(\"http://x\")"));
 }
 
+// TIME as each locale's patterns wrote it becomes the same date-time cell, the afternoon
+// included, and a text no pattern reads stays text.
+TEST(ExportersTest, MomentsOfEveryKindOfPatternBecomeDateTimeCells)
+{
+    const QDateTime afternoon(QDate(2026, 12, 13), QTime(15, 4, 5));
+    for (const char *name : {"en_US", "de_DE", "zh_CN", "ko_KR", "hr_HR", "ar_EG", "fa_IR", "ja_JP", "bg_BG"}) {
+        const QLocale locale(QString::fromLatin1(name));
+        TListingSnapshot rows = {Fixture()[0], Fixture()[1], Fixture()[2]};
+        rows[0].TIME = FormatListingTime(afternoon, locale);
+        rows[1].TIME = FormatListingTime(QDateTime(afternoon.date(), QTime(0, 0)), locale); // the date alone
+        rows[2].TIME = QStringLiteral("yesterday");
+        QTemporaryDir dir;
+        TExportOptions o = Options(TExportFormat::Excel, dir.path());
+        o.Locale = locale;
+        const QStringList files = Exporters::Export(rows, o);
+        const QJsonArray sheet = ReadWith(QStringLiteral("read_xlsx.py"), files[0])[u"rows"].toArray();
+        EXPECT_EQ(sheet[1].toArray()[8].toString(), QStringLiteral("2026-12-13T15:04:05")) << name << " " << rows[0].TIME.toStdString();
+        EXPECT_EQ(sheet[2].toArray()[8].toString(), QStringLiteral("2026-12-13T00:00:00")) << name << " " << rows[1].TIME.toStdString();
+        EXPECT_EQ(sheet[3].toArray()[8].toString(), QStringLiteral("yesterday")) << name;
+    }
+}
+
+TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
+{
+    QTemporaryDir dir;
+    const TListingSnapshot rows = Fixture();
+    const QStringList csv = Exporters::Export(rows, Options(TExportFormat::Csv, dir.path()));
+    const QJsonArray sheet = ReadWith(QStringLiteral("read_csv.py"), csv[0])[u"rows"].toArray();
+    EXPECT_EQ(Strings(sheet[0]).mid(9), QStringList({"评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号"}));
+    EXPECT_EQ(Strings(sheet[1]).mid(9), QStringList({"4.6", "1007", "€€", "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1",
+                                                     "40.7", "-73.9", "ChIJ1"})); // a plain number stays one
+    EXPECT_EQ(Strings(sheet[2]).mid(9), QStringList({"", "", "", "", "", "", ""}));
+
+    QTemporaryDir dir2;
+    const QStringList vcf = Exporters::Export(rows, Options(TExportFormat::VCard, dir2.path()));
+    const QJsonArray cards = ReadWith(QStringLiteral("read_vcf.py"), vcf[0]).array();
+    ASSERT_EQ(cards.size(), 5);
+    EXPECT_EQ(Strings(cards[0][u"geo"]), QStringList({"40.7;-73.9"}));
+    EXPECT_EQ(Strings(cards[0][u"url"]), QStringList({"https://wang.example.cn/?a=1,b=2",
+                                                      "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1"}));
+    EXPECT_EQ(Strings(cards[0][u"url_types"]), QStringList({"", "map"}));
+    EXPECT_EQ(Strings(cards[1][u"geo"]), QStringList());
+    EXPECT_EQ(Strings(cards[2][u"url"]), QStringList({"http://b.example.com", "https://www.google.com/maps/place/P3/data=!3d40.7!4d-73.9!19sChIJ3"}));
+}
+
 TEST(ExportersTest, CsvFormulaGuard)
 {
     const struct
@@ -244,6 +318,11 @@ TEST(ExportersTest, CsvFormulaGuard)
         {"@SUM(A1)", true, "'@SUM(A1)"},
         {"010 123", true, "010 123"},
         {"plain", false, "plain"},
+        // a plain number computes nothing, so a coordinate stays a number
+        {"-73.99", false, "-73.99"},
+        {"+5", false, "+5"},
+        {"-7e3", false, "'-7e3"},
+        {"-73.99-1", false, "'-73.99-1"},
     };
     for (const auto &c : cases) {
         QStringList cells {QStringLiteral("x"), QStringLiteral("x"), QStringLiteral("x")};
@@ -269,7 +348,7 @@ TEST(ExportersTest, VCardReadsBackWithEveryField)
     EXPECT_EQ(Strings(first[u"org"]), QStringList {QStringLiteral("老王面馆")});
     EXPECT_EQ(Strings(first[u"tel"]), (QStringList {QStringLiteral("010-88886666"), QStringLiteral("+86 138 0013 8000")}));
     EXPECT_EQ(first[u"adr_street"].toString(), QStringLiteral("北京市朝阳区建国路88号, 3层; A座"));
-    EXPECT_EQ(Strings(first[u"url"]), QStringList {QStringLiteral("https://wang.example.cn/?a=1,b=2")});
+    EXPECT_EQ(Strings(first[u"url"]).value(0), QStringLiteral("https://wang.example.cn/?a=1,b=2")); // the map link follows
     EXPECT_EQ(Strings(first[u"email"]), (QStringList {QStringLiteral("info@wangmian.cn"), QStringLiteral("boss@wangmian.cn")}));
     EXPECT_EQ(Strings(first[u"categories"]), QStringList {QStringLiteral("餐馆")});
     EXPECT_EQ(Strings(first[u"note"]), QStringList {QStringLiteral("北京 面馆")});

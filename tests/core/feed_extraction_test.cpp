@@ -635,6 +635,8 @@ TEST(FeedLater, PlaceLinkGivesMapAddressCoordinatesAndId)
         {"no data part", "https://www.google.com/maps/place/X", "https://www.google.com/maps/place/X", "", "", ""},
         {"not the maps", "https://evil.example/x/data=!3d1!4d2", "", "", "", ""},
         {"not http", "javascript:alert(1)//maps/place/data=!3d1!4d2", "", "", "", ""},
+        {"a host hidden behind user info", "https://www.google.com@evil.test/maps/place/X/data=!3d1!4d2", "", "", "", ""},
+        {"no host", "https:///maps/place/X/data=!3d1!4d2", "", "", "", ""},
     };
     for (const Case &c : cases) {
         const TPlaceLink link = ReadPlaceLink(c.href);

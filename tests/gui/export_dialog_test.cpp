@@ -1,5 +1,6 @@
 // The export dialog's controls and wiring, exports driven through it, and the main window's
 // export and e-mail buttons against a local HTTP server.
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QtTest>
 
 #include "FindControl.h"
+#include "util/AppFolders.h"
+#include "listings/ListingSnapshot.h"
 #include "FixtureServer.h"
 #include "TestPaths.h"
 #include "email/EmailSupplement.h"
@@ -71,7 +74,9 @@ TMainWindowOptions LocalSitesOptions()
 class TExportDialogTest : public QObject
 {
     Q_OBJECT
+    QTemporaryDir FFolders; // the run's settings and data folders, apart from any other run's
 private Q_SLOTS:
+    void initTestCase() { TAppFolders::SetCurrent(TAppFolders::Beside(FFolders.path())); }
     void defaultsOnEveryOpening();
     void dialogsAreIndependentAndDestroyedOnClose();
     void gridArrivesThroughItsProperty();
@@ -81,6 +86,7 @@ private Q_SLOTS:
     void mainWindowOpensOneMoreDialogPerPress();
     void mainWindowFillsEmailsFromLocalSites();
     void mainWindowStopsTheLookup();
+    void remembersFolderAndFormAndExportsTheRowsShown();
 };
 
 void TExportDialogTest::defaultsOnEveryOpening()
@@ -189,7 +195,9 @@ void TExportDialogTest::exportsTheTableThroughTheDialog()
     QVERIFY(Control<QProgressBar>(&dlg, "ProgressBar1")->isHidden());
     QVERIFY(Control<QProgressBar>(&dlg, "AniIndicator1")->isHidden());
     QVERIFY(Control<QLabel>(&dlg, "lblHint")->text().contains(QStringLiteral("2个文件")));
-    QCOMPARE(presenter.Messages().size(), 1);
+    // The done message offers the folder; Cancel (the script's answer) opens nothing.
+    QCOMPARE(presenter.Questions().size(), 1);
+    QVERIFY(presenter.Questions().first().contains(QStringLiteral("2个文件")));
 }
 
 void TExportDialogTest::refusalsWriteNothing()
@@ -351,3 +359,48 @@ void TExportDialogTest::mainWindowStopsTheLookup()
 
 QTEST_MAIN(TExportDialogTest)
 #include "export_dialog_test.moc"
+
+void TExportDialogTest::remembersFolderAndFormAndExportsTheRowsShown()
+{
+    TScriptedPresenter presenter({mrYes});
+    TPresenterScope scope(&presenter);
+    QTemporaryDir dir;
+    auto table = MakeTable(3);
+    QStringList opened;
+    {
+        TExportFrm dlg;
+        dlg.Mds = table.get();
+        dlg.ChooseFolder = [&](const QString &) { return dir.path(); };
+        dlg.OpenFolder = [&](const QString &folder) { opened << folder; };
+        // The grid shows the third and the first row, in this order.
+        dlg.GetShownRows = [&] {
+            const TListingSnapshot all = TakeListingSnapshot(table.get());
+            return TListingSnapshot {all[2], all[0]};
+        };
+        Control<QRadioButton>(&dlg, "RadioButton7")->setChecked(true);
+        Control<QCheckBox>(&dlg, "ckShownOnly")->setChecked(true);
+        QSignalSpy done(&dlg, &TExportFrm::ExportFinished);
+        Control<QPushButton>(&dlg, "btnStart")->click();
+        QVERIFY(done.count() == 1 || done.wait(30000));
+        const QStringList files = done.first().at(0).toStringList();
+        QCOMPARE(files.size(), 1);
+        QFile f(files[0]);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY(lines[1].startsWith(QStringLiteral("3,名称3")));
+        QVERIFY(lines[2].startsWith(QStringLiteral("1,名称1")));
+        QCOMPARE(opened, QStringList {dir.path()}); // Yes opens the folder
+    }
+    // The next dialog starts with the form and the folder of this export.
+    TExportFrm next;
+    QVERIFY(Control<QRadioButton>(&next, "RadioButton7")->isChecked());
+    QString askedStart;
+    next.Mds = table.get();
+    next.ChooseFolder = [&](const QString &start) {
+        askedStart = start;
+        return QString(); // cancelled
+    };
+    Control<QPushButton>(&next, "btnStart")->click();
+    QCOMPARE(askedStart, dir.path());
+}

@@ -8,6 +8,7 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTextBrowser>
@@ -119,7 +120,7 @@ private Q_SLOTS:
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Larkspire"));
         QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 0);
-        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 9);
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 12); // the nine, then rating, reviews, map link
         QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
         QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
         QCOMPARE(ctl<QFrame>("Rectangle2")->y(), window->DrawerClosedY());
@@ -393,6 +394,21 @@ private Q_SLOTS:
             QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
         }
         QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://shop.test/a")}));
+
+        // On the map link's column the map link opens, again only an http(s) one.
+        sink.opened.clear();
+        for (const char *map : {"https://www.google.com/maps/place/F", "javascript:alert(2)"}) {
+            TFeedListing l {map, "1", "Y", "https://shop.test/f", "", "", ""};
+            l.MAPURL = QString::fromLatin1(map);
+            window->AddListing(l);
+        }
+        grid->horizontalScrollBar()->setValue(grid->horizontalScrollBar()->maximum());
+        for (int row = 5; row < 7; ++row) {
+            const QRect r = grid->visualRect(grid->model()->index(row, 11));
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, r.center());
+        }
+        QCOMPARE(sink.opened, QList<QUrl>({QUrl("https://www.google.com/maps/place/F")}));
     }
 
     void shellOpensOnlyWebAddresses_data()

@@ -1,8 +1,13 @@
 // The main window over a real listing store: the list restored at the first show,
 // a damaged store told and set aside, clearing that asks (No by default) and can be
 // undone from the drawer, clearing that pauses the open map window's auto-collect,
-// and a settings write that fails said once in the status strip.
+// a settings write that fails said once in the status strip, and the grid as a user
+// works in it: search, sort from the header's menu, several rows copied and deleted.
 #include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
@@ -71,8 +76,105 @@ private:
     }
     int rows() const { return module->ListingTable->RecordCount(); }
 
+    // Right-clicks a header and picks the menu's entry `which` (0 ascending, 1 descending, 2 collection order).
+    void sortBy(int column, int which)
+    {
+        auto *grid = child<QTableWidget>("StringGrid1");
+        QHeaderView *header = grid->horizontalHeader();
+        bool picked = false;
+        QTimer::singleShot(0, this, [this, which, &picked] {
+            auto *menu = window->findChild<QMenu *>(QStringLiteral("mnuSort"));
+            if (!menu)
+                return;
+            menu->actions().at(which)->trigger();
+            menu->close();
+            picked = true;
+        });
+        const QPoint at(header->sectionViewportPosition(column) + 5, header->height() / 2);
+        Q_EMIT header->customContextMenuRequested(at);
+        QVERIFY(picked);
+    }
+
 private Q_SLOTS:
     void init() { dir = std::make_unique<QTemporaryDir>(); }
+    void gridSearchesSortsCopiesAndDeletes()
+    {
+        start();
+        module->IsCollecting = true;
+        const QStringList names = {"Maple Bakery", "Rye Café", "maple dental", "Harbor Books"};
+        const QStringList ratings = {"4.6", "", "3.9", "4.8"};
+        const QStringList reviews = {"212", "", "1204", "95"};
+        for (int k = 0; k < names.size(); ++k) {
+            TFeedListing l {names[k], QStringLiteral("555-%1").arg(k), QStringLiteral("Street %1").arg(k), "", "", "Cafe", "kw"};
+            l.RATING = ratings[k];
+            l.REVIEWS = reviews[k];
+            l.MAPURL = QStringLiteral("https://www.google.com/maps/place/P%1").arg(k);
+            window->AddListing(l);
+        }
+        auto *grid = child<QTableWidget>("StringGrid1");
+        QCOMPARE(grid->columnCount(), 12);
+        QCOMPARE(cell(0, 9), QStringLiteral("4.6"));
+        QCOMPARE(cell(0, 10), QStringLiteral("212"));
+        QCOMPARE(cell(0, 11), QStringLiteral("https://www.google.com/maps/place/P0"));
+
+        // Typing filters; the table's count stays, the filtered one is said beside it.
+        auto *search = child<QLineEdit>("edtSearch");
+        QTest::keyClicks(search, QStringLiteral("MAPLE"));
+        QCOMPARE(cell(0, 1), QStringLiteral("Maple Bakery"));
+        QCOMPARE(cell(1, 1), QStringLiteral("maple dental"));
+        QCOMPARE(cell(2, 1), QString());
+        QCOMPARE(count(), QStringLiteral("共4条"));
+        QVERIFY(child<QLabel>("lblFiltered")->isVisible());
+        QCOMPARE(child<QLabel>("lblFiltered")->text(), QStringLiteral("筛选出2条"));
+        QCOMPARE(child<QLabel>("lblPageInfo")->text(), QStringLiteral("1/1"));
+        search->clear();
+        QVERIFY(!child<QLabel>("lblFiltered")->isVisible());
+
+        // Reviews as numbers: 1204 before 212; a row without any last.
+        sortBy(10, 1);
+        QCOMPARE(QStringList({cell(0, 1), cell(1, 1), cell(2, 1), cell(3, 1)}),
+                 QStringList({"maple dental", "Maple Bakery", "Harbor Books", "Rye Café"}));
+        // A plain click still widens the column.
+        const int width = grid->columnWidth(10);
+        QTest::mouseClick(grid->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(grid->horizontalHeader()->sectionViewportPosition(10) + 5, 10));
+        QCOMPARE(grid->columnWidth(10), width + 8);
+
+        // Two rows selected, copied as tab-separated lines under the header line.
+        grid->setFocus();
+        grid->selectRow(0);
+        grid->selectionModel()->select(grid->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 4); // header, two rows, the empty text after the last break
+        QCOMPARE(lines[0].split(u'\t').mid(0, 2), QStringList({"序号", "名称"}));
+        QCOMPARE(lines[0].split(u'\t').at(6), QStringLiteral("类别")); // without its blanks
+        QCOMPARE(lines[1].split(u'\t').at(1), QStringLiteral("maple dental")); // in the order shown
+        QCOMPARE(lines[1].split(u'\t').at(10), QStringLiteral("1204"));
+        QCOMPARE(lines[2].split(u'\t').at(1), QStringLiteral("Harbor Books"));
+
+        // Deleting asks first (No by default); Yes takes them out of the table and the store.
+        {
+            TScriptedPresenter presenter({mrNo});
+            TPresenterScope scope(&presenter);
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QCOMPARE(rows(), 4);
+        }
+        {
+            TScriptedPresenter presenter({mrYes});
+            TPresenterScope scope(&presenter);
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QCOMPARE(rows(), 2);
+        }
+        sortBy(10, 2);
+        QCOMPARE(QStringList({cell(0, 1), cell(1, 1), cell(2, 1)}), QStringList({"Maple Bakery", "Rye Café", ""}));
+        start(); // the next run reads what the store kept
+        QCOMPARE(rows(), 2);
+        QCOMPARE(cell(1, 1), QStringLiteral("Rye Café"));
+        QCOMPARE(cell(1, 0), QStringLiteral("2"));
+    }
+
+
     void cleanup()
     {
         window.reset();

@@ -1,6 +1,9 @@
 #include "gui/export/ExportFrm.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFileDialog>
@@ -13,6 +16,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "export/ExportMemory.h"
 #include "export/ExportRunner.h"
 #include "export/Exporters.h"
 #include "listings/ListingSnapshot.h"
@@ -111,6 +115,11 @@ TExportFrm::TExportFrm(QWidget *parent)
     prefixRow->addStretch(1);
     al->addLayout(prefixRow);
 
+    ckShownOnly = new QCheckBox(tr("只导出列表中显示的数据（按搜索和排序）"), area);
+    ckShownOnly->setObjectName(QStringLiteral("ckShownOnly"));
+    ckShownOnly->setToolTip(tr("只导出主窗口列表按当前搜索筛选出的数据，顺序与列表相同"));
+    al->addWidget(ckShownOnly);
+
     // Busy indicator: an endless bar, centred.
     AniIndicator1 = new QProgressBar(area);
     AniIndicator1->setObjectName(QStringLiteral("AniIndicator1"));
@@ -151,6 +160,7 @@ TExportFrm::TExportFrm(QWidget *parent)
     connect(btnStart, &QPushButton::clicked, this, &TExportFrm::btnStartClick);
     connect(Button1, &QPushButton::clicked, this, &TExportFrm::Button1Click);
 
+    OpenFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     ChooseFolder = [this](const QString &start) {
         return QFileDialog::getExistingDirectory(this, tr("选择导出文件夹"), start);
     };
@@ -166,6 +176,21 @@ void TExportFrm::FormCreate()
     RadioButton1->setChecked(true);
     ProgressBar1->hide();
     Mds = nullptr;
+    SettingsFolder = TAppFolders::Current().Settings;
+    ShowRemembered();
+}
+
+void TExportFrm::ShowRemembered()
+{
+    const TExportMemory memory = TExportMemory::Load(SettingsFolder);
+    if (!memory.Format)
+        return;
+    for (QRadioButton *rb : {RadioButton1, RadioButton2, RadioButton3, RadioButton5, RadioButton6, RadioButton7}) {
+        rb->setChecked(true);
+        if (SelectedFormat() == *memory.Format)
+            return;
+    }
+    RadioButton1->setChecked(true);
 }
 
 QObject *TExportFrm::StringGrid1Object() const { return StringGrid1.data(); }
@@ -215,18 +240,27 @@ void TExportFrm::btnStartClick()
     TQavMemoryDataSet *table = GetMds ? GetMds() : Mds;
     if (!table)
         table = Mds;
-    TListingSnapshot rows = TakeListingSnapshot(table);
+    const bool shownOnly = ckShownOnly->isChecked() && GetShownRows;
+    TListingSnapshot rows = shownOnly ? GetShownRows() : TakeListingSnapshot(table);
     if (rows.empty()) {
         const QString msg = tr("没有可导出的数据。");
         lblHint->setText(msg);
         Pub().MsgBox(msg);
         return;
     }
-    const QString start = TAppFolders::Current().Data;
-    QDir().mkpath(start);
+    // The folder of the last export while it is there, else the data folder.
+    TExportMemory memory = TExportMemory::Load(SettingsFolder);
+    QString start = memory.Folder;
+    if (start.isEmpty() || !QDir(start).exists()) {
+        start = TAppFolders::Current().Data;
+        QDir().mkpath(start);
+    }
     const QString folder = ChooseFolder ? ChooseFolder(start) : QString();
     if (folder.isEmpty())
         return;
+    memory.Folder = folder;
+    memory.Format = SelectedFormat();
+    TExportMemory::Save(SettingsFolder, memory);
 
     TExportOptions options;
     options.Format = SelectedFormat();
@@ -275,5 +309,6 @@ void TExportFrm::OnFinished(const QStringList &Files, const QString &Error, bool
     const QString msg = tr("导出完成：共%1个文件，保存在“%2”。").arg(Files.size()).arg(QDir::toNativeSeparators(FFolder));
     lblHint->setText(msg);
     Q_EMIT ExportFinished(Files, QString());
-    Pub().MsgBox(msg);
+    if (Pub().MsgYesNoBox(msg + u'\n' + tr("要打开这个文件夹吗？")))
+        OpenFolder(FFolder);
 }

@@ -5,6 +5,9 @@
 #include <QWidget>
 #include <functional>
 
+#include "listings/ListingSnapshot.h"
+
+class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QProgressBar;
@@ -35,6 +38,12 @@ public:
     // Picks the target folder, starting in the given one; empty when the user cancels.
     // Replaceable so that the dialog can be driven without a file dialog.
     std::function<QString(const QString &Start)> ChooseFolder;
+    // Shows a folder in the file manager (after an export, when the user asks). Replaceable too.
+    std::function<void(const QString &Folder)> OpenFolder;
+    // The rows the main window's grid shows, in its order; set by the main window.
+    std::function<TListingSnapshot()> GetShownRows;
+    // Where the folder and the form of the last export are remembered.
+    QString SettingsFolder;
 
     QObject *StringGrid1Object() const;
     void SetStringGrid1Object(QObject *Grid);
@@ -58,6 +67,7 @@ protected:
 
 private:
     void FormCreate();
+    void ShowRemembered();
     void SetBusy(bool Busy);
     void OnProgress(int FilesWritten, qint64 RowsDone, qint64 RowsTotal);
     void OnFinished(const QStringList &Files, const QString &Error, bool Cancelled);
@@ -78,6 +88,7 @@ private:
     QLabel *Label4 = nullptr;
     QLabel *Label3 = nullptr;
     QLineEdit *edtAddCon = nullptr;
+    QCheckBox *ckShownOnly = nullptr;
     QProgressBar *AniIndicator1 = nullptr;
     QLabel *lblHint = nullptr;
     QProgressBar *ProgressBar1 = nullptr;

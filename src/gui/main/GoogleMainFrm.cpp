@@ -15,6 +15,10 @@
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QKeyEvent>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
@@ -23,6 +27,7 @@
 #include <cmath>
 #include <utility>
 
+#include "export/Exporters.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
 #include "listings/SharedList.h"
@@ -56,8 +61,20 @@ void quietly(F &&action)
     }
 }
 
-const char16_t *const GridFields[9] = {u"NO", u"NAME", u"PHONE", u"ADDRESS", u"URL",
-                                       u"EMAIL", u"CLASS", u"KEYWORD", u"TIME"};
+// The nine of the paged grid, then what the card shows besides.
+const char16_t *const GridFields[] = {u"NO",    u"NAME",    u"PHONE", u"ADDRESS", u"URL",     u"EMAIL",
+                                      u"CLASS", u"KEYWORD", u"TIME",  u"RATING",  u"REVIEWS", u"MAPURL"};
+constexpr int GridColumns = int(std::size(GridFields));
+constexpr int UrlColumn = 4;
+constexpr int MapUrlColumn = 11;
+
+QStringList GridFieldNames()
+{
+    QStringList names;
+    for (const char16_t *f : GridFields)
+        names << QString::fromUtf16(f);
+    return names;
+}
 
 // Vertical gradient: the colour at the bottom, white at the top.
 QString gradientCss(const char *selector, const char *colour)
@@ -123,6 +140,7 @@ TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, 
         module = FOwnModule.get();
     }
     FModule = module;
+    FView = std::make_unique<TListingView>(GridFieldNames());
     BuildUi();
     FormCreate();
 }
@@ -285,7 +303,7 @@ QWidget *TGoogleMainFrm::BuildTopBand()
 
 QWidget *TGoogleMainFrm::BuildGrid()
 {
-    StringGrid1 = new QTableWidget(0, 9);
+    StringGrid1 = new QTableWidget(0, GridColumns);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     auto *header = new TGridHeader(StringGrid1);
     StringGrid1->setHorizontalHeader(header);
@@ -293,14 +311,15 @@ QWidget *TGoogleMainFrm::BuildGrid()
                                             tr("电话"), tr("地址"),
                                             tr("网址"), tr("邮件地址"),
                                             tr("  类别"), tr("采集关键词"),
-                                            tr("采集时间")});
+                                            tr("采集时间"), tr("评分"),
+                                            tr("评论数"), tr("地图链接")});
     header->setFixedHeight(40);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    const int widths[9] = {50, 180, 150, 220, -1, 150, -1, -1, 150};
-    for (int c = 0; c < 9; ++c)
+    const int widths[GridColumns] = {50, 180, 150, 220, -1, 150, -1, -1, 150, 50, 60, -1};
+    for (int c = 0; c < GridColumns; ++c)
         if (widths[c] > 0)
             StringGrid1->setColumnWidth(c, widths[c]);
     connect(header, &QHeaderView::sectionClicked, this,
@@ -319,12 +338,29 @@ QWidget *TGoogleMainFrm::BuildGrid()
     StringGrid1->setAlternatingRowColors(true);
     StringGrid1->setShowGrid(true);
     StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
-    StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+    StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     StringGrid1->setTabKeyNavigation(true);
     StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CloseDrawer(); });
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { GridDoubleClick(); });
+
+    // A right click on a header sorts by that column; a plain click still widens it.
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint &at) {
+        const int column = header->logicalIndexAt(at);
+        if (column < 0)
+            return;
+        QMenu menu(this);
+        menu.setObjectName(QStringLiteral("mnuSort"));
+        using O = TListingView::TOrder;
+        for (const auto &[text, order] : {std::pair {tr("升序排列"), O::Ascending}, std::pair {tr("降序排列"), O::Descending},
+                                          std::pair {tr("按采集顺序排列"), O::Collection}})
+            connect(menu.addAction(text), &QAction::triggered, this, [this, column, order = order] { SortGrid(column, order); });
+        menu.exec(header->mapToGlobal(at));
+    });
+    // Ctrl+C and Delete reach the window first (eventFilter): the view alone copies one cell.
+    StringGrid1->installEventFilter(this);
     return StringGrid1;
 }
 
@@ -339,7 +375,21 @@ QWidget *TGoogleMainFrm::BuildPageBar()
     auto *row = new QHBoxLayout(PageBar);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
+    edtSearch = new QLineEdit;
+    edtSearch->setObjectName(QStringLiteral("edtSearch"));
+    edtSearch->setPlaceholderText(tr("搜索列表"));
+    edtSearch->setClearButtonEnabled(true);
+    edtSearch->setFixedWidth(220);
+    row->addSpacing(10);
+    row->addWidget(edtSearch);
+    connect(edtSearch, &QLineEdit::textChanged, this, &TGoogleMainFrm::SearchChanged);
     row->addStretch(1);
+    lblFiltered = new QLabel;
+    lblFiltered->setObjectName(QStringLiteral("lblFiltered"));
+    lblFiltered->setAlignment(Qt::AlignCenter);
+    lblFiltered->setContentsMargins(8, 0, 8, 0);
+    lblFiltered->hide();
+    row->addWidget(lblFiltered);
     lblAllCount = new QLabel(tr("共%1条").arg(0));
     lblAllCount->setObjectName(QStringLiteral("lblAllCount"));
     lblAllCount->setFixedWidth(94);
@@ -628,9 +678,15 @@ void TGoogleMainFrm::RefreshAfterAppend()
 
 // ---------------------------------------------------------------- paging
 
+TListingView &TGoogleMainFrm::View() const
+{
+    FView->Update(*FModule->ListingTable);
+    return *FView;
+}
+
 int TGoogleMainFrm::PageCount() const
 {
-    const int n = FModule->ListingTable->RecordCount();
+    const int n = View().Count();
     if (n <= 0)
         return 0;
     return int(std::ceil(double(n) / PageSize));
@@ -655,15 +711,17 @@ void TGoogleMainFrm::ShowPage(int Page, bool Lock)
     ClearGridCells();
     StringGrid1->setRowCount(PageSize);
     TQavMemoryDataSet *t = FModule->ListingTable;
-    TMField *fields[9];
-    for (int c = 0; c < 9; ++c)
+    TMField *fields[GridColumns];
+    for (int c = 0; c < GridColumns; ++c)
         fields[c] = t->FieldByName(QString::fromUtf16(GridFields[c]));
-    const int count = t->RecordCount();
+    const TListingView &view = View();
+    const int count = view.Count();
     for (int i = 0; i < PageSize; ++i) {
-        const int row = (Page - 1) * PageSize + i;
-        if (row == count)
+        const int shown = (Page - 1) * PageSize + i;
+        if (shown == count)
             break;
-        for (int c = 0; c < 9; ++c) {
+        const int row = view.TableRow(shown);
+        for (int c = 0; c < GridColumns; ++c) {
             const QString value = fields[c]->AsStringEx(row);
             if (QTableWidgetItem *it = StringGrid1->item(i, c))
                 it->setText(value);
@@ -679,6 +737,9 @@ void TGoogleMainFrm::ShowPage(int Page, bool Lock)
 void TGoogleMainFrm::UpdateCounters()
 {
     lblAllCount->setText(tr("共%1条").arg(FModule->ListingTable->RecordCount()));
+    const TListingView &view = View();
+    lblFiltered->setVisible(!view.Search().trimmed().isEmpty());
+    lblFiltered->setText(tr("筛选出%1条").arg(view.Count()));
     lblPageInfo->setText(QString::number(FModule->CurrentPage) + u'/' + QString::number(PageCount()));
 }
 
@@ -714,7 +775,101 @@ void TGoogleMainFrm::GridDoubleClick()
     const int row = StringGrid1->currentRow();
     if (row < 0)
         return;
-    OpenInShell(CellText(row, 4));
+    OpenInShell(CellText(row, StringGrid1->currentColumn() == MapUrlColumn ? MapUrlColumn : UrlColumn));
+}
+
+void TGoogleMainFrm::SearchChanged(const QString &text)
+{
+    FView->SetSearch(text);
+    quietly([this] {
+        if (PageCount() > 0) {
+            ShowPage(1, false);
+        } else {
+            ClearGridCells();
+            FModule->CurrentPage = 0;
+            UpdateCounters();
+        }
+    });
+}
+
+void TGoogleMainFrm::SortGrid(int Column, TListingView::TOrder Order)
+{
+    FView->SetOrder(Column, Order);
+    quietly([this] { ShowPage(1, false); });
+}
+
+void TGoogleMainFrm::TableChanged() { FView->Invalidate(); }
+
+TListingSnapshot TGoogleMainFrm::ShownRows() const
+{
+    const TListingSnapshot all = TakeListingSnapshot(FModule->ListingTable);
+    const TListingView &view = View();
+    TListingSnapshot shown;
+    shown.reserve(size_t(view.Count()));
+    for (int i = 0; i < view.Count(); ++i)
+        shown.push_back(all[size_t(view.TableRow(i))]);
+    return shown;
+}
+
+QList<int> TGoogleMainFrm::SelectedTableRows() const
+{
+    QList<int> rows;
+    const int page = FModule->CurrentPage;
+    const TListingView &view = View();
+    QList<int> gridRows;
+    for (const QModelIndex &index : StringGrid1->selectionModel()->selectedRows())
+        gridRows << index.row();
+    std::sort(gridRows.begin(), gridRows.end());
+    for (int gridRow : gridRows) {
+        const int shown = (page - 1) * PageSize + gridRow;
+        if (page > 0 && shown >= 0 && shown < view.Count())
+            rows << view.TableRow(shown);
+    }
+    return rows;
+}
+
+void TGoogleMainFrm::CopySelectedRows()
+{
+    const QList<int> rows = SelectedTableRows();
+    if (rows.isEmpty())
+        return;
+    QList<QStringList> lines;
+    QStringList header;
+    for (int c = 0; c < GridColumns; ++c)
+        header << PubString::Trim(StringGrid1->horizontalHeaderItem(c)->text());
+    lines << header;
+    const QStringList names = GridFieldNames();
+    for (int row : rows) {
+        QStringList cells;
+        for (const QString &name : names)
+            cells << FModule->ListingTable->FieldByName(name)->AsStringEx(row);
+        lines << cells;
+    }
+    QGuiApplication::clipboard()->setText(Exporters::TsvText(lines, 2));
+    ShowStatus(tr("已复制%1条数据。").arg(rows.size()));
+}
+
+void TGoogleMainFrm::DeleteSelectedRows()
+{
+    const QList<int> rows = SelectedTableRows();
+    if (rows.isEmpty())
+        return;
+    if (!Pub().MsgYesNoDefaultNoBox(tr("确认要删除选中的%1条数据吗？").arg(rows.size())))
+        return;
+    std::lock_guard<std::mutex> guard(FModule->ListingLock);
+    quietly([this, &rows] {
+        FModule->DeleteRows(rows);
+        TableChanged();
+        const int page = std::min(std::max(FModule->CurrentPage, 1), PageCount());
+        if (page > 0) {
+            ShowPage(page, false);
+        } else {
+            ClearGridCells();
+            FModule->CurrentPage = 0;
+            UpdateCounters();
+        }
+    });
+    ShowStatus(tr("已删除%1条数据。").arg(rows.size()));
 }
 
 // ---------------------------------------------------------------- drawer
@@ -761,6 +916,16 @@ void TGoogleMainFrm::btn_AllMenuClick()
 
 bool TGoogleMainFrm::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == StringGrid1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool copy = key->matches(QKeySequence::Copy), remove = key->matches(QKeySequence::Delete);
+        if (copy || remove) {
+            event->accept();
+            if (event->type() == QEvent::KeyPress)
+                copy ? CopySelectedRows() : DeleteSelectedRows();
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonPress) {
         if (watched == Rectangle2)
             return true; // a press on the open drawer must not reach the background
@@ -817,6 +982,7 @@ void TGoogleMainFrm::ClearEmailClick()
     std::lock_guard<std::mutex> guard(FModule->ListingLock);
     quietly([this] {
         FModule->ClearEmails();
+        TableChanged();
         ShowPage(1, false);
     });
 }
@@ -828,6 +994,7 @@ void TGoogleMainFrm::RestoreListClick()
         return;
     int restored = 0;
     quietly([this, &restored] { restored = FModule->RestoreClearedList(ChosenOptions()); });
+    TableChanged();
     if (restored == 0) {
         Pub().MsgBox(tr("没有可恢复的数据。"));
         return;

@@ -11,6 +11,8 @@
 #include "gui/common/ClickLabel.h"
 #include "gui/map/MapWindowOptions.h"
 #include "listings/ListingOptions.h"
+#include "listings/ListingSnapshot.h"
+#include "listings/ListingView.h"
 
 class QFrame;
 class QHBoxLayout;
@@ -77,6 +79,8 @@ public:
     void ShowStatus(const QString &text);
     // The listing table; also hands the grid to the export dialog opened last.
     TQavMemoryDataSet *GetMds();
+    // The rows the grid shows (search and order applied), for "only the rows shown".
+    TListingSnapshot ShownRows() const;
 
     // Paging.
     int PageCount() const;
@@ -127,6 +131,15 @@ private:
     void BuildHints(); // tooltips and keyboard shortcuts
     void FormCreate();
     void GridDoubleClick();
+    // The grid's view of the table, in step with it.
+    TListingView &View() const;
+    void SearchChanged(const QString &text);
+    void SortGrid(int Column, TListingView::TOrder Order);
+    // Rows changed other than by intake appending (edits, deletions, restoring).
+    void TableChanged();
+    QList<int> SelectedTableRows() const; // table rows of the grid's selection, as shown
+    void CopySelectedRows();               // Ctrl+C: tab-separated, with the header line
+    void DeleteSelectedRows();             // Delete: asks first, then the table and the store
     void RefreshAfterAppend(); // the grid and counters after intake appended a row
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
@@ -161,6 +174,8 @@ private:
     QPushButton *btnExport = nullptr;
     QTableWidget *StringGrid1 = nullptr;
     QWidget *PageBar = nullptr;
+    QLineEdit *edtSearch = nullptr;
+    QLabel *lblFiltered = nullptr; // rows the search leaves, beside the table's count
     QLabel *lblAllCount = nullptr;
     QWidget *PageArea = nullptr;
     TClickLabel *Label4 = nullptr; // first page
@@ -184,6 +199,7 @@ private:
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
 
+    std::unique_ptr<TListingView> FView;
     std::unique_ptr<TMainModule> FOwnModule;
     TMainModule *FModule = nullptr;
     TMainWindowOptions FOptions;

@@ -35,6 +35,7 @@ void TGoogleMainFrm::btnExportClick()
     });
     dlg->Mds = FModule->ListingTable;
     dlg->GetMds = [self]() -> TQavMemoryDataSet * { return self ? self->GetMds() : nullptr; };
+    dlg->GetShownRows = [self]() { return self ? self->ShownRows() : TListingSnapshot(); };
     QCoreApplication::processEvents();
     if (!self || !dlg)
         return;
@@ -81,6 +82,7 @@ void TGoogleMainFrm::Button14Click()
         };
         connect(sup, &TEmailSupplement::SiteDone, writeBack, &TEmailWriteBack::Add);
         connect(writeBack, &TEmailWriteBack::Stored, this, [this]() {
+            TableChanged();
             if (FModule->CurrentPage > 0)
                 ShowPage(FModule->CurrentPage, true);
         });

@@ -18,6 +18,8 @@ with open(sys.argv[1], encoding="utf-8", newline="") as f:
             "tel": values(card, "tel"),
             "adr_street": adr.value.street if adr else None,
             "url": values(card, "url"),
+            "url_types": [",".join(c.params.get("TYPE", [])) for c in card.contents.get("url", [])],
+            "geo": values(card, "geo"),
             "email": values(card, "email"),
             "categories": [c for v in values(card, "categories") for c in v],
             "note": values(card, "note"),

@@ -1,0 +1,173 @@
+// The grid's view of the listing table: search in any shown field ignoring letter case,
+// ordering by a column (numbers as numbers, rows without a value last), rows taken in as
+// they are appended; and the tab-separated text the grid copies.
+#include <gtest/gtest.h>
+
+#include <QStringList>
+#include <algorithm>
+#include <cmath>
+#include <random>
+
+#include "export/Exporters.h"
+#include "listings/ListingView.h"
+#include "listings/MainModule.h"
+#include "store/MemoryDataSet.h"
+
+namespace {
+
+const QStringList kShown = {"NO", "NAME", "ADDRESS", "RATING", "REVIEWS"};
+
+void append(TQavMemoryDataSet &t, const QStringList &cells)
+{
+    t.Append();
+    for (int f = 0; f < cells.size(); ++f)
+        t.S(kShown[f], cells[f]);
+}
+
+std::vector<int> rowsOf(const TListingView &v)
+{
+    std::vector<int> out;
+    for (int i = 0; i < v.Count(); ++i)
+        out.push_back(v.TableRow(i));
+    return out;
+}
+
+// The view worked out the plain way: every row tested, then a stable sort.
+std::vector<int> naive(const TQavMemoryDataSet &t, const QString &search, int field, TListingView::TOrder order)
+{
+    const QString needle = search.trimmed().toCaseFolded();
+    std::vector<int> rows;
+    for (int r = 0; r < t.RecordCount(); ++r) {
+        bool hit = needle.isEmpty();
+        for (const QString &f : kShown)
+            hit = hit || t.FindField(f)->RawCell(r).toCaseFolded().contains(needle);
+        if (hit)
+            rows.push_back(r);
+    }
+    if (order == TListingView::TOrder::Collection)
+        return rows;
+    const bool number = TListingView::IsNumberField(kShown[field]);
+    const auto key = [&](int r) { return t.FindField(kShown[field])->RawCell(r).trimmed(); };
+    std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
+        const QString ka = key(a), kb = key(b);
+        bool okA = false, okB = false;
+        const double na = number ? ka.toDouble(&okA) : 0, nb = number ? kb.toDouble(&okB) : 0;
+        const bool noneA = number ? !okA : ka.isEmpty(), noneB = number ? !okB : kb.isEmpty();
+        if (noneA || noneB)
+            return !noneA && noneB;
+        if (number && na != nb)
+            return order == TListingView::TOrder::Ascending ? na < nb : na > nb;
+        const int c = ka.toCaseFolded().compare(kb.toCaseFolded());
+        if (!number && c != 0)
+            return order == TListingView::TOrder::Ascending ? c < 0 : c > 0;
+        return false;
+    });
+    return rows;
+}
+
+} // namespace
+
+TEST(ListingView, SearchesAnyShownFieldIgnoringCase)
+{
+    TQavMemoryDataSet t;
+    t.SetFieldList(TMainModule::ListingFields);
+    append(t, {"1", "Maple & Rye Bakery", "418 Linden Ave", "4.6", "212"});
+    append(t, {"2", "Café Grün", "Hauptstraße 1", "4.4", ""});
+    append(t, {"3", "Copperleaf Dental", "77 Harbor Rd", "", ""});
+    TListingView v(kShown);
+    const struct
+    {
+        const char *search;
+        std::vector<int> rows;
+    } cases[] = {
+        {"", {0, 1, 2}},  {"maple", {0}},   {"GRÜN", {1}},   {"  harbor ", {2}},
+        {"4.", {0, 1}},   {"212", {0}},     {"xyz", {}},     {"Ave4", {}}, // no match across fields
+        {"STRASSE", {}},  {"straße", {1}},
+    };
+    for (const auto &c : cases) {
+        v.SetSearch(QString::fromUtf8(c.search));
+        v.Update(t);
+        EXPECT_EQ(rowsOf(v), c.rows) << c.search;
+    }
+}
+
+TEST(ListingView, OrdersNumbersAsNumbersAndEmptyLast)
+{
+    TQavMemoryDataSet t;
+    t.SetFieldList(TMainModule::ListingFields);
+    for (const QStringList &r : {QStringList {"1", "b", "", "4.5", "9"}, QStringList {"2", "A", "", "", "100"},
+                                 QStringList {"10", "c", "", "5", ""}, QStringList {"11", "", "", "4.5", "20"}})
+        append(t, r);
+    TListingView v(kShown);
+    using O = TListingView::TOrder;
+    const struct
+    {
+        int field;
+        O order;
+        std::vector<int> rows;
+    } cases[] = {
+        {0, O::Descending, {3, 2, 1, 0}},  // 11, 10, 2, 1 (not "2" > "11")
+        {4, O::Ascending, {0, 3, 1, 2}},   // 9, 20, 100, none
+        {4, O::Descending, {1, 3, 0, 2}},
+        {3, O::Descending, {2, 0, 3, 1}},  // ties keep the table's order
+        {1, O::Ascending, {1, 0, 2, 3}},   // letter case ignored, empty last
+        {1, O::Collection, {0, 1, 2, 3}},
+    };
+    for (const auto &c : cases) {
+        v.SetOrder(c.field, c.order);
+        v.Update(t);
+        EXPECT_EQ(rowsOf(v), c.rows) << c.field;
+    }
+}
+
+TEST(ListingView, MatchesThePlainWayOnRandomSequences)
+{
+    const QStringList names = {"Maple", "maple bar", "Grün", "", "Bar 7", "Café"};
+    const QStringList numbers = {"", "4.5", "4.50", "10", "2", "-1", "x"};
+    const QStringList searches = {"", "a", "ap", "map", "MAPLE", "bar", "4", "4.5", "é", "zz"};
+    for (unsigned seed : {1u, 2u, 3u}) {
+        std::mt19937 rng(seed);
+        const auto pick = [&rng](const QStringList &pool) {
+            return pool[std::uniform_int_distribution<int>(0, int(pool.size()) - 1)(rng)];
+        };
+        TQavMemoryDataSet t;
+        t.SetFieldList(TMainModule::ListingFields);
+        TListingView v(kShown);
+        QString search;
+        int field = 0;
+        auto order = TListingView::TOrder::Collection;
+        for (int step = 0; step < 1200; ++step) {
+            const int op = std::uniform_int_distribution<int>(0, 99)(rng);
+            if (op < 70) {
+                append(t, {QString::number(t.RecordCount() + 1), pick(names), pick(names), pick(numbers), pick(numbers)});
+            } else if (op < 82) {
+                search = pick(searches);
+                v.SetSearch(search);
+            } else if (op < 92) {
+                field = std::uniform_int_distribution<int>(0, int(kShown.size()) - 1)(rng);
+                order = TListingView::TOrder(std::uniform_int_distribution<int>(0, 2)(rng));
+                v.SetOrder(field, order);
+            } else if (op < 96 && t.RecordCount() > 0) {
+                t.Delete(std::uniform_int_distribution<int>(0, t.RecordCount() - 1)(rng));
+                v.Invalidate();
+            } else if (t.RecordCount() > 0) {
+                t.Go(std::uniform_int_distribution<int>(0, t.RecordCount() - 1)(rng));
+                t.S(u"NAME", pick(names));
+                v.Invalidate();
+            }
+            v.Update(t);
+            ASSERT_EQ(rowsOf(v), naive(t, search, field, order)) << "seed " << seed << " step " << step;
+        }
+    }
+}
+
+TEST(ListingTsv, HeaderAndRowsPasteAsRowsAndColumns)
+{
+    const QString tsv = Exporters::TsvText({{"序号", "名称", "电话"}, {"1", "Tab\there", "+49 30 1"},
+                                            {"2", "Say \"hi\"\nthere", "=1+1"}, {"3", "=cmd|' /C calc'!A0", ""}},
+                                           2);
+    EXPECT_EQ(tsv.toStdString(), "序号\t名称\t电话\r\n"
+                                 "1\t\"Tab\there\"\t+49 30 1\r\n"
+                                 "2\t\"Say \"\"hi\"\"\nthere\"\t'=1+1\r\n"
+                                 "3\t'=cmd|' /C calc'!A0\t\r\n");
+}
