@@ -645,8 +645,8 @@ With No the current list is cleared; once back on the local list, the menu&apos;
         <translation>Shared list "%1": connected</translation>
     </message>
     <message>
-        <source>共享列表由团队共用，不能在本机清空或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。</source>
-        <translation>The shared list belongs to the team: it cannot be cleared or restored on this computer. To start from an empty list, choose another list name in the shared list settings; to restore a list cleared here, switch back to the local list first.</translation>
+        <source>共享列表由团队共用，不能在本机清空、删除或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。</source>
+        <translation>The shared list belongs to the team: it cannot be cleared, have rows deleted or be restored on this computer. To start from an empty list, choose another list name in the shared list settings; to restore a list cleared here, switch back to the local list first.</translation>
     </message>
     <message>
         <source>用户“%1”的密码：</source>

@@ -549,7 +549,7 @@ void TSharedList::Apply(const TSharedBatch &Batch)
     }
     if (store && !settled.isEmpty())
         store->OutboxRemove(settled);
-    Q_EMIT TableChanged();
+    Q_EMIT TableChanged(!inPlace);
 }
 
 void TSharedList::OnState(TSharedState State, TSharedFault Fault, const QString &Message)

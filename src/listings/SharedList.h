@@ -148,8 +148,9 @@ public:
 
 Q_SIGNALS:
     void StateChanged(TSharedState State, const QString &Message);
-    // Rows came from the list: the grid is shown again.
-    void TableChanged();
+    // Rows came from the list: the grid is shown again. RowsReplaced: rows were also
+    // taken off the table's end (our pending ones, put back behind the new rows).
+    void TableChanged(bool RowsReplaced);
 
 private:
     void OnState(TSharedState State, TSharedFault Fault, const QString &Message);

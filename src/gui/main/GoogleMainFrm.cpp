@@ -852,7 +852,7 @@ void TGoogleMainFrm::CopySelectedRows()
 void TGoogleMainFrm::DeleteSelectedRows()
 {
     const QList<int> rows = SelectedTableRows();
-    if (rows.isEmpty())
+    if (rows.isEmpty() || RefusedWhileShared())
         return;
     if (!Pub().MsgYesNoDefaultNoBox(tr("确认要删除选中的%1条数据吗？").arg(rows.size())))
         return;
@@ -1011,7 +1011,7 @@ bool TGoogleMainFrm::RefusedWhileShared()
     if (!FModule->Shared())
         return false;
     // The list is the team's: one machine neither empties it nor adds an old list to it.
-    Pub().MsgBox(tr("共享列表由团队共用，不能在本机清空或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。"));
+    Pub().MsgBox(tr("共享列表由团队共用，不能在本机清空、删除或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。"));
     return true;
 }
 
@@ -1050,7 +1050,7 @@ void TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QSt
         if (upload)
             shared->UploadTable(ChosenOptions());
     }
-    SharedTableChanged();
+    SharedTableChanged(true);
     SharedStateChanged();
 }
 
@@ -1089,8 +1089,11 @@ void TGoogleMainFrm::SharedStateChanged()
     }
 }
 
-void TGoogleMainFrm::SharedTableChanged()
+void TGoogleMainFrm::SharedTableChanged(bool RowsReplaced)
 {
+    // Appended rows the view takes in by itself.
+    if (RowsReplaced)
+        TableChanged();
     quietly([this] { ShowPage(std::max(1, FModule->CurrentPage), false); });
     UpdateCounters();
 }

@@ -147,9 +147,9 @@ private:
     // chooses whether the list shown now goes up to it.
     void SwitchShared(const TSharedListSettings &Settings, const QString &Password, bool Ask);
     void SharedStateChanged();
-    // Clearing and restoring are for the local list; says so and returns true while shared.
+    // Clearing, deleting and restoring are for the local list; says so and returns true while shared.
     bool RefusedWhileShared();
-    void SharedTableChanged();
+    void SharedTableChanged(bool RowsReplaced);
     // The filter and de-duplication choices as the switches show them now.
     TListingOptions ChosenOptions() const;
 
