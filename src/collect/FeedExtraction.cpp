@@ -639,7 +639,10 @@ TCardFigures ReadCardFigures(QStringView block)
             break;
     }
     const qsizetype starsEnd = WalkTexts(block, stars.end, 1, [&](QStringView raw) {
-        const QString text = ReadableText(raw);
+        // Most pieces hold no reference: read them in place.
+        QString readable;
+        const QStringView text = raw.contains(u'&') || raw.contains(QChar(0x00A0)) ? QStringView(readable = ReadableText(raw))
+                                                                                   : TextUnits::Trim(raw);
         if (f.rating.isEmpty())
             f.rating = RatingText(text);
         if (f.reviews.isEmpty() && text.startsWith(u'(') && text.endsWith(u')'))

@@ -107,15 +107,33 @@ TPlaceLink ReadPlaceLink(QStringView href)
     link.MAPURL = url;
 
     // The entries may be percent-encoded ("%211s0x1%3A0x2"); the query is not part of them.
-    const QString path = rawPath.contains(u'%') ? QUrl::fromPercentEncoding(rawPath.toUtf8()) : rawPath.toString();
+    // Only an encoded "!" needs the whole path decoded; a value is decoded where it is read.
+    QString decoded;
+    QStringView path = rawPath;
+    if (rawPath.contains(u"%21")) {
+        decoded = QUrl::fromPercentEncoding(rawPath.toUtf8());
+        path = decoded;
+    }
     const qsizetype data = path.indexOf(u"/data=");
     if (data < 0)
         return link;
-    const QStringView entries = QStringView(path).mid(data + 6);
+    const QStringView entries = path.mid(data + 6);
     QString featureId;
     TEntry previous;
-    for (QStringView token : entries.split(u'!', Qt::SkipEmptyParts)) {
-        const TEntry e = SplitEntry(token);
+    QString value, previousValue; // decoded values ("0x1%3A0x2"), kept while an entry refers to them
+    for (qsizetype from = 0; from < entries.size();) {
+        qsizetype bang = entries.indexOf(u'!', from);
+        if (bang < 0)
+            bang = entries.size();
+        const QStringView token = entries.mid(from, bang - from);
+        from = bang + 1;
+        if (token.isEmpty())
+            continue;
+        TEntry e = SplitEntry(token);
+        if (e.value.contains(u'%')) {
+            value = QUrl::fromPercentEncoding(e.value.toUtf8());
+            e.value = value;
+        }
         if (e.key == u"4d" && previous.key == u"3d" && link.LAT.isEmpty()) {
             const QString lat = Coordinate(previous.value, 90), lng = Coordinate(e.value, 180);
             if (!lat.isEmpty() && !lng.isEmpty()) {
@@ -128,6 +146,11 @@ TPlaceLink ReadPlaceLink(QStringView href)
             featureId = e.value.toString();
         }
         previous = e;
+        if (!value.isEmpty() && e.value.data() == value.constData()) {
+            previousValue.swap(value);
+            previous.value = previousValue;
+        }
+        value.clear();
     }
     if (link.PLACEID.isEmpty())
         link.PLACEID = featureId;

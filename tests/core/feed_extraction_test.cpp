@@ -629,6 +629,8 @@ TEST(FeedLater, PlaceLinkGivesMapAddressCoordinatesAndId)
          "https://www.google.de/maps/place/X/data=!4m5!3m4!1s0x47e:0xAB12!8m2!3d48.1!4d11.5?hl=de", "48.1", "11.5", "0x47e:0xAB12"},
         {"encoded parts", "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2",
          "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2", "-33.86", "151.2", "0x1:0x2"},
+        {"an encoded coordinate before its pair", "https://www.google.com/maps/place/X/data=!3d4%30.5!4d2.5!1s0x1%3a0x2",
+         "https://www.google.com/maps/place/X/data=!3d4%30.5!4d2.5!1s0x1%3a0x2", "40.5", "2.5", "0x1:0x2"},
         {"relative link", "/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1", "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1", "1.5", "2.5", "AbC_-1"},
         {"latitude out of range", "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5", "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5", "", "", ""},
         {"coordinates not a pair", "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5", "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5", "", "", ""},
