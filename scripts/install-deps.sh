@@ -6,13 +6,14 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   clang libclang-rt-14-dev
-  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-sqlite
+  qt6-base-dev qt6-base-dev-tools qt6-webengine-dev libqt6sql6-sqlite libqt6sql6-psql
   qt6-l10n-tools qt6-translations-l10n
   libgl-dev
   libxlsxwriter-dev libgumbo-dev zlib1g-dev
   libgtest-dev libbenchmark-dev
   xvfb xauth fonts-wqy-microhei imagemagick
   python3 python3-openpyxl python3-vobject
+  postgresql
 )
 
 missing=()

@@ -619,6 +619,38 @@ Files written completely and kept (%1): %2</translation>
         <translation>The interface language changes at the next start of the program.</translation>
     </message>
     <message>
+        <source>共享列表设置</source>
+        <translation>Shared list</translation>
+    </message>
+    <message>
+        <source>与团队共用一个 PostgreSQL 服务器上的列表，或只保存在本机</source>
+        <translation>Share one list with your team on a PostgreSQL server, or keep the listings on this computer only</translation>
+    </message>
+    <message>
+        <source>是否把当前列表的%1条数据上传到共享列表“%2”？
+选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。</source>
+        <translation>Upload the %1 listings of the current list to the shared list "%2"?
+With No the current list is cleared; once back on the local list, the menu&apos;s "Restore the last cleared list" brings it back.</translation>
+    </message>
+    <message>
+        <source>共享列表“%1”：离线，%2条待上传</source>
+        <translation>Shared list "%1": offline, %2 waiting to upload</translation>
+    </message>
+    <message>
+        <source>共享列表“%1”：正在同步</source>
+        <translation>Shared list "%1": catching up</translation>
+    </message>
+    <message>
+        <source>共享列表“%1”：已连接</source>
+        <translation>Shared list "%1": connected</translation>
+    </message>
+    <message>
+        <source>共享列表由团队共用，不能在本机清空、删除或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。</source>
+        <translation>The shared list belongs to the team: it cannot be cleared, have rows deleted or be restored on this computer. To start from an empty list, choose another list name in the shared list settings; to restore a list cleared here, switch back to the local list first.</translation>
+    </message>
+    <message>
+        <source>用户“%1”的密码：</source>
+        <translation>Password of user "%1":</translation>
         <source>同一地点去重</source>
         <translation>Same place is a duplicate</translation>
     </message>
@@ -1145,6 +1177,84 @@ Files written completely and kept (%1): %2</translation>
     <message>
         <source>Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。</source>
         <translation>Larkspire is already running but does not answer. Try again later, or end the running Larkspire first.</translation>
+    </message>
+</context>
+<context>
+    <name>TSharedListDialog</name>
+    <message>
+        <source>共享列表设置</source>
+        <translation>Shared list</translation>
+    </message>
+    <message>
+        <source>与团队共用一个列表（PostgreSQL 服务器）</source>
+        <translation>Share one list with the team (PostgreSQL server)</translation>
+    </message>
+    <message>
+        <source>留空则使用 ~/.pgpass</source>
+        <translation>Leave empty to use ~/.pgpass</translation>
+    </message>
+    <message>
+        <source>服务器</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>端口</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>数据库</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>列表名称</source>
+        <translation>List name</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>密码只在本次运行中使用，不会写入设置文件。</source>
+        <translation>The password is used for this run only and never written to the settings file.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>TSharedListWorker</name>
+    <message>
+        <source>数据先保存在本机，连接恢复后自动上传。</source>
+        <translation> Listings are kept on this computer and uploaded once the connection is back.</translation>
+    </message>
+    <message>
+        <source>无法连接到共享列表服务器 %1:%2，请检查主机和端口，以及服务器是否已启动。</source>
+        <translation>Cannot connect to the shared list&apos;s server %1:%2: check the host and port, and that the server is running.</translation>
+    </message>
+    <message>
+        <source>服务器要求用户“%1”的密码：请在共享列表设置中输入，或写入 ~/.pgpass。</source>
+        <translation>The server wants a password for user "%1": enter it in the shared list settings or put it in ~/.pgpass.</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了用户“%1”的密码，请检查密码（或 ~/.pgpass）。</source>
+        <translation>The server refused the password of user "%1": check the password (or ~/.pgpass).</translation>
+    </message>
+    <message>
+        <source>服务器 %1:%2 上没有数据库“%3”，请检查数据库名称。</source>
+        <translation>The server %1:%2 has no database "%3": check the database name.</translation>
+    </message>
+    <message>
+        <source>共享列表出错：%1。</source>
+        <translation>Shared list error: %1.</translation>
     </message>
 </context>
 </TS>

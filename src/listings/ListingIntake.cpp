@@ -4,6 +4,7 @@
 
 #include "listings/ListingStore.h"
 #include "listings/MainModule.h"
+#include "listings/SharedList.h"
 #include "store/MemoryDataSet.h"
 #include "util/NumberText.h"
 #include "util/StringList.h"
@@ -111,6 +112,21 @@ void TListingIntake::Sync()
         Rebuild();
 }
 
+void TListingIntake::RowsReplaced(int From)
+{
+    const TSnapshot now = TakeSnapshot();
+    if (!FValid || now.table != FSnapshot.table || now.name != FSnapshot.name || now.address != FSnapshot.address
+        || now.url != FSnapshot.url || now.place != FSnapshot.place || now.quotes != FSnapshot.quotes || From > FSnapshot.rows) {
+        Rebuild();
+        return;
+    }
+    // The entries of the rows taken off stay: a lookup compares the row's texts, which
+    // no longer match them (or lie past the end).
+    FSnapshot = now;
+    for (int row = From; row < now.rows; ++row)
+        IndexRow(row);
+}
+
 bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &NAME, const QString &ADDRESS,
                                  const QString &URL, const QString &PLACEID) const
 {
@@ -119,17 +135,18 @@ bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &
     if (Options.ByPlace) {
         const QStringView place = TextUnits::Trim(PLACEID);
         if (!place.isEmpty())
-            return FByPlace.Find(qHash(place, FSeed), [&](int row) { return scanRead(FSnapshot.place, row) == place; });
+            return FByPlace.Find(qHash(place, FSeed),
+                                 [&](int row) { return row < FSnapshot.rows && scanRead(FSnapshot.place, row) == place; });
     }
     const QStringView url = TextUnits::Trim(URL);
     // Without a website the web-address rule has nothing to tell places apart by.
     if (Options.ByPlace || Options.ByNameAddress || url.isEmpty()) {
         const QStringView address = TextUnits::Trim(ADDRESS), name = TextUnits::Trim(NAME);
         return FByNameAddress.Find(nameAddressHash(address, name, FSeed), [&](int row) {
-            return scanRead(FSnapshot.address, row) == address && scanRead(FSnapshot.name, row) == name;
+            return row < FSnapshot.rows && scanRead(FSnapshot.address, row) == address && scanRead(FSnapshot.name, row) == name;
         });
     }
-    return FByUrl.Find(qHash(url, FSeed), [&](int row) { return scanRead(FSnapshot.url, row) == url; });
+    return FByUrl.Find(qHash(url, FSeed), [&](int row) { return row < FSnapshot.rows && scanRead(FSnapshot.url, row) == url; });
 }
 
 namespace {
@@ -200,8 +217,11 @@ bool TListingIntake::Add(const TListingOptions &Options, const TFeedListing &L)
     row.LNG = L.LNG;
     row.PLACEID = L.PLACEID;
     AppendRow(row);
+    const int appended = FModule.ListingTable->RecordCount() - 1;
     if (TListingStore *store = FModule.Store())
-        store->RowAppended(FModule.ListingTable->RecordCount() - 1);
+        store->RowAppended(appended);
+    if (TSharedList *shared = FModule.Shared())
+        shared->RowAppended(appended, Options);
     FLastOutcome = TIntakeOutcome::Added;
     return true;
 }

@@ -53,6 +53,10 @@ public:
     // Brings the duplicate index in step with the table if the table changed
     // behind intake's back. Add does this itself.
     void Sync();
+    // Rows from From on were taken off the table's end (or none) and others appended
+    // behind intake's back (a shared list's rows); the rows before From are unchanged.
+    // Cheaper than a rebuild.
+    void RowsReplaced(int From);
     // Forces a rebuild (cell changes are noticed on their own).
     void Invalidate() { FValid = false; }
 

@@ -1,7 +1,21 @@
 #pragma once
 // The user's filter and de-duplication choices, as the main window's controls hold them,
-// and the interface language chosen in the drawer.
+// the interface language chosen in the drawer and the shared list's server.
 #include <QString>
+
+// A list on a PostgreSQL server shared by a team; the password is never kept here.
+struct TSharedListSettings
+{
+    QString Host;
+    int Port = 5432;
+    QString Database;
+    QString User;
+    QString ListName;
+
+    // Empty host or list name: the listings stay in the local store only.
+    bool IsSet() const { return !Host.isEmpty() && !ListName.isEmpty(); }
+    bool operator==(const TSharedListSettings &) const = default;
+};
 
 struct TListingOptions
 {
@@ -14,6 +28,7 @@ struct TListingOptions
     // empty: no such filter. A listing without the figure fails a set minimum.
     QString MinRating;
     QString MinReviews;
+    TSharedListSettings Shared;
 
     bool operator==(const TListingOptions &) const = default;
 };

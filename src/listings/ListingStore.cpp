@@ -6,12 +6,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "listings/SharedList.h"
 #include "listings/MainModule.h"
 #include "store/MemoryDataSet.h"
 
@@ -138,6 +141,7 @@ bool TListingStore::ReadOnlyLoad(TQavMemoryDataSet &Table)
 void TListingStore::CloseConnection()
 {
     FInsert.reset();
+    FOutboxInsert.reset();
     if (!QSqlDatabase::contains(FConnection))
         return;
     {
@@ -220,6 +224,8 @@ bool TListingStore::CreateSchema()
         QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
         createTable(QStringLiteral("current_list")),
         createTable(QStringLiteral("cleared_list")),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS shared_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, list TEXT NOT NULL,"
+                       " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT)"),
     };
     if (!q.exec(QStringLiteral("BEGIN")))
         return false;
@@ -547,4 +553,79 @@ bool TListingStore::Commit()
     FInTransaction = false;
     FFailureShown = false;
     return true;
+}
+
+void TListingStore::RowsTruncated(int Row)
+{
+    if (!Begin())
+        return;
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    q.prepare(QStringLiteral("DELETE FROM current_list WHERE pos >= ?"));
+    q.addBindValue(Row);
+    if (!q.exec())
+        Failed(errorText(q.lastError()));
+}
+
+void TListingStore::OutboxAdd(const QString &ListKey, const TSharedRow &Row)
+{
+    if (!Begin())
+        return;
+    if (!FOutboxInsert) {
+        FOutboxInsert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
+        if (!FOutboxInsert->prepare(QStringLiteral("INSERT OR IGNORE INTO shared_outbox (list, uid, key_name_address, key_url,"
+                                                   " key_place, cells) VALUES (?, ?, ?, ?, ?, ?)"))) {
+            const QString error = errorText(FOutboxInsert->lastError());
+            FOutboxInsert.reset();
+            Failed(error);
+            return;
+        }
+    }
+    QSqlQuery &q = *FOutboxInsert;
+    q.addBindValue(ListKey);
+    q.addBindValue(Row.Uid);
+    q.addBindValue(Row.KeyNameAddress);
+    q.addBindValue(Row.KeyUrl);
+    q.addBindValue(Row.KeyPlace);
+    q.addBindValue(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(Row.Cells)).toJson(QJsonDocument::Compact)));
+    if (!q.exec())
+        Failed(errorText(q.lastError()));
+}
+
+void TListingStore::OutboxRemove(const QStringList &Uids)
+{
+    if (!Begin())
+        return;
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    q.prepare(QStringLiteral("DELETE FROM shared_outbox WHERE uid = ?"));
+    for (const QString &uid : Uids) {
+        q.addBindValue(uid);
+        if (!q.exec()) {
+            Failed(errorText(q.lastError()));
+            return;
+        }
+    }
+}
+
+QList<TSharedRow> TListingStore::ReadOutbox(const QString &ListKey)
+{
+    QList<TSharedRow> rows;
+    if (!QSqlDatabase::contains(FConnection))
+        return rows;
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT uid, key_name_address, key_url, key_place, cells FROM shared_outbox WHERE list = ? ORDER BY seq"));
+    q.addBindValue(ListKey);
+    if (!q.exec())
+        return rows;
+    while (q.next()) {
+        TSharedRow row;
+        row.Uid = q.value(0).toString();
+        row.KeyNameAddress = q.value(1).toString();
+        row.KeyUrl = q.value(2).toString();
+        row.KeyPlace = q.value(3).toString();
+        for (const QJsonValue &cell : QJsonDocument::fromJson(q.value(4).toString().toUtf8()).array())
+            row.Cells << cell.toString();
+        rows << row;
+    }
+    return rows;
 }

@@ -10,6 +10,7 @@
 
 class QSqlQuery;
 class TQavMemoryDataSet;
+struct TSharedRow;
 
 struct TStoreOpenResult
 {
@@ -62,6 +63,15 @@ public:
     // takes the table's rows as its current list and forgets the last cleared list.
     void ClearedRestored();
 
+    // Rows from Row on were taken off the end of the table.
+    void RowsTruncated(int Row);
+
+    // Listings on their way to a shared list (ListKey names it), kept until the server
+    // has them, in the order they were taken in.
+    void OutboxAdd(const QString &ListKey, const TSharedRow &Row);
+    void OutboxRemove(const QStringList &Uids);
+    QList<TSharedRow> ReadOutbox(const QString &ListKey);
+
     // Ends the open transaction. False when the store could not write; the next
     // Commit tries again from the table.
     bool Commit();
@@ -105,4 +115,5 @@ private:
     QElapsedTimer FLastAttempt;
     // Prepared once: a poll appends a hundred rows or more.
     std::unique_ptr<QSqlQuery> FInsert;
+    std::unique_ptr<QSqlQuery> FOutboxInsert;
 };

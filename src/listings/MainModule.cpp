@@ -3,6 +3,7 @@
 #include "listings/ListingIntake.h"
 #include "listings/ListingSnapshot.h"
 #include "listings/ListingStore.h"
+#include "listings/SharedList.h"
 #include "store/MemoryDataSet.h"
 #include "listings/Settings.h"
 
@@ -23,6 +24,7 @@ TMainModule::TMainModule()
 
 TMainModule::~TMainModule()
 {
+    FShared.reset();
     FStore.reset();
     FIntake.reset();
     delete ListingTable;
@@ -34,6 +36,17 @@ TStoreOpenResult TMainModule::OpenStore()
     const TStoreOpenResult result = FStore->Open(*ListingTable);
     FIntake->Invalidate();
     return result;
+}
+
+void TMainModule::SetShared(const TSharedListSettings &Settings, const QString &Password)
+{
+    if (!Settings.IsSet()) {
+        FShared.reset();
+        return;
+    }
+    if (!FShared)
+        FShared = std::make_unique<TSharedList>(*this);
+    FShared->Start(Settings, Password);
 }
 
 void TMainModule::ClearList()

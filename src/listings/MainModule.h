@@ -13,6 +13,7 @@
 class TQavMemoryDataSet;
 class TListingIntake;
 class TListingStore;
+class TSharedList;
 struct TStoreOpenResult;
 
 class TMainModule
@@ -45,6 +46,11 @@ public:
 
     // The store mirroring the table; null until OpenStore.
     TListingStore *Store() const { return FStore.get(); }
+    // The shared list on a server the table follows; null while the listings are kept locally only.
+    TSharedList *Shared() const { return FShared.get(); }
+    // Starts following a shared list (Settings set) or goes back to the local store only.
+    void SetShared(const TSharedListSettings &Settings, const QString &Password);
+
     // Opens the store in DataFolder and fills the table from it.
     TStoreOpenResult OpenStore();
 
@@ -63,4 +69,5 @@ public:
 private:
     std::unique_ptr<TListingIntake> FIntake;
     std::unique_ptr<TListingStore> FStore;
+    std::unique_ptr<TSharedList> FShared;
 };

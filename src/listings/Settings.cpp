@@ -53,6 +53,14 @@ void TSettingsFile::ReadLines(const TStringList &Lines, TListingOptions &Options
     Options.ByPlace = rep == QStringLiteral("2");
     Options.ByNameAddress = rep.isEmpty() || rep == one || Options.ByPlace;
     Options.Language = valueOf(Lines, QStringLiteral("lang"));
+    TSharedListSettings &shared = Options.Shared;
+    shared.Host = valueOf(Lines, QStringLiteral("pghost"));
+    bool ok = false;
+    const int port = valueOf(Lines, QStringLiteral("pgport")).toInt(&ok);
+    shared.Port = ok && port > 0 && port < 65536 ? port : 5432;
+    shared.Database = valueOf(Lines, QStringLiteral("pgdatabase"));
+    shared.User = valueOf(Lines, QStringLiteral("pguser"));
+    shared.ListName = valueOf(Lines, QStringLiteral("pglist"));
     Options.MinRating = valueOf(Lines, QStringLiteral("minrating"));
     Options.MinReviews = valueOf(Lines, QStringLiteral("minreviews"));
 }
@@ -67,6 +75,17 @@ TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
     // Written only once the user has chosen, so a file without a choice keeps its three lines.
     if (!Options.Language.isEmpty())
         lines.Add(QStringLiteral("lang=") + Options.Language);
+    // The server of a shared list, never its password.
+    if (Options.Shared.IsSet()) {
+        const TSharedListSettings &shared = Options.Shared;
+        // A line break in a value would start a line of its own.
+        const auto oneLine = [](QString v) { return v.replace(u'\r', u' ').replace(u'\n', u' '); };
+        lines.Add(QStringLiteral("pghost=") + oneLine(shared.Host));
+        lines.Add(QStringLiteral("pgport=") + QString::number(shared.Port));
+        lines.Add(QStringLiteral("pgdatabase=") + oneLine(shared.Database));
+        lines.Add(QStringLiteral("pguser=") + oneLine(shared.User));
+        lines.Add(QStringLiteral("pglist=") + oneLine(shared.ListName));
+    }
     // In their plain form, so no typed text can break into a line of its own.
     const QString minRating = NumberText::DecimalText(Options.MinRating);
     if (!minRating.isEmpty())

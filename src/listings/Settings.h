@@ -1,7 +1,8 @@
 #pragma once
 // The settings file "ggsetting.ini": the two filter switches, the de-duplication rule
 // ("rep": "1" name and address, "0" web address, "2" place) and, once chosen, the
-// interface language ("lang") and the minimum rating and reviews ("minrating", "minreviews").
+// interface language ("lang") and the minimum rating and reviews ("minrating", "minreviews"),
+// and a shared list's server ("pghost" ... "pglist"; never its password).
 #include <QString>
 
 #include "listings/ListingOptions.h"

@@ -268,6 +268,34 @@ TEST(ListingIntake, IndexFollowsTableWithoutRebuildingOnIntake)
     EXPECT_EQ(f.module.Intake().RebuildCount(), 2);
 }
 
+// A shared list moves its pending rows behind others' rows: the tail is taken off and
+// other rows appended. The index follows without a rebuild; the rows taken off are no
+// longer duplicates, the new ones are, under every rule.
+TEST(ListingIntake, ReplacedTailIsFollowedWithoutRebuilding)
+{
+    Fixture f;
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(f.add(byName(), {"Old " + QString::number(i), "", "X", "https://old" + QString::number(i), "", "", ""}));
+    const int rebuilds = f.module.Intake().RebuildCount();
+    // Rows 3.. are replaced by two others and row 4 again.
+    while (f.table().RecordCount() > 3)
+        f.table().Delete(f.table().RecordCount() - 1);
+    for (const char *name : {"New A", "New B", "Old 4"}) {
+        f.table().Append();
+        f.table().S(u"NAME", QString::fromUtf8(name));
+        f.table().S(u"ADDRESS", QStringLiteral("X"));
+        f.table().S(u"URL", QStringLiteral("https://") + QString::fromUtf8(name).remove(u' ').toLower());
+    }
+    f.module.Intake().RowsReplaced(3);
+    EXPECT_EQ(f.module.Intake().RebuildCount(), rebuilds);
+    EXPECT_FALSE(f.add(byName(), {"New A", "", "X", "", "", "", ""}));
+    EXPECT_FALSE(f.add(byName(), {"Old 4", "", "X", "", "", "", ""}));
+    EXPECT_FALSE(f.add(byName(), {"Old 1", "", "X", "", "", "", ""}));
+    EXPECT_FALSE(f.add(byUrl(), {"Q", "", "", "https://newb", "", "", ""}));
+    EXPECT_TRUE(f.add(byUrl(), {"Q", "", "", "https://old5", "", "", ""}));
+    EXPECT_TRUE(f.add(byName(), {"Old 3", "", "X", "", "", "", ""}));
+}
+
 TEST(ListingIntake, InPlaceKeyEditsInAMiddleRowAreNoticed)
 {
     Fixture f;

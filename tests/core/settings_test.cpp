@@ -211,3 +211,31 @@ TEST(SettingsFile, FailedWriteReportsAndLeavesNoFile)
     EXPECT_FALSE(TSettingsFile::Save(folder, {true, true, true}));
     EXPECT_FALSE(QFile::exists(TSettingsFile::FileName(folder)));
 }
+
+// A shared list's server is kept in five lines of its own, never its password; a line
+// break typed into a name cannot start a setting of its own.
+TEST(SettingsFile, SharedListServerIsKeptWithoutAPassword)
+{
+    QTemporaryDir dir;
+    const QString folder = folderIn(dir);
+    TListingOptions options;
+    options.Shared = {"db.example", 6543, "leads", "ann", "spring\r\nnophone=1"};
+    ASSERT_TRUE(TSettingsFile::Save(folder, options));
+    EXPECT_EQ(readBytes(TSettingsFile::FileName(folder)),
+              QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\npghost=db.example\r\npgport=6543\r\npgdatabase=leads\r\npguser=ann\r\n"
+                         "pglist=spring  nophone=1\r\n"));
+    TListingOptions back;
+    ASSERT_TRUE(TSettingsFile::Load(folder, back));
+    EXPECT_FALSE(back.NoPhone);
+    const TSharedListSettings expected {"db.example", 6543, "leads", "ann", "spring  nophone=1"};
+    EXPECT_EQ(back.Shared, expected);
+
+    // No host or no list name: nothing shared, nothing written; a bad port reads as 5432.
+    options.Shared.ListName.clear();
+    ASSERT_TRUE(TSettingsFile::Save(folder, options));
+    EXPECT_EQ(readBytes(TSettingsFile::FileName(folder)), QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\n"));
+    writeBytes(TSettingsFile::FileName(folder), "pghost=h\r\npgport=99999\r\npglist=l\r\n");
+    ASSERT_TRUE(TSettingsFile::Load(folder, back));
+    EXPECT_EQ(back.Shared.Port, 5432);
+    EXPECT_TRUE(back.Shared.IsSet());
+}

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QTimer>
 #include <QFile>
+#include <QInputDialog>
 #include <QFrame>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -29,6 +30,8 @@
 #include "export/Exporters.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
+#include "listings/SharedList.h"
+#include "gui/main/SharedListDialog.h"
 #include "listings/MainModule.h"
 #include "gui/common/HelpWindow.h"
 #include "gui/common/MakerInfo.h"
@@ -155,6 +158,7 @@ TListingOptions TGoogleMainFrm::ChosenOptions() const
     options.ByNameAddress = radionameaddress->isChecked();
     options.ByPlace = radioplace->isChecked();
     options.Language = UiLanguage::Choice();
+    options.Shared = FSharedSettings;
     options.MinRating = edtMinRating->text();
     options.MinReviews = edtMinReviews->text();
     return options;
@@ -464,6 +468,11 @@ QWidget *TGoogleMainFrm::BuildStatusBar()
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFont(f);
     row->addWidget(lblStatus, 1);
+    lblShared = new QLabel;
+    lblShared->setObjectName(QStringLiteral("lblShared"));
+    lblShared->setFont(f);
+    lblShared->setVisible(false);
+    row->addWidget(lblShared);
     return StatusBar;
 }
 
@@ -518,12 +527,14 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     separator();
     mnuLanguage = item("mnuLanguage", tr("界面语言"));
     separator();
+    mnuSharedList = item("mnuSharedList", tr("共享列表设置"));
+    separator();
     mnuExit = item("mnuExit", tr("退出"));
     // Without the maker's web site there is nothing to contact.
     const bool contact = !maker.ContactUrl.isEmpty();
     mnuContact->setVisible(contact);
     contactLine->setVisible(contact);
-    const int itemCount = contact ? 7 : 6;
+    const int itemCount = contact ? 8 : 7;
     Rectangle2->setFixedHeight(itemCount * DrawerItemHeight + (itemCount - 1) * DrawerSeparatorHeight);
     Rectangle2->resize(width(), Rectangle2->height());
 
@@ -537,6 +548,7 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     connect(mnuRestoreList, &TClickLabel::clicked, this, &TGoogleMainFrm::RestoreListClick);
     connect(mnuContact, &TClickLabel::clicked, this, &TGoogleMainFrm::ContactClick);
     connect(mnuLanguage, &TClickLabel::clicked, this, &TGoogleMainFrm::LanguageClick);
+    connect(mnuSharedList, &TClickLabel::clicked, this, &TGoogleMainFrm::SharedListClick);
     connect(mnuExit, &TClickLabel::clicked, this, &TGoogleMainFrm::ExitClick);
 }
 
@@ -584,6 +596,8 @@ void TGoogleMainFrm::RestoreListings()
         // Told once the window is up, not from inside its show event.
         QTimer::singleShot(0, this, [message = result.Message] { Pub().MsgBox(message); });
     }
+    if (FSharedSettings.IsSet())
+        SwitchShared(FSharedSettings, QString(), false);
 }
 
 void TGoogleMainFrm::ShowStatus(const QString &text)
@@ -605,6 +619,7 @@ void TGoogleMainFrm::LoadData()
         radionameaddress->setChecked(true);
     else
         radiourl->setChecked(true);
+    FSharedSettings = options.Shared;
     edtMinRating->setText(NumberText::DecimalText(options.MinRating));
     edtMinReviews->setText(NumberText::WholeCountText(options.MinReviews));
 }
@@ -837,7 +852,7 @@ void TGoogleMainFrm::CopySelectedRows()
 void TGoogleMainFrm::DeleteSelectedRows()
 {
     const QList<int> rows = SelectedTableRows();
-    if (rows.isEmpty())
+    if (rows.isEmpty() || RefusedWhileShared())
         return;
     if (!Pub().MsgYesNoDefaultNoBox(tr("确认要删除选中的%1条数据吗？").arg(rows.size())))
         return;
@@ -941,6 +956,8 @@ void TGoogleMainFrm::ExitClick()
 void TGoogleMainFrm::ClearListClick()
 {
     CloseDrawer();
+    if (RefusedWhileShared())
+        return;
     if (!Pub().MsgYesNoDefaultNoBox(tr("确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。")))
         return;
     // The open map page would refill the list at its next poll.
@@ -973,6 +990,8 @@ void TGoogleMainFrm::ClearEmailClick()
 void TGoogleMainFrm::RestoreListClick()
 {
     CloseDrawer();
+    if (RefusedWhileShared())
+        return;
     int restored = 0;
     quietly([this, &restored] { restored = FModule->RestoreClearedList(ChosenOptions()); });
     TableChanged();
@@ -983,4 +1002,98 @@ void TGoogleMainFrm::RestoreListClick()
     quietly([this] { ShowPage(1, false); });
     UpdateCounters();
     ShowStatus(tr("已恢复上次清空的%1条数据。").arg(restored));
+}
+
+// ---------------------------------------------------------------- shared list
+
+bool TGoogleMainFrm::RefusedWhileShared()
+{
+    if (!FModule->Shared())
+        return false;
+    // The list is the team's: one machine neither empties it nor adds an old list to it.
+    Pub().MsgBox(tr("共享列表由团队共用，不能在本机清空、删除或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。"));
+    return true;
+}
+
+void TGoogleMainFrm::SharedListClick()
+{
+    CloseDrawer();
+    TSharedListDialog dialog(FSharedSettings, FSharedPassword, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const TSharedListSettings settings = dialog.Settings();
+    if (settings == FSharedSettings && dialog.Password() == FSharedPassword && (FModule->Shared() || !settings.IsSet()))
+        return;
+    SwitchShared(settings, dialog.Password(), true);
+    SaveData();
+}
+
+void TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QString &Password, bool Ask)
+{
+    FSharedSettings = Settings;
+    FSharedPassword = Password;
+    FPasswordAsked = !Password.isEmpty();
+    bool upload = false;
+    const int rows = FModule->ListingTable->RecordCount();
+    if (Ask && Settings.IsSet() && rows > 0) {
+        // Nothing is copied without asking; a list not sent up is kept as the last cleared one.
+        upload = Pub().MsgYesNoBox(tr("是否把当前列表的%1条数据上传到共享列表“%2”？\n选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。")
+                                       .arg(rows)
+                                       .arg(Settings.ListName));
+        if (!upload)
+            quietly([this] { FModule->ClearList(); });
+    }
+    FModule->SetShared(Settings, Password);
+    if (TSharedList *shared = FModule->Shared()) {
+        connect(shared, &TSharedList::StateChanged, this, &TGoogleMainFrm::SharedStateChanged, Qt::UniqueConnection);
+        connect(shared, &TSharedList::TableChanged, this, &TGoogleMainFrm::SharedTableChanged, Qt::UniqueConnection);
+        if (upload)
+            shared->UploadTable(ChosenOptions());
+    }
+    SharedTableChanged(true);
+    SharedStateChanged();
+}
+
+void TGoogleMainFrm::SharedStateChanged()
+{
+    TSharedList *shared = FModule->Shared();
+    lblShared->setVisible(shared != nullptr);
+    if (!shared)
+        return;
+    const QString list = shared->Settings().ListName;
+    switch (shared->State()) {
+    case TSharedState::Off:
+    case TSharedState::Offline:
+        lblShared->setText(tr("共享列表“%1”：离线，%2条待上传").arg(list).arg(shared->PendingCount()));
+        break;
+    case TSharedState::CatchingUp:
+        lblShared->setText(tr("共享列表“%1”：正在同步").arg(list));
+        break;
+    case TSharedState::Connected:
+        lblShared->setText(tr("共享列表“%1”：已连接").arg(list));
+        break;
+    }
+    if (!shared->Message().isEmpty())
+        ShowStatus(shared->Message());
+    // The password is asked once a run, when ~/.pgpass has none.
+    const TSharedFault fault = shared->Fault();
+    if ((fault == TSharedFault::NoPassword || fault == TSharedFault::WrongPassword) && !FPasswordAsked && isVisible()) {
+        FPasswordAsked = true;
+        QTimer::singleShot(0, this, [this] {
+            bool ok = false;
+            const QString password = QInputDialog::getText(this, tr("共享列表设置"), tr("用户“%1”的密码：").arg(FSharedSettings.User),
+                                                           QLineEdit::Password, QString(), &ok);
+            if (ok && !password.isEmpty())
+                SwitchShared(FSharedSettings, password, false);
+        });
+    }
+}
+
+void TGoogleMainFrm::SharedTableChanged(bool RowsReplaced)
+{
+    // Appended rows the view takes in by itself.
+    if (RowsReplaced)
+        TableChanged();
+    quietly([this] { ShowPage(std::max(1, FModule->CurrentPage), false); });
+    UpdateCounters();
 }

@@ -112,6 +112,7 @@ public Q_SLOTS:
     void RestoreListClick();
     void ContactClick();
     void LanguageClick(); // interface language: follow the system, Chinese or English
+    void SharedListClick(); // the local store or a list shared on a server
     void ExitClick();
 
 protected:
@@ -142,6 +143,13 @@ private:
     void RefreshAfterAppend(); // the grid and counters after intake appended a row
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
+    // Follows Settings' shared list (or the local store only when unset); Ask: the user
+    // chooses whether the list shown now goes up to it.
+    void SwitchShared(const TSharedListSettings &Settings, const QString &Password, bool Ask);
+    void SharedStateChanged();
+    // Clearing, deleting and restoring are for the local list; says so and returns true while shared.
+    bool RefusedWhileShared();
+    void SharedTableChanged(bool RowsReplaced);
     // The filter and de-duplication choices as the switches show them now.
     TListingOptions ChosenOptions() const;
 
@@ -179,6 +187,7 @@ private:
     QWidget *StatusBar = nullptr;
     QLabel *lblContact = nullptr;
     QLabel *lblStatus = nullptr;
+    QLabel *lblShared = nullptr; // the shared list's state
     QFrame *Rectangle2 = nullptr; // the drawer
     TClickLabel *mnuHelp = nullptr;
     TClickLabel *mnuClearList = nullptr;
@@ -186,6 +195,7 @@ private:
     TClickLabel *mnuRestoreList = nullptr;
     TClickLabel *mnuContact = nullptr;
     TClickLabel *mnuLanguage = nullptr;
+    TClickLabel *mnuSharedList = nullptr;
     TClickLabel *mnuExit = nullptr;
     QPropertyAnimation *FloatAnimation2 = nullptr;
 
@@ -195,4 +205,7 @@ private:
     TMainWindowOptions FOptions;
     bool FShownOnce = false;
     bool FSettingsFailureShown = false;
+    TSharedListSettings FSharedSettings;
+    QString FSharedPassword; // for this run only, never written
+    bool FPasswordAsked = false;
 };

@@ -46,6 +46,7 @@ void TGoogleMainFrm::BuildHints()
     mnuClearEmail->setToolTip(tr("删除所有数据的邮件地址（会先询问）"));
     mnuContact->setToolTip(tr("用默认浏览器打开制作者的网站"));
     mnuLanguage->setToolTip(tr("选择界面语言，下次启动时生效"));
+    mnuSharedList->setToolTip(tr("与团队共用一个 PostgreSQL 服务器上的列表，或只保存在本机"));
     mnuExit->setToolTip(tr("保存设置并退出程序"));
 
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);

@@ -1,0 +1,562 @@
+#include "listings/SharedList.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QRandomGenerator>
+
+#include "listings/ListingIntake.h"
+#include "listings/ListingStore.h"
+#include "listings/MainModule.h"
+#include "store/MemoryDataSet.h"
+#include "util/TextUnits.h"
+
+namespace {
+// One round uploads and reads at most this many rows, so a long catch-up reaches the
+// grid in steps the UI thread can take between frames.
+constexpr int UploadChunk = 500;
+constexpr int FetchChunk = 1000;
+// First argument of the list's advisory lock: one writer per list at a time, so a
+// list's row ids are committed in the order they are given out and a reader that
+// follows the last id never skips one.
+constexpr int ListLockSpace = 0x4C4B;
+
+int nextConnection()
+{
+    static QAtomicInt n;
+    return ++n;
+}
+
+QString errorText(const QSqlError &e)
+{
+    QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+    text = text.trimmed();
+    return text.isEmpty() ? e.text() : text;
+}
+
+// Identifiers come from the table's own field list, never from the user; quoted all the same.
+QString quoted(const QString &column)
+{
+    return u'"' + column + u'"';
+}
+} // namespace
+
+// ------------------------------------------------------------------ worker thread
+
+TSharedListWorker::TSharedListWorker(TSharedListSettings Settings, QString Password, QStringList Fields, int PollMs,
+                                     int RetryMs)
+    : FSettings(std::move(Settings))
+    , FPassword(std::move(Password))
+    , FConnection(QStringLiteral("larkspire-shared-%1").arg(nextConnection()))
+    , FPollMs(PollMs)
+    , FRetryMs(RetryMs)
+{
+    static const QRegularExpression plain(QStringLiteral("^[a-z][a-z0-9_]*$"));
+    for (const QString &field : Fields)
+        if (plain.match(field.toLower()).hasMatch())
+            FColumns << field.toLower();
+}
+
+TSharedListWorker::~TSharedListWorker()
+{
+    Finish();
+}
+
+QSqlDatabase TSharedListWorker::Db() const
+{
+    return QSqlDatabase::database(FConnection, false);
+}
+
+TSharedFault TSharedListWorker::Classify(const QString &ServerText)
+{
+    const auto has = [&](const char *what) { return ServerText.contains(QLatin1String(what), Qt::CaseInsensitive); };
+    if (has("password authentication failed"))
+        return TSharedFault::WrongPassword;
+    if (has("no password supplied"))
+        return TSharedFault::NoPassword;
+    if (has("database") && has("does not exist"))
+        return TSharedFault::NoDatabase;
+    if (has("could not connect") || has("connection refused") || has("could not translate host name") || has("timeout")
+        || has("timed out") || has("server closed the connection") || has("no connection to the server")
+        || has("terminating connection") || has("connection to server") || has("the database system is"))
+        return TSharedFault::Unreachable;
+    return TSharedFault::Other;
+}
+
+QString TSharedListWorker::FaultMessage(TSharedFault Fault, const TSharedListSettings &Settings, const QString &Detail)
+{
+    const QString local = tr("数据先保存在本机，连接恢复后自动上传。");
+    switch (Fault) {
+    case TSharedFault::None:
+        return QString();
+    case TSharedFault::Unreachable:
+        return tr("无法连接到共享列表服务器 %1:%2，请检查主机和端口，以及服务器是否已启动。").arg(Settings.Host).arg(Settings.Port)
+            + local;
+    case TSharedFault::NoPassword:
+        return tr("服务器要求用户“%1”的密码：请在共享列表设置中输入，或写入 ~/.pgpass。").arg(Settings.User) + local;
+    case TSharedFault::WrongPassword:
+        return tr("服务器拒绝了用户“%1”的密码，请检查密码（或 ~/.pgpass）。").arg(Settings.User) + local;
+    case TSharedFault::NoDatabase:
+        return tr("服务器 %1:%2 上没有数据库“%3”，请检查数据库名称。").arg(Settings.Host).arg(Settings.Port).arg(Settings.Database)
+            + local;
+    case TSharedFault::Other:
+        break;
+    }
+    return tr("共享列表出错：%1。").arg(Detail) + local;
+}
+
+void TSharedListWorker::Begin()
+{
+    FTimer = new QTimer(this);
+    FTimer->setSingleShot(true);
+    connect(FTimer, &QTimer::timeout, this, &TSharedListWorker::Tick);
+    Tick();
+}
+
+void TSharedListWorker::Enqueue(const QList<TSharedRow> &Rows)
+{
+    FPending += Rows;
+    // Goes up at once rather than at the next round.
+    if (FOpen && FTimer && FState == TSharedState::Connected)
+        FTimer->start(0);
+}
+
+void TSharedListWorker::Finish()
+{
+    if (FTimer)
+        FTimer->stop();
+    Close();
+}
+
+void TSharedListWorker::Close()
+{
+    if (QSqlDatabase::contains(FConnection)) {
+        {
+            QSqlDatabase db = Db();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(FConnection);
+    }
+    FOpen = false;
+}
+
+void TSharedListWorker::SetState(TSharedState State, TSharedFault Fault, const QString &Message)
+{
+    if (State == FState && Fault == TSharedFault::None && State != TSharedState::Offline)
+        return;
+    FState = State;
+    Q_EMIT StateChanged(State, Fault, Message);
+}
+
+bool TSharedListWorker::Connect()
+{
+    Close(); // a connection lost before; no query holds it any more
+    if (!QSqlDatabase::contains(FConnection))
+        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnection);
+    QSqlDatabase db = Db();
+    db.setHostName(FSettings.Host);
+    db.setPort(FSettings.Port);
+    db.setDatabaseName(FSettings.Database);
+    db.setUserName(FSettings.User);
+    // Empty: libpq looks in ~/.pgpass (or PGPASSFILE) itself.
+    db.setPassword(FPassword);
+    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=larkspire;options='-c client_min_messages=warning'"));
+    if (!db.open()) {
+        const QString detail = errorText(db.lastError());
+        const TSharedFault fault = Classify(detail);
+        // Asking again with the same wrong answer only fills the server's log.
+        FGaveUp = fault == TSharedFault::WrongPassword || fault == TSharedFault::NoPassword || fault == TSharedFault::NoDatabase;
+        FState = TSharedState::Off; // said again on every failed attempt
+        SetState(TSharedState::Offline, fault, FaultMessage(fault, FSettings, detail));
+        return false;
+    }
+    if (!CreateSchema())
+        return false;
+    FOpen = true;
+    return true;
+}
+
+bool TSharedListWorker::CreateSchema()
+{
+    QSqlQuery q(Db());
+    QStringList steps = {
+        QStringLiteral("BEGIN"),
+        // Two collectors making the table at the same moment would collide in the catalogue.
+        QStringLiteral("SELECT pg_advisory_xact_lock(%1, 0)").arg(ListLockSpace),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS larkspire_listings (id bigserial PRIMARY KEY, list text NOT NULL,"
+                       " uid text NOT NULL, key_name_address text, key_url text, key_place text,"
+                       " added timestamptz NOT NULL DEFAULT now())"),
+    };
+    // New fields of the table come along as new columns.
+    for (const QString &column : FColumns)
+        steps << QStringLiteral("ALTER TABLE larkspire_listings ADD COLUMN IF NOT EXISTS %1 text NOT NULL DEFAULT ''")
+                     .arg(quoted(column));
+    steps << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_uid ON larkspire_listings (list, uid)")
+          << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_name_address ON larkspire_listings (list, key_name_address)")
+          << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_url ON larkspire_listings (list, key_url)")
+          << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_place ON larkspire_listings (list, key_place)")
+          << QStringLiteral("CREATE INDEX IF NOT EXISTS larkspire_listings_order ON larkspire_listings (list, id)")
+          << QStringLiteral("COMMIT");
+    for (const QString &sql : steps) {
+        if (!q.exec(sql)) {
+            Lost(errorText(q.lastError()));
+            return false;
+        }
+    }
+    return true;
+}
+
+void TSharedListWorker::Lost(const QString &Detail)
+{
+    // Closed at the next attempt, once the failed query is gone.
+    FOpen = false;
+    const TSharedFault fault = Classify(Detail);
+    FState = TSharedState::Off; // said again with the new reason
+    SetState(TSharedState::Offline, fault, FaultMessage(fault, FSettings, Detail));
+}
+
+bool TSharedListWorker::Upload(QStringList &Dropped)
+{
+    if (FPending.isEmpty())
+        return true;
+    QSqlDatabase db = Db();
+    QSqlQuery q(db);
+    if (!db.transaction()) {
+        Lost(errorText(db.lastError()));
+        return false;
+    }
+    q.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(%1, hashtext(?))").arg(ListLockSpace));
+    q.addBindValue(FSettings.ListName);
+    if (!q.exec()) {
+        Lost(errorText(q.lastError()));
+        return false;
+    }
+    QStringList columns = {QStringLiteral("list"), QStringLiteral("uid"), QStringLiteral("key_name_address"),
+                           QStringLiteral("key_url"), QStringLiteral("key_place")};
+    for (const QString &c : FColumns)
+        columns << quoted(c);
+    QStringList marks;
+    marks.fill(QStringLiteral("?"), columns.size());
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("INSERT INTO larkspire_listings (%1) VALUES (%2) ON CONFLICT DO NOTHING")
+                       .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    const auto orNull = [](const QString &key) { return key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key); };
+    const int count = int(std::min<qsizetype>(FPending.size(), UploadChunk));
+    QStringList dropped;
+    for (int i = 0; i < count; ++i) {
+        const TSharedRow &row = FPending[i];
+        insert.addBindValue(FSettings.ListName);
+        insert.addBindValue(row.Uid);
+        insert.addBindValue(orNull(row.KeyNameAddress));
+        insert.addBindValue(orNull(row.KeyUrl));
+        insert.addBindValue(orNull(row.KeyPlace));
+        // A null text would be bound as NULL.
+        for (int c = 0; c < FColumns.size(); ++c)
+            insert.addBindValue(c < row.Cells.size() && !row.Cells[c].isNull() ? row.Cells[c] : QStringLiteral(""));
+        if (!insert.exec()) {
+            Lost(errorText(insert.lastError()));
+            return false;
+        }
+        if (insert.numRowsAffected() == 0)
+            dropped << row.Uid;
+    }
+    // Until the commit is known to have happened the rows stay pending; sent again, the
+    // uid's key drops them.
+    if (!db.commit()) {
+        Lost(errorText(db.lastError()));
+        return false;
+    }
+    FPending.remove(0, count);
+    Dropped += dropped;
+    return true;
+}
+
+bool TSharedListWorker::Fetch(TSharedBatch &Batch, bool &More)
+{
+    QStringList columns = {QStringLiteral("id"), QStringLiteral("uid")};
+    for (const QString &c : FColumns)
+        columns << quoted(c);
+    QSqlQuery q(Db());
+    q.setForwardOnly(true);
+    q.prepare(QStringLiteral("SELECT %1 FROM larkspire_listings WHERE list = ? AND id > ? ORDER BY id LIMIT %2")
+                  .arg(columns.join(QStringLiteral(", ")))
+                  .arg(FetchChunk));
+    q.addBindValue(FSettings.ListName);
+    q.addBindValue(FLastId);
+    if (!q.exec()) {
+        Lost(errorText(q.lastError()));
+        return false;
+    }
+    Batch.FromStart = FFromStart;
+    int n = 0;
+    while (q.next()) {
+        TSharedRow row;
+        FLastId = q.value(0).toLongLong();
+        row.Uid = q.value(1).toString();
+        row.Cells.reserve(FColumns.size());
+        for (int c = 0; c < FColumns.size(); ++c)
+            row.Cells << q.value(c + 2).toString();
+        Batch.Rows << row;
+        ++n;
+    }
+    FFromStart = false;
+    More = n == FetchChunk;
+    return true;
+}
+
+void TSharedListWorker::Tick()
+{
+    if (!FOpen) {
+        if (FGaveUp)
+            return;
+        if (!Connect()) {
+            if (!FGaveUp)
+                FTimer->start(FRetryMs);
+            return;
+        }
+    }
+    TSharedBatch batch;
+    bool more = false;
+    if (!FPending.isEmpty())
+        SetState(TSharedState::CatchingUp);
+    if (!Upload(batch.Dropped) || !Fetch(batch, more)) {
+        if (!batch.Dropped.isEmpty())
+            Q_EMIT Synced(batch);
+        FTimer->start(FRetryMs);
+        return;
+    }
+    if (!batch.Rows.isEmpty() || !batch.Dropped.isEmpty() || batch.FromStart)
+        Q_EMIT Synced(batch);
+    const bool inStep = FPending.isEmpty() && !more;
+    SetState(inStep ? TSharedState::Connected : TSharedState::CatchingUp);
+    FTimer->start(inStep ? FPollMs : 0);
+}
+
+// ------------------------------------------------------------------ UI thread
+
+TSharedList::TSharedList(TMainModule &Module, QObject *parent)
+    : QObject(parent)
+    , FModule(Module)
+{
+    FFields = TMainModule::ListingFields.split(u',');
+    FFields.removeAll(QStringLiteral("NO"));
+    qRegisterMetaType<TSharedBatch>();
+    qRegisterMetaType<QList<TSharedRow>>();
+    qRegisterMetaType<TSharedState>();
+    qRegisterMetaType<TSharedFault>();
+}
+
+TSharedList::~TSharedList()
+{
+    Stop();
+}
+
+QString TSharedList::ListKey(const TSharedListSettings &Settings)
+{
+    return QStringLiteral("%1:%2/%3/%4").arg(Settings.Host).arg(Settings.Port).arg(Settings.Database, Settings.ListName);
+}
+
+void TSharedList::Start(const TSharedListSettings &Settings, const QString &Password)
+{
+    Stop();
+    FSettings = Settings;
+    FConfirmed = 0;
+    FListCount = 0;
+    FPending.clear();
+    // What waited for this list in an earlier run goes first.
+    if (TListingStore *store = FModule.Store())
+        FPending = store->ReadOutbox(ListKey(Settings));
+
+    FWorker = new TSharedListWorker(Settings, Password, FFields, PollMs, RetryMs);
+    FWorker->moveToThread(&FThread);
+    connect(&FThread, &QThread::finished, FWorker, &QObject::deleteLater);
+    connect(FWorker, &TSharedListWorker::Synced, this, &TSharedList::Apply);
+    connect(FWorker, &TSharedListWorker::StateChanged, this, &TSharedList::OnState);
+    FThread.start();
+    QMetaObject::invokeMethod(FWorker, &TSharedListWorker::Begin, Qt::QueuedConnection);
+    if (!FPending.isEmpty())
+        Send(FPending);
+}
+
+void TSharedList::Stop()
+{
+    if (!FWorker)
+        return;
+    QMetaObject::invokeMethod(FWorker, &TSharedListWorker::Finish, Qt::BlockingQueuedConnection);
+    FThread.quit();
+    FThread.wait();
+    FWorker = nullptr;
+    FPending.clear();
+    FToSend.clear();
+    FState = TSharedState::Off;
+    FFault = TSharedFault::None;
+    FMessage.clear();
+    Q_EMIT StateChanged(FState, FMessage);
+}
+
+void TSharedList::Send(const QList<TSharedRow> &Rows)
+{
+    TSharedListWorker *worker = FWorker;
+    QMetaObject::invokeMethod(worker, [worker, Rows] { worker->Enqueue(Rows); }, Qt::QueuedConnection);
+}
+
+void TSharedList::SetKeys(TSharedRow &Row, const QStringList &Fields, const TListingOptions &Options)
+{
+    const auto cell = [&](const char16_t *name) {
+        const qsizetype i = Fields.indexOf(QString::fromUtf16(name));
+        return i >= 0 && i < Row.Cells.size() ? TextUnits::Trim(Row.Cells[i]).toString() : QString();
+    };
+    const QString name = cell(u"NAME"), address = cell(u"ADDRESS"), url = cell(u"URL"), place = cell(u"PLACEID");
+    // The name's length first, so no name and address run together into another pair.
+    const QString nameAddress = QString::number(name.size()) + u':' + name + address;
+    Row.KeyNameAddress.clear();
+    Row.KeyUrl.clear();
+    Row.KeyPlace.clear();
+    // As intake compares: the place rule wins, a listing without the rule's key falls
+    // back to name and address.
+    if (Options.ByPlace && !place.isEmpty())
+        Row.KeyPlace = place;
+    else if (!Options.ByPlace && !Options.ByNameAddress && !url.isEmpty())
+        Row.KeyUrl = url;
+    else
+        Row.KeyNameAddress = nameAddress;
+}
+
+TSharedRow TSharedList::RowOf(int Row, const TListingOptions &Options) const
+{
+    TSharedRow row;
+    // 128 random bits from the process's generator (seeded by the system once): asking
+    // the system for each listing costs a system call a row on the UI thread.
+    QRandomGenerator &random = *QRandomGenerator::global();
+    row.Uid = QString::number(random.generate64(), 16) + u'-' + QString::number(random.generate64(), 16);
+    row.Cells.reserve(FFields.size());
+    if (FFieldOf.size() != FFields.size())
+        for (const QString &name : FFields)
+            FFieldOf << FModule.ListingTable->FindField(name);
+    for (const TMField *f : FFieldOf)
+        row.Cells << (f && Row < f->CellCount() ? f->RawCell(Row) : QString());
+    SetKeys(row, FFields, Options);
+    return row;
+}
+
+void TSharedList::RowAppended(int Row, const TListingOptions &Options)
+{
+    if (!FWorker)
+        return;
+    const TSharedRow row = RowOf(Row, Options);
+    FPending << row;
+    if (TListingStore *store = FModule.Store())
+        store->OutboxAdd(ListKey(FSettings), row);
+    // A poll's rows go to the worker together once control is back in the event loop.
+    FToSend << row;
+    if (FToSend.size() == 1)
+        QMetaObject::invokeMethod(
+            this, [this] {
+                if (FWorker)
+                    Send(FToSend);
+                FToSend.clear();
+            },
+            Qt::QueuedConnection);
+}
+
+void TSharedList::UploadTable(const TListingOptions &Options)
+{
+    if (!FWorker)
+        return;
+    // Rows already on their way come again; their keys drop the repeats on the server.
+    QList<TSharedRow> rows;
+    for (int r = 0; r < FModule.ListingTable->RecordCount(); ++r)
+        rows << RowOf(r, Options);
+    FPending += rows;
+    if (TListingStore *store = FModule.Store())
+        for (const TSharedRow &row : rows)
+            store->OutboxAdd(ListKey(FSettings), row);
+    Send(rows);
+}
+
+void TSharedList::AppendToTable(const TSharedRow &Row, int No)
+{
+    TQavMemoryDataSet *t = FModule.ListingTable;
+    t->Append();
+    t->S(u"NO", QString::number(No));
+    for (int f = 0; f < FFields.size() && f < Row.Cells.size(); ++f)
+        if (!Row.Cells[f].isEmpty())
+            t->S(FFields[f], Row.Cells[f]);
+    if (TListingStore *store = FModule.Store())
+        store->RowAppended(t->RecordCount() - 1);
+}
+
+void TSharedList::Apply(const TSharedBatch &Batch)
+{
+    TQavMemoryDataSet *t = FModule.ListingTable;
+    TListingStore *store = FModule.Store();
+    const QSet<QString> dropped(Batch.Dropped.begin(), Batch.Dropped.end());
+    QStringList settled = Batch.Dropped;
+
+    // Usually the list's new rows are our own pending ones in our order, then others':
+    // nothing moves, the pending rows just become the list's.
+    bool inPlace = !Batch.FromStart && dropped.isEmpty() && FConfirmed + FPending.size() == t->RecordCount();
+    for (int i = 0; inPlace && i < Batch.Rows.size() && i < FPending.size(); ++i)
+        inPlace = Batch.Rows[i].Uid == FPending[i].Uid;
+
+    if (inPlace) {
+        FModule.Intake().Sync();
+        const int before = t->RecordCount();
+        for (const TSharedRow &row : Batch.Rows) {
+            if (!FPending.isEmpty()) {
+                settled << FPending.takeFirst().Uid;
+                ++FConfirmed;
+                ++FListCount;
+                continue;
+            }
+            AppendToTable(row, ++FListCount);
+            ++FConfirmed;
+        }
+        FModule.Intake().RowsReplaced(before);
+    } else {
+        // Others' rows came between ours, or ours were dropped: the pending rows go
+        // behind the list's new rows, renumbered.
+        FModule.Intake().Sync();
+        if (Batch.FromStart) {
+            FConfirmed = 0;
+            FListCount = 0;
+        }
+        const int keep = std::min(FConfirmed, t->RecordCount());
+        while (t->RecordCount() > keep)
+            t->Delete(t->RecordCount() - 1);
+        if (store)
+            store->RowsTruncated(keep);
+        QSet<QString> listed;
+        for (const TSharedRow &row : Batch.Rows) {
+            listed.insert(row.Uid);
+            AppendToTable(row, ++FListCount);
+            ++FConfirmed;
+        }
+        QList<TSharedRow> still;
+        for (const TSharedRow &row : std::as_const(FPending)) {
+            if (listed.contains(row.Uid))
+                settled << row.Uid;
+            else if (!dropped.contains(row.Uid))
+                still << row;
+        }
+        FPending = still;
+        for (int i = 0; i < FPending.size(); ++i)
+            AppendToTable(FPending[i], FListCount + i + 1);
+        FModule.Intake().RowsReplaced(keep);
+    }
+    if (store && !settled.isEmpty())
+        store->OutboxRemove(settled);
+    Q_EMIT TableChanged(!inPlace);
+}
+
+void TSharedList::OnState(TSharedState State, TSharedFault Fault, const QString &Message)
+{
+    FState = State;
+    FFault = Fault;
+    if (!Message.isEmpty() || State != TSharedState::Offline)
+        FMessage = Message;
+    Q_EMIT StateChanged(State, FMessage);
+}

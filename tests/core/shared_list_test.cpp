@@ -1,0 +1,344 @@
+// A shared list on a real PostgreSQL 15 server started for this test: collectors in two
+// processes feeding overlapping listings keep each listing once, in one order; a
+// server that goes away loses and doubles nothing; bad settings are told clearly while
+// the listings keep being taken in locally.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+#include "PgTestServer.h"
+#include "TestPaths.h"
+#include "collect/Callbacks.h"
+#include "listings/ListingIntake.h"
+#include "listings/ListingStore.h"
+#include "listings/MainModule.h"
+#include "listings/SharedList.h"
+#include "store/MemoryDataSet.h"
+
+namespace {
+
+TPgTestServer *Server = nullptr;
+
+bool waitUntil(const std::function<bool()> &done, int ms = 30000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+QString nameOf(int k) { return QStringLiteral("Listing %1").arg(k); }
+
+TSharedListSettings settingsFor(const QString &list)
+{
+    return Server->ListSettings(list);
+}
+
+// The list's names in its order, read straight from the server.
+QStringList serverNames(const QString &list)
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("check"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(Server->Port());
+        db.setDatabaseName(Server->Database);
+        db.setUserName(Server->User);
+        db.setPassword(Server->Password);
+        EXPECT_TRUE(db.open());
+        QSqlQuery q(db);
+        // No collector has made the table yet: nothing is on the server.
+        EXPECT_TRUE(q.exec(QStringLiteral("SELECT to_regclass('larkspire_listings') IS NOT NULL")) && q.next());
+        if (q.value(0).toBool()) {
+            q.prepare(QStringLiteral("SELECT name FROM larkspire_listings WHERE list = ? ORDER BY id"));
+            q.addBindValue(list);
+            EXPECT_TRUE(q.exec());
+            while (q.next())
+                names << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return names;
+}
+
+// A program run: the module over its own data folder, following a shared list.
+struct Collector
+{
+    std::unique_ptr<TMainModule> module = std::make_unique<TMainModule>();
+
+    Collector(const QString &folder, const TSharedListSettings &settings, const QString &password = QString())
+    {
+        module->DataFolder = folder + u'/';
+        module->IsCollecting = true;
+        module->OpenStore();
+        module->Store()->RetrySeconds = 0;
+        module->SetShared(settings, password);
+        shared().PollMs = 100;
+        shared().RetryMs = 200;
+    }
+    TSharedList &shared() { return *module->Shared(); }
+    void add(int from, int to)
+    {
+        for (int k = from; k < to; ++k)
+            module->Intake().Add(TListingOptions {}, nameOf(k), QStringLiteral("555-%1").arg(k), QStringLiteral("%1 Main St").arg(k),
+                                 QStringLiteral("https://%1.example/").arg(k), QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
+        module->Store()->Commit();
+    }
+    bool inStep(int rows)
+    {
+        return waitUntil([&] {
+            return shared().State() == TSharedState::Connected && shared().PendingCount() == 0
+                && module->ListingTable->RecordCount() == rows;
+        });
+    }
+    // NO and NAME of every row.
+    QStringList rows() const
+    {
+        QStringList out;
+        const TQavMemoryDataSet &t = *module->ListingTable;
+        for (int r = 0; r < t.RecordCount(); ++r)
+            out << t.FieldByName(QStringLiteral("NO"))->AsStringEx(r) + u'\t' + t.FieldByName(QStringLiteral("NAME"))->AsStringEx(r);
+        return out;
+    }
+};
+
+QStringList numbered(const QStringList &names)
+{
+    QStringList out;
+    for (int i = 0; i < names.size(); ++i)
+        out << QString::number(i + 1) + u'\t' + names[i];
+    return out;
+}
+
+} // namespace
+
+class SharedListTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        Server = new TPgTestServer;
+        ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
+        // The collectors find the password where libpq looks for it.
+        QFile pass(FPassFolder.path() + QStringLiteral("/pgpass"));
+        ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
+        pass.write(QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(Server->Port()).arg(Server->User, Server->Password).toUtf8());
+        pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        pass.close();
+        qputenv("PGPASSFILE", pass.fileName().toLocal8Bit());
+    }
+    static void TearDownTestSuite()
+    {
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override
+    {
+        ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
+    }
+    static inline QTemporaryDir FPassFolder;
+    QTemporaryDir FData;
+};
+
+// Wrong port, wrong password, a missing database, no password anywhere: the status says
+// which, and every listing is still taken in, shown and kept for later.
+TEST_F(SharedListTest, BadSettingsAreToldAndListingsStayLocal)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int deadPort = probe.serverPort();
+    probe.close();
+    struct Case
+    {
+        const char *what;
+        std::function<void(TSharedListSettings &)> change;
+        QString password;
+        QByteArray passFile; // empty: the suite's
+        TSharedFault fault;
+        QString inMessage;
+    };
+    const QList<Case> cases = {
+        {"wrong port", [&](TSharedListSettings &s) { s.Port = deadPort; }, {}, {}, TSharedFault::Unreachable, QString::number(deadPort)},
+        {"wrong password", [](TSharedListSettings &) {}, QStringLiteral("not-the-password"), {}, TSharedFault::WrongPassword, QStringLiteral("密码")},
+        {"missing database", [](TSharedListSettings &s) { s.Database = QStringLiteral("no_such_db"); }, {}, {}, TSharedFault::NoDatabase,
+         QStringLiteral("no_such_db")},
+        {"no password", [](TSharedListSettings &) {}, {}, "/nonexistent/pgpass", TSharedFault::NoPassword, QStringLiteral("~/.pgpass")},
+    };
+    const QByteArray suitePassFile = qgetenv("PGPASSFILE");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.passFile.isEmpty())
+            qputenv("PGPASSFILE", c.passFile);
+        QTemporaryDir folder;
+        TSharedListSettings settings = settingsFor(QStringLiteral("bad"));
+        c.change(settings);
+        Collector run(folder.path(), settings, c.password);
+        EXPECT_TRUE(waitUntil([&] { return run.shared().Fault() == c.fault; }, 20000)) << int(run.shared().Fault());
+        qputenv("PGPASSFILE", suitePassFile);
+        EXPECT_EQ(run.shared().State(), TSharedState::Offline);
+        EXPECT_EQ(run.shared().Message(), TSharedListWorker::FaultMessage(c.fault, settings, QString()));
+        EXPECT_TRUE(run.shared().Message().contains(c.inMessage)) << run.shared().Message().toStdString();
+        run.add(0, 3);
+        EXPECT_EQ(run.rows(), numbered({nameOf(0), nameOf(1), nameOf(2)}));
+        EXPECT_EQ(run.shared().PendingCount(), 3);
+        EXPECT_EQ(run.module->Store()->ReadOutbox(TSharedList::ListKey(settings)).size(), 3);
+    }
+    EXPECT_TRUE(serverNames(QStringLiteral("bad")).isEmpty());
+}
+
+// Two collectors in two processes feed 1,200 listings each, 400 of them the same, into
+// one list at once; in the second case the server is stopped as a crash would stop it
+// while they collect, and started again. Every distinct listing is on the server once,
+// and both grids show the whole list in its one order, numbered from 1.
+TEST_F(SharedListTest, TwoCollectorProcessesKeepEveryListingOnce)
+{
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "server restarted mid-run" : "server up throughout");
+        const QString list = restart ? QStringLiteral("team-restart") : QStringLiteral("team");
+        QTemporaryDir folderA, folderB;
+        const auto start = [&](QProcess &p, const QString &folder, int from, int to) {
+            p.start(TestPaths::program(QStringLiteral("larkspire-shared-child")),
+                    {folder, QStringLiteral("127.0.0.1"), QString::number(Server->Port()), Server->Database, Server->User, list,
+                     QString::number(from), QString::number(to), QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("2000")});
+            ASSERT_TRUE(p.waitForStarted());
+        };
+        QProcess a, b;
+        start(a, folderA.path(), 0, 1200);
+        start(b, folderB.path(), 800, 2000);
+        if (restart) {
+            QThread::msleep(800);
+            ASSERT_TRUE(Server->Stop(QStringLiteral("immediate"))) << Server->Error().toStdString();
+            QThread::msleep(1500);
+            ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
+        }
+        ASSERT_TRUE(a.waitForFinished(200000));
+        ASSERT_TRUE(b.waitForFinished(200000));
+        const auto table = [&](QProcess &p, const char *who) {
+            SCOPED_TRACE(who);
+            QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            EXPECT_EQ(p.exitCode(), 0) << lines.join(u'\n').right(2000).toStdString();
+            EXPECT_EQ(lines.isEmpty() ? QString() : lines.takeLast(), QStringLiteral("done"));
+            const bool sawOffline = lines.removeAll(QStringLiteral("state offline")) > 0;
+            EXPECT_EQ(sawOffline, restart);
+            return lines;
+        };
+        const QStringList tableA = table(a, "collector A"), tableB = table(b, "collector B");
+
+        const QStringList names = serverNames(list);
+        QSet<QString> expected;
+        for (int k = 0; k < 2000; ++k)
+            expected.insert(nameOf(k));
+        EXPECT_EQ(names.size(), 2000);
+        EXPECT_EQ(QSet<QString>(names.begin(), names.end()), expected);
+        EXPECT_EQ(tableA, numbered(names));
+        EXPECT_EQ(tableB, numbered(names));
+    }
+}
+
+// Listings taken in while the server is away are shown at once and wait in the local
+// store, also across a restart of the program; when the server is back they go up in
+// the order they were taken in, and nothing is doubled.
+TEST_F(SharedListTest, ListingsWaitLocallyWhileTheServerIsAway)
+{
+    const TSharedListSettings settings = settingsFor(QStringLiteral("offline"));
+    QStringList expected;
+    for (int k = 0; k < 100; ++k)
+        expected << nameOf(k);
+    {
+        Collector run(FData.path(), settings);
+        run.add(0, 50);
+        ASSERT_TRUE(run.inStep(50)) << run.shared().Message().toStdString();
+        ASSERT_TRUE(Server->Stop());
+        run.add(50, 100);
+        EXPECT_EQ(run.rows(), numbered(expected));
+        EXPECT_TRUE(waitUntil([&] { return run.shared().State() == TSharedState::Offline; }));
+        EXPECT_EQ(run.shared().Fault(), TSharedFault::Unreachable);
+        EXPECT_EQ(run.shared().PendingCount(), 50);
+    } // the program ends while the server is away
+    ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
+    Collector again(FData.path(), settings);
+    EXPECT_EQ(again.rows(), numbered(expected)); // restored before the server answers
+    ASSERT_TRUE(again.inStep(100)) << again.shared().Message().toStdString();
+    EXPECT_EQ(serverNames(settings.ListName), expected);
+    EXPECT_EQ(again.rows(), numbered(expected));
+    EXPECT_TRUE(again.module->Store()->ReadOutbox(TSharedList::ListKey(settings)).isEmpty());
+}
+
+// Each rule's key: the trimmed web address or place id, and name and address for a
+// listing without one. A second collector's repeats are dropped by the server even
+// when its own table has not seen them yet.
+TEST_F(SharedListTest, TheServerDropsRepeatsByTheChosenRule)
+{
+    struct Listing
+    {
+        QString name, address, url, place;
+    };
+    struct Case
+    {
+        const char *rule;
+        bool byNameAddress, byPlace;
+        QList<Listing> a, b;
+        QStringList expected;
+    };
+    const QString one = QStringLiteral("https://one.example/");
+    const QList<Case> cases = {
+        {"web address", false, false,
+         {{"One", "1 St", one, {}}, {"Two", "2 St", {}, {}}},
+         {{"One elsewhere", "9 St", "  " + one + " ", {}}, {" Two ", "2 St ", " ", {}}, {"Three", "3 St", {}, {}}},
+         {"One", "Two", "Three"}},
+        {"place", false, true,
+         {{"Cafe", "1 St", {}, "ChIJ1"}, {"No place", "5 St", one, {}}},
+         {{"Cafe renamed", "1 Street", {}, " ChIJ1 "}, {" No place", "5 St", {}, {}}, {"Cafe", "1 St", {}, "ChIJ2"}},
+         {"Cafe", "No place", "Cafe"}},
+        {"name and address", true, false,
+         {{"Cafe", "1 St", one, {}}},
+         {{"Cafe ", " 1 St", "https://other.example/", {}}, {"Cafe", "2 St", one, {}}},
+         {"Cafe", "Cafe"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.rule);
+        const TSharedListSettings settings = settingsFor(QString::fromLatin1(c.rule));
+        QTemporaryDir folderA, folderB;
+        Collector a(folderA.path(), settings), b(folderB.path(), settings);
+        TListingOptions options;
+        options.ByNameAddress = c.byNameAddress;
+        options.ByPlace = c.byPlace;
+        const auto add = [&](Collector &to, const QList<Listing> &listings) {
+            for (const Listing &l : listings) {
+                TFeedListing f;
+                f.NAME = l.name;
+                f.ADDRESS = l.address;
+                f.URL = l.url;
+                f.PLACEID = l.place;
+                to.module->Intake().Add(options, f);
+            }
+        };
+        // B has not read A's rows when it takes in its own.
+        b.shared().Stop();
+        add(a, c.a);
+        ASSERT_TRUE(a.inStep(int(c.a.size())));
+        b.module->SetShared(settings, QString());
+        b.shared().PollMs = 100;
+        add(b, c.b);
+        ASSERT_TRUE(b.inStep(int(c.expected.size()))) << b.rows().join(u',').toStdString();
+        ASSERT_TRUE(a.inStep(int(c.expected.size())));
+        EXPECT_EQ(serverNames(settings.ListName), c.expected);
+        EXPECT_EQ(a.rows(), numbered(c.expected));
+        EXPECT_EQ(b.rows(), numbered(c.expected));
+    }
+}
