@@ -103,8 +103,7 @@ private:
     void BuildNavigationRow();
     void UpdateStatus();
     void RunnerChanged();
-    void HandOver(const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
-                  const QString &EMAIL, const QString &ACLASS, const QString &KEYWORD);
+    void HandOver(const TFeedListing &Listing);
 
     // Controls; each carries its name as object name, so tests find it with findChild.
     QWidget *Panel3 = nullptr;
