@@ -685,9 +685,11 @@ void TGoogleMainFrm::StartSearch() const
     auto *watcher = new QFutureWatcher<std::vector<char>>(self);
     connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, job] {
         watcher->deleteLater();
-        // A stale result is dropped: a newer job is on its way.
+        // A stale result is dropped; the view, brought up to date, makes the job that replaces it.
         if (self->FView->TakeSearchResult(*job, watcher->result()))
             quietly([self] { self->ShowSearchResult(); });
+        else
+            quietly([self] { self->View(); });
     });
     watcher->setFuture(QtConcurrent::run([job] { return TListingView::RunSearch(*job); }));
 }
