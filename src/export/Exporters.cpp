@@ -21,6 +21,7 @@
 #include "util/TextUnits.h"
 
 #include <algorithm>
+#include <charconv>
 #include <memory>
 
 EExportCancelled::EExportCancelled()
@@ -255,19 +256,26 @@ public:
     {
         if (text != FLast) {
             FLast = text;
-            const QDateTime m = (FFast ? ReadFields(text) : QDateTime());
-            const QDateTime moment = m.isValid() ? m : ReadWithParser(text);
-            FValid = moment.isValid() && moment.date().year() >= 1900 && moment.date().year() <= 9999;
-            if (FValid)
-                FValue = {moment.date().year(), moment.date().month(), moment.date().day(), moment.time().hour(),
-                          moment.time().minute(), double(moment.time().second())};
+            lxw_datetime v {};
+            bool ok = FFast && ReadFields(text, v);
+            if (!ok) {
+                const QDateTime m = ReadWithParser(text);
+                ok = m.isValid();
+                if (ok)
+                    v = {m.date().year(), m.date().month(), m.date().day(), m.time().hour(), m.time().minute(),
+                         double(m.time().second())};
+            }
+            FValid = ok && v.year >= 1900 && v.year <= 9999;
+            FValue = v;
         }
         out = FValue;
         return FValid;
     }
 
 private:
-    QDateTime ReadFields(QStringView text) const
+    // The fields as written, checked as a date and a time of day; no QDateTime, whose local
+    // time would look up the time zone (a file system call) for every row.
+    bool ReadFields(QStringView text, lxw_datetime &out) const
     {
         int value[6] = {0, 0, 0, 0, 0, 0}; // y M d h m s
         int found = 0;
@@ -287,21 +295,20 @@ private:
                 value[FOrder[found]] = n;
             ++found;
         }
-        if (found == 3) // the date alone: exact midnight
-            return QDateTime(QDate(value[0], value[1], value[2]), QTime(0, 0));
-        if (found != 6)
-            return QDateTime();
+        if (found != 6 && found != 3) // the date alone: exact midnight
+            return false;
         int hour = value[3];
-        if (FTwelveHours) {
+        if (found == 6 && FTwelveHours) {
             const bool pm = !FForm.Locale().pmText().isEmpty() && text.contains(FForm.Locale().pmText());
             const bool am = !FForm.Locale().amText().isEmpty() && text.contains(FForm.Locale().amText());
             if (pm == am || hour < 1 || hour > 12)
-                return QDateTime(); // the parser decides
+                return false; // the parser decides
             hour = hour % 12 + (pm ? 12 : 0);
         }
-        const QDate d(value[0], value[1], value[2]);
-        const QTime t(hour, value[4], value[5]);
-        return d.isValid() && t.isValid() ? QDateTime(d, t) : QDateTime();
+        if (!QDate::isValid(value[0], value[1], value[2]) || !QTime::isValid(hour, value[4], value[5]))
+            return false;
+        out = {value[0], value[1], value[2], hour, value[4], double(value[5])};
+        return true;
     }
 
     QDateTime ReadWithParser(const QString &text) const
@@ -323,33 +330,110 @@ private:
     lxw_datetime FValue {};
 };
 
+// Rough on-screen width: East Asian characters take two columns.
+int DisplayWidth(QStringView s)
+{
+    int w = 0;
+    for (QChar c : s) {
+        if (c.isLowSurrogate())
+            continue;
+        w += c.unicode() >= 0x1100 ? 2 : 1;
+    }
+    return w;
+}
+
 // A cell's text as UTF-8 in a reused buffer: characters that XML 1.0 cannot carry become
 // blanks, CR LF becomes LF (Excel's line break in a cell), overlong texts are cut to what a
-// cell holds.
+// cell holds. Common texts are encoded and measured in one pass.
 class TCellText
 {
 public:
-    const char *Of(QStringView prefix, QStringView text)
+    // Width: the text's DisplayWidth, the prefix left out.
+    const char *Of(QStringView prefix, QStringView text, int *width = nullptr)
     {
-        QStringView t = text;
-        if (prefix.size() + t.size() > kExcelMaxCellChars)
-            return Slow(prefix, text);
-        for (QChar c : prefix)
-            if (c.unicode() < 32 || c.unicode() >= 0xFFFE)
-                return Slow(prefix, text);
-        for (QChar c : t)
-            if (c.unicode() < 32 || c.unicode() >= 0xFFFE)
-                return Slow(prefix, text);
-        const qsizetype need = FEnc.requiredSpace(prefix.size() + t.size()) + 1;
+        if (prefix.size() + text.size() > kExcelMaxCellChars)
+            return Measured(Slow(prefix, text), text, width);
+        const qsizetype need = 3 * (prefix.size() + text.size()) + 1;
         if (FBuf.size() < need)
             FBuf.resize(need);
-        char *end = FEnc.appendToBuffer(FBuf.data(), prefix);
-        end = FEnc.appendToBuffer(end, t);
-        *end = 0;
+        char *p = FBuf.data();
+        int w = 0;
+        TPass pass = Encode(prefix, p, w);
+        w = 0;
+        if (pass == TPass::Done)
+            pass = Encode(text, p, w);
+        if (pass == TPass::Unsafe)
+            return Measured(Slow(prefix, text), text, width);
+        if (pass == TPass::LoneSurrogate)
+            return Measured(Encoded(prefix, text), text, width);
+        *p = 0;
+        if (width)
+            *width = w;
         return FBuf.constData();
     }
 
 private:
+    enum class TPass
+    {
+        Done,
+        Unsafe,        // control characters or non-characters: the careful path
+        LoneSurrogate, // left to the encoder's replacement
+    };
+
+    static TPass Encode(QStringView s, char *&p, int &width)
+    {
+        const char16_t *u = s.utf16();
+        const qsizetype n = s.size();
+        for (qsizetype i = 0; i < n; ++i) {
+            const char16_t c = u[i];
+            if (c < 0x80) {
+                if (c < 32)
+                    return TPass::Unsafe;
+                *p++ = char(c);
+                ++width;
+            } else if (c < 0x800) {
+                *p++ = char(0xC0 | (c >> 6));
+                *p++ = char(0x80 | (c & 0x3F));
+                ++width;
+            } else if (c >= 0xD800 && c <= 0xDFFF) {
+                if (c >= 0xDC00 || i + 1 == n || u[i + 1] < 0xDC00 || u[i + 1] > 0xDFFF)
+                    return TPass::LoneSurrogate;
+                const char32_t cp = 0x10000 + ((char32_t(c) - 0xD800) << 10) + (char32_t(u[++i]) - 0xDC00);
+                *p++ = char(0xF0 | (cp >> 18));
+                *p++ = char(0x80 | ((cp >> 12) & 0x3F));
+                *p++ = char(0x80 | ((cp >> 6) & 0x3F));
+                *p++ = char(0x80 | (cp & 0x3F));
+                width += 2;
+            } else {
+                if (c >= 0xFFFE)
+                    return TPass::Unsafe;
+                *p++ = char(0xE0 | (c >> 12));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+                width += c >= 0x1100 ? 2 : 1;
+            }
+        }
+        return TPass::Done;
+    }
+
+    static const char *Measured(const char *utf8, QStringView text, int *width)
+    {
+        if (width)
+            *width = DisplayWidth(text);
+        return utf8;
+    }
+
+    const char *Encoded(QStringView prefix, QStringView text)
+    {
+        const qsizetype need = FEnc.requiredSpace(prefix.size() + text.size()) + 1;
+        if (FBuf.size() < need)
+            FBuf.resize(need);
+        char *end = FEnc.appendToBuffer(FBuf.data(), prefix);
+        end = FEnc.appendToBuffer(end, text);
+        *end = 0;
+        return FBuf.constData();
+    }
+
     const char *Slow(QStringView prefix, QStringView text)
     {
         QString t = prefix.toString() + text.toString();
@@ -372,16 +456,29 @@ private:
     QByteArray FBuf, FSlow;
 };
 
-// Rough on-screen width: East Asian characters take two columns.
-int DisplayWidth(QStringView s)
+// A number cell's value. Plain decimals ("4.6", "-73.98", "1204") are read with from_chars,
+// which rounds as the general reader does; anything else goes to the general reader.
+bool NumberOf(QStringView text, double &value)
 {
-    int w = 0;
-    for (QChar c : s) {
-        if (c.isLowSurrogate())
-            continue;
-        w += c.unicode() >= 0x1100 ? 2 : 1;
+    const qsizetype n = text.size();
+    char buf[24];
+    const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
+    const qsizetype first = n > 0 && text[0] == u'-' ? 1 : 0;
+    bool plain = n > first && n <= qsizetype(sizeof buf) && isDigit(text[first].unicode())
+                 && isDigit(text[n - 1].unicode());
+    int points = 0;
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        points += c == u'.';
+        plain = (isDigit(c) || c == u'.' || i < first) && points <= 1;
+        buf[i] = char(c);
     }
-    return w;
+    if (plain) {
+        const auto [end, ec] = std::from_chars(buf, buf + n, value);
+        if (ec == std::errc() && end == buf + n)
+            return true;
+    }
+    return NumberText::PlainValue(text, value);
 }
 
 void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const TExportOptions &options,
@@ -403,8 +500,11 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const TExp
 
     const QByteArray pathUtf8 = QFile::encodeName(path);
     lxw_workbook_options opts {};
-    // Rows go straight to disk: memory stays flat however many listings a file holds.
+    // Rows go straight to disk: memory stays flat however many listings a file holds. They
+    // wait in a file beside the target, not in a /tmp that may be small or in memory.
     opts.constant_memory = LXW_TRUE;
+    QByteArray tmpDir = QFile::encodeName(QFileInfo(path).absolutePath());
+    opts.tmpdir = tmpDir.data();
     lxw_workbook *wb = workbook_new_opt(pathUtf8.constData(), &opts);
     if (!wb)
         throw EExportError(QCoreApplication::translate("Exporters", "无法创建Excel文件。"));
@@ -435,7 +535,7 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const TExp
                 continue;
             double number = 0;
             lxw_datetime when;
-            if (kinds[c] == TCellKind::Number && NumberText::PlainValue(v, number)) {
+            if (kinds[c] == TCellKind::Number && NumberOf(v, number)) {
                 worksheet_write_number(ws, row, lxw_col_t(c), number, nullptr);
                 continue;
             }
@@ -445,8 +545,9 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const TExp
             }
             // Other cells are strings (t="inlineStr"), so phone numbers keep leading zeros and
             // plus signs; the text columns carry the text format for anything typed in later.
-            worksheet_write_string(ws, row, lxw_col_t(c), cell.Of(pre, v), nullptr);
-            const int w = DisplayWidth(v) + (c == 1 ? prefixWidth : 0);
+            int w = 0;
+            worksheet_write_string(ws, row, lxw_col_t(c), cell.Of(pre, v, &w), nullptr);
+            w += c == 1 ? prefixWidth : 0;
             if (w > widths[c])
                 widths[c] = std::min(w, 60);
         }

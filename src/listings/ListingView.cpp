@@ -50,7 +50,10 @@ bool TListingView::IsNumberField(QStringView Name)
 void TListingView::SetSearch(const QString &Text)
 {
     FSearch = Text;
-    FNeedle = Folded(TextUnits::Trim(Text));
+    const QString needle = Folded(TextUnits::Trim(Text));
+    if (needle != FNeedle)
+        ++FGeneration;
+    FNeedle = needle;
 }
 
 void TListingView::SetOrder(int Field, TOrder Order)
@@ -62,7 +65,50 @@ void TListingView::SetOrder(int Field, TOrder Order)
     FOrderDirty = true;
 }
 
-void TListingView::Invalidate() { FInvalid = true; }
+void TListingView::Changed()
+{
+    ++FGeneration;
+    FOrderDirty = true;
+}
+
+void TListingView::RowsRemoved(const QList<int> &Rows)
+{
+    Changed();
+    if (!FChangedRows.isEmpty()) { // their numbers no longer hold: rare enough to read all again
+        FInvalid = true;
+        return;
+    }
+    std::vector<char> gone(size_t(FFolded.size()), 0);
+    for (int r : Rows)
+        if (r >= 0 && r < FFolded.size())
+            gone[size_t(r)] = 1;
+    // One pass keeps the rest in order; removing one by one would move the tail each time.
+    qsizetype kept = 0;
+    for (qsizetype r = 0; r < FFolded.size(); ++r) {
+        if (gone[size_t(r)])
+            continue;
+        if (kept != r) {
+            FFolded[kept] = std::move(FFolded[r]);
+            FMatch[size_t(kept)] = FMatch[size_t(r)];
+        }
+        ++kept;
+    }
+    FFolded.resize(kept);
+    FMatch.resize(size_t(kept));
+    FKnown = int(kept);
+}
+
+void TListingView::RowsChanged(const QList<int> &Rows)
+{
+    Changed();
+    FChangedRows += Rows;
+}
+
+void TListingView::Invalidate()
+{
+    Changed();
+    FInvalid = true;
+}
 
 bool TListingView::Before(int A, int B) const
 {
@@ -109,7 +155,7 @@ void TListingView::Sort()
 void TListingView::Collect()
 {
     FRows.clear();
-    const bool searching = !FNeedle.isEmpty();
+    const bool searching = !FSearched.isEmpty();
     const bool sorted = FOrder != TOrder::Collection;
     FRows.reserve(size_t(FKnown));
     for (int i = 0; i < FKnown; ++i) {
@@ -119,49 +165,94 @@ void TListingView::Collect()
     }
 }
 
+QString TListingView::FoldedRow(const QList<const TMField *> &Fields, int Row)
+{
+    QString text;
+    text.reserve(256);
+    for (const TMField *f : Fields) {
+        if (f && Row < f->CellCount())
+            AppendFolded(text, f->RawCell(Row));
+        text += QChar(kFieldBreak);
+    }
+    return text;
+}
+
+TListingView::TSearchJob TListingView::SearchJob() const
+{
+    TSearchJob job;
+    job.Generation = FGeneration;
+    job.Needle = FNeedle;
+    job.Folded = FFolded;
+    // Typing on narrows what matched before; anything else looks at every row again.
+    if (!FSearched.isEmpty() && FNeedle.contains(FSearched)) {
+        job.Narrows = FSearched;
+        job.Matched = FMatch;
+    }
+    return job;
+}
+
+std::vector<char> TListingView::RunSearch(const TSearchJob &Job)
+{
+    const qsizetype n = Job.Folded.size();
+    const bool narrower = !Job.Narrows.isEmpty() && Job.Matched.size() >= size_t(n);
+    std::vector<char> matched(size_t(n), 0);
+    for (qsizetype r = 0; r < n; ++r)
+        if (!narrower || Job.Matched[size_t(r)])
+            matched[size_t(r)] = Job.Folded[r].contains(Job.Needle);
+    return matched;
+}
+
+bool TListingView::TakeSearchResult(const TSearchJob &Job, std::vector<char> Matched)
+{
+    if (Job.Generation != FGeneration || Matched.size() > size_t(FFolded.size()))
+        return false;
+    // Rows appended while the job ran are looked at here: a poll's worth at most.
+    for (qsizetype r = qsizetype(Matched.size()); r < FFolded.size(); ++r)
+        Matched.push_back(FFolded[r].contains(Job.Needle));
+    FMatch = std::move(Matched);
+    FSearched = Job.Needle;
+    return true;
+}
+
 void TListingView::Update(const TQavMemoryDataSet &Table)
 {
     const int n = Table.RecordCount();
-    if (FInvalid || n < FKnown) {
+    if (FInvalid || n < FFolded.size()) {
         FFolded.clear();
         FMatch.clear();
-        FSearched.clear();
+        FChangedRows.clear();
         FOrderDirty = true;
         FInvalid = false;
     }
+    // Only rows told as changed and rows appended are folded; the shown search is kept on them.
+    QList<const TMField *> fields;
+    for (const QString &name : FFields)
+        fields << Table.FindField(name);
+    for (int r : std::as_const(FChangedRows))
+        if (r >= 0 && r < FFolded.size()) {
+            FFolded[r] = FoldedRow(fields, r);
+            FMatch[size_t(r)] = !FSearched.isEmpty() && FFolded[r].contains(FSearched);
+        }
+    FChangedRows.clear();
+    FFolded.reserve(n);
+    FMatch.reserve(size_t(n));
+    for (int r = int(FFolded.size()); r < n; ++r) {
+        FFolded.push_back(FoldedRow(fields, r));
+        FMatch.push_back(!FSearched.isEmpty() && FFolded.back().contains(FSearched));
+    }
     FKnown = n;
+
+    if (FNeedle.isEmpty())
+        FSearched.clear();
+    else if (FNeedle != FSearched && !FElsewhere) {
+        const TSearchJob job = SearchJob();
+        TakeSearchResult(job, RunSearch(job));
+    }
+
     if (IsPlain()) {
         FRows.clear();
         return;
     }
-
-    if (!FNeedle.isEmpty()) {
-        // Typing on narrows what matched before; anything else looks at every row again.
-        const size_t known = FFolded.size();
-        if (FSearched != FNeedle) {
-            const bool narrower = !FSearched.isEmpty() && FNeedle.contains(FSearched);
-            for (size_t r = 0; r < known; ++r)
-                if (!narrower || FMatch[r])
-                    FMatch[r] = FFolded[r].contains(FNeedle);
-            FSearched = FNeedle;
-        }
-        QList<const TMField *> fields;
-        for (const QString &name : FFields)
-            fields << Table.FindField(name);
-        FFolded.reserve(size_t(n));
-        for (int r = int(known); r < n; ++r) {
-            QString text;
-            text.reserve(256);
-            for (const TMField *f : fields) {
-                if (f && r < f->CellCount())
-                    AppendFolded(text, f->RawCell(r));
-                text += QChar(kFieldBreak);
-            }
-            FMatch.push_back(text.contains(FNeedle));
-            FFolded.push_back(std::move(text));
-        }
-    }
-
     if (FOrder != TOrder::Collection) {
         if (FOrderDirty) {
             FNumber.clear();

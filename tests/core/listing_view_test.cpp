@@ -147,18 +147,93 @@ TEST(ListingView, MatchesThePlainWayOnRandomSequences)
                 field = std::uniform_int_distribution<int>(0, int(kShown.size()) - 1)(rng);
                 order = TListingView::TOrder(std::uniform_int_distribution<int>(0, 2)(rng));
                 v.SetOrder(field, order);
-            } else if (op < 96 && t.RecordCount() > 0) {
-                t.Delete(std::uniform_int_distribution<int>(0, t.RecordCount() - 1)(rng));
-                v.Invalidate();
+            } else if (op < 95 && t.RecordCount() > 0) {
+                // Rows deleted highest first, as the store does; told by number or as a change of all.
+                QList<int> gone;
+                for (int k = std::uniform_int_distribution<int>(1, 3)(rng); k > 0; --k)
+                    gone << std::uniform_int_distribution<int>(0, t.RecordCount() - 1)(rng);
+                std::sort(gone.begin(), gone.end(), std::greater<int>());
+                gone.erase(std::unique(gone.begin(), gone.end()), gone.end());
+                for (int r : gone)
+                    t.Delete(r);
+                if (op < 94)
+                    v.RowsRemoved(gone);
+                else
+                    v.Invalidate();
             } else if (t.RecordCount() > 0) {
-                t.Go(std::uniform_int_distribution<int>(0, t.RecordCount() - 1)(rng));
+                const int r = std::uniform_int_distribution<int>(0, t.RecordCount() - 1)(rng);
+                t.Go(r);
                 t.S(u"NAME", pick(names));
-                v.Invalidate();
+                v.RowsChanged({r});
             }
             v.Update(t);
             ASSERT_EQ(rowsOf(v), naive(t, search, field, order)) << "seed " << seed << " step " << step;
         }
     }
+}
+
+// Searching away from the table: each keystroke makes a job; results come back late and in
+// any order, and only the newest search's is shown, with rows appended meanwhile.
+TEST(ListingView, SearchElsewhereShowsOnlyTheNewestResult)
+{
+    TQavMemoryDataSet t;
+    t.SetFieldList(TMainModule::ListingFields);
+    append(t, {"1", "Maple Bakery", "418 Linden Ave", "4.6", "212"});
+    append(t, {"2", "Mango Bar", "9 Harbor Rd", "", ""});
+    append(t, {"3", "maple dental", "2 Mill St", "3.9", "1204"});
+    TListingView v(kShown);
+    v.SetSearchElsewhere(true);
+    v.Update(t);
+
+    // "m", "ma", "map" typed before any job finished.
+    std::vector<TListingView::TSearchJob> jobs;
+    for (const char *typed : {"m", "ma", "map"}) {
+        v.SetSearch(QString::fromUtf8(typed));
+        v.Update(t);
+        ASSERT_TRUE(v.SearchPending());
+        EXPECT_EQ(rowsOf(v), (std::vector<int> {0, 1, 2})) << "the last result stays until the new one: " << typed;
+        jobs.push_back(v.SearchJob());
+    }
+    // A poll appends while the jobs run: one row that will match, one that will not.
+    append(t, {"4", "Mapleton Books", "1 Elm St", "", ""});
+    append(t, {"5", "Harbor Tea", "3 Pier", "", ""});
+    v.Update(t);
+    EXPECT_EQ(rowsOf(v), (std::vector<int> {0, 1, 2, 3, 4}));
+
+    EXPECT_TRUE(v.TakeSearchResult(jobs[2], TListingView::RunSearch(jobs[2])));
+    EXPECT_FALSE(v.TakeSearchResult(jobs[0], TListingView::RunSearch(jobs[0])));
+    EXPECT_FALSE(v.TakeSearchResult(jobs[1], TListingView::RunSearch(jobs[1])));
+    v.Update(t);
+    EXPECT_FALSE(v.SearchPending());
+    EXPECT_EQ(rowsOf(v), (std::vector<int> {0, 2, 3}));
+
+    // While the search is shown, a poll's matching rows show at once.
+    append(t, {"6", "MAPLE Garage", "", "", ""});
+    append(t, {"7", "Fig Bar", "", "", ""});
+    v.Update(t);
+    EXPECT_EQ(rowsOf(v), (std::vector<int> {0, 2, 3, 5}));
+
+    // A job made before rows were deleted or changed is stale; the next one is right.
+    v.SetSearch(QStringLiteral("maple"));
+    v.Update(t);
+    const TListingView::TSearchJob before = v.SearchJob();
+    t.Delete(0);
+    v.RowsRemoved({0});
+    t.Go(0); // Mango Bar
+    t.S(u"NAME", QStringLiteral("Harbor Maple"));
+    v.RowsChanged({0});
+    EXPECT_FALSE(v.TakeSearchResult(before, TListingView::RunSearch(before)));
+    v.Update(t);
+    const TListingView::TSearchJob after = v.SearchJob();
+    EXPECT_TRUE(v.TakeSearchResult(after, TListingView::RunSearch(after)));
+    v.Update(t);
+    EXPECT_EQ(rowsOf(v), (std::vector<int> {0, 1, 2, 4})); // Harbor Maple, maple dental, Mapleton, MAPLE Garage
+
+    // Clearing the search needs no job.
+    v.SetSearch(QString());
+    v.Update(t);
+    EXPECT_FALSE(v.SearchPending());
+    EXPECT_EQ(v.Count(), t.RecordCount());
 }
 
 TEST(ListingTsv, HeaderAndRowsPasteAsRowsAndColumns)

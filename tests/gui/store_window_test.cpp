@@ -120,6 +120,7 @@ private Q_SLOTS:
         // Typing filters; the table's count stays, the filtered one is said beside it.
         auto *search = child<QLineEdit>("edtSearch");
         QTest::keyClicks(search, QStringLiteral("MAPLE"));
+        QTRY_COMPARE(cell(2, 1), QString()); // the rows are looked at by a worker
         QCOMPARE(cell(0, 1), QStringLiteral("Maple Bakery"));
         QCOMPARE(cell(1, 1), QStringLiteral("maple dental"));
         QCOMPARE(cell(2, 1), QString());
@@ -174,6 +175,26 @@ private Q_SLOTS:
         QCOMPARE(cell(1, 0), QStringLiteral("2"));
     }
 
+    void searchKeepsUpWithTypingAndPolls()
+    {
+        start();
+        feed(1, 30);
+        auto *search = child<QLineEdit>("edtSearch");
+        auto *filtered = child<QLabel>("lblFiltered");
+        // Typed faster than the rows are looked at: only the last text's rows show.
+        QTest::keyClicks(search, QStringLiteral("n2"));
+        QTest::keyClick(search, Qt::Key_Backspace);
+        QTest::keyClicks(search, QStringLiteral("3"));
+        QTRY_COMPARE(filtered->text(), QStringLiteral("筛选出2条"));
+        QCOMPARE(QStringList({cell(0, 1), cell(1, 1), cell(2, 1)}), QStringList({"N3", "N30", ""}));
+        // A poll's rows that hold the search show as they come; the others do not.
+        feed(31, 40);
+        QCOMPARE(count(), QStringLiteral("共40条"));
+        QCOMPARE(filtered->text(), QStringLiteral("筛选出11条"));
+        QCOMPARE(cell(2, 1), QStringLiteral("N31"));
+        QCOMPARE(cell(10, 1), QStringLiteral("N39"));
+        QCOMPARE(cell(11, 1), QString());
+    }
 
     void cleanup()
     {

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QInputDialog>
 #include <QFrame>
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -141,6 +143,7 @@ TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, 
     }
     FModule = module;
     FView = std::make_unique<TListingView>(GridFieldNames());
+    FView->SetSearchElsewhere(true);
     BuildUi();
     FormCreate();
 }
@@ -681,7 +684,40 @@ void TGoogleMainFrm::RefreshAfterAppend()
 TListingView &TGoogleMainFrm::View() const
 {
     FView->Update(*FModule->ListingTable);
+    if (FView->SearchPending())
+        StartSearch();
     return *FView;
+}
+
+void TGoogleMainFrm::StartSearch() const
+{
+    auto job = std::make_shared<const TListingView::TSearchJob>(FView->SearchJob());
+    if (job->Generation == FSearchRunning)
+        return; // already being looked at
+    FSearchRunning = job->Generation;
+    // The view is the grid's cache of the table; only its result changes the window.
+    auto *self = const_cast<TGoogleMainFrm *>(this);
+    auto *watcher = new QFutureWatcher<std::vector<char>>(self);
+    connect(watcher, &QFutureWatcherBase::finished, self, [self, watcher, job] {
+        watcher->deleteLater();
+        // A stale result is dropped; the view, brought up to date, makes the job that replaces it.
+        if (self->FView->TakeSearchResult(*job, watcher->result()))
+            quietly([self] { self->ShowSearchResult(); });
+        else
+            quietly([self] { self->View(); });
+    });
+    watcher->setFuture(QtConcurrent::run([job] { return TListingView::RunSearch(*job); }));
+}
+
+void TGoogleMainFrm::ShowSearchResult()
+{
+    if (PageCount() > 0) {
+        ShowPage(1, false);
+    } else {
+        ClearGridCells();
+        FModule->CurrentPage = 0;
+        UpdateCounters();
+    }
 }
 
 int TGoogleMainFrm::PageCount() const
@@ -782,13 +818,9 @@ void TGoogleMainFrm::SearchChanged(const QString &text)
 {
     FView->SetSearch(text);
     quietly([this] {
-        if (PageCount() > 0) {
-            ShowPage(1, false);
-        } else {
-            ClearGridCells();
-            FModule->CurrentPage = 0;
-            UpdateCounters();
-        }
+        // Rows to look at go to a worker; a cleared search shows at once.
+        if (!View().SearchPending())
+            ShowSearchResult();
     });
 }
 
@@ -859,7 +891,7 @@ void TGoogleMainFrm::DeleteSelectedRows()
     std::lock_guard<std::mutex> guard(FModule->ListingLock);
     quietly([this, &rows] {
         FModule->DeleteRows(rows);
-        TableChanged();
+        FView->RowsRemoved(rows);
         const int page = std::min(std::max(FModule->CurrentPage, 1), PageCount());
         if (page > 0) {
             ShowPage(page, false);

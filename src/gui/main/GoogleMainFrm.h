@@ -131,8 +131,11 @@ private:
     void BuildHints(); // tooltips and keyboard shortcuts
     void FormCreate();
     void GridDoubleClick();
-    // The grid's view of the table, in step with it.
+    // The grid's view of the table, in step with it; a search typed is looked at by a
+    // worker, and the grid shows the last search's rows until its result arrives.
     TListingView &View() const;
+    void StartSearch() const;
+    void ShowSearchResult();
     void SearchChanged(const QString &text);
     void SortGrid(int Column, TListingView::TOrder Order);
     // Rows changed other than by intake appending (edits, deletions, restoring).
@@ -200,6 +203,7 @@ private:
     QPropertyAnimation *FloatAnimation2 = nullptr;
 
     std::unique_ptr<TListingView> FView;
+    mutable quint64 FSearchRunning = 0; // generation of the search job last started
     std::unique_ptr<TMainModule> FOwnModule;
     TMainModule *FModule = nullptr;
     TMainWindowOptions FOptions;

@@ -77,12 +77,12 @@ void TGoogleMainFrm::Button14Click()
         // Found addresses go into the table in batches; the page shown and the store follow each batch.
         auto *writeBack = new TEmailWriteBack(FModule->ListingTable, FModule->ListingLock, sup);
         writeBack->RowStored = [this](int row) {
+            FView->RowsChanged({row});
             if (TListingStore *store = FModule->Store())
                 store->EmailChanged(row);
         };
         connect(sup, &TEmailSupplement::SiteDone, writeBack, &TEmailWriteBack::Add);
         connect(writeBack, &TEmailWriteBack::Stored, this, [this]() {
-            TableChanged();
             if (FModule->CurrentPage > 0)
                 ShowPage(FModule->CurrentPage, true);
         });
