@@ -9,8 +9,9 @@ namespace {
 
 bool StartsWith(QStringView s, QStringView prefix) { return s.startsWith(prefix, Qt::CaseInsensitive); }
 
-// "-12.5", "40", "+3.25": the plain decimal, or empty.
-QString Coordinate(QStringView text, double limit)
+// "-12.5", "40", "+3.25": the plain decimal, or empty; checked by hand, a poll reads
+// a thousand.
+QString Coordinate(QStringView text, int limit)
 {
     if (text.isEmpty() || text.size() > 32)
         return QString();
@@ -27,10 +28,18 @@ QString Coordinate(QStringView text, double limit)
     }
     if (!digits || text.back() == u'.')
         return QString();
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || v < -limit || v > limit)
-        return QString();
+    // Within the limit: a whole part below it, or equal to it with only zeros after.
+    int whole = 0;
+    qsizetype k = i;
+    for (; k < text.size() && text[k] != u'.'; ++k) {
+        whole = whole * 10 + (text[k].unicode() - u'0');
+        if (whole > limit)
+            return QString();
+    }
+    if (whole == limit)
+        for (++k; k < text.size(); ++k)
+            if (text[k] != u'0')
+                return QString();
     return (text[0] == u'+' ? text.mid(1) : text).toString();
 }
 
