@@ -593,14 +593,14 @@ qsizetype WalkTexts(QStringView s, qsizetype pos, int levels, F &&onText)
     return n;
 }
 
-// The numbers of a label such as "4,6 Sterne 1.234 Rezensionen": runs of digits with
-// the separators inside them.
-QList<QStringView> NumberRuns(QStringView label)
+// The first two numbers of a label such as "4,6 Sterne 1.234 Rezensionen": runs of
+// digits with the separators inside them. Returns how many were found.
+int NumberRuns(QStringView label, QStringView (&runs)[2])
 {
-    QList<QStringView> runs;
+    int count = 0;
     const qsizetype n = label.size();
     qsizetype i = 0;
-    while (i < n) {
+    while (i < n && count < 2) {
         if (!label[i].isDigit()) {
             ++i;
             continue;
@@ -608,9 +608,9 @@ QList<QStringView> NumberRuns(QStringView label)
         const qsizetype start = i;
         while (i < n && (label[i].isDigit() || (i + 1 < n && label[i + 1].isDigit() && !label[i].isLetter())))
             ++i;
-        runs << label.mid(start, i - start);
+        runs[count++] = label.mid(start, i - start);
     }
-    return runs;
+    return count;
 }
 
 // A rating is at most 5: "4.6", "5", "5.0", not "5.1" or "12".
@@ -669,10 +669,11 @@ TCardFigures ReadCardFigures(QStringView block)
         return true;
     });
     if (f.rating.isEmpty() || f.reviews.isEmpty()) {
-        const QList<QStringView> runs = NumberRuns(label);
-        if (f.rating.isEmpty() && !runs.isEmpty())
+        QStringView runs[2];
+        const int count = NumberRuns(label, runs);
+        if (f.rating.isEmpty() && count > 0)
             f.rating = RatingText(runs[0]);
-        if (f.reviews.isEmpty() && runs.size() > 1)
+        if (f.reviews.isEmpty() && count > 1)
             f.reviews = NumberText::WholeCountText(runs[1]);
     }
 

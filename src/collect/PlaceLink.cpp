@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "util/TextUnits.h"
 
@@ -94,23 +95,30 @@ TEntry SplitEntry(QStringView token)
 TPlaceLink ReadPlaceLink(QStringView href)
 {
     TPlaceLink link;
-    QString url = TextUnits::Trim(DecodeCharacterReferences(href)).toString();
+    QString url = DecodeCharacterReferences(href);
+    if (const QStringView trimmed = TextUnits::Trim(url); trimmed.size() != url.size())
+        url = trimmed.toString();
     if (url.startsWith(u"//"))
         url.prepend(u"https:");
     else if (url.startsWith(u'/'))
         url.prepend(u"https://www.google.com");
-    if (!StartsWith(url, u"https://") && !StartsWith(url, u"http://"))
-        return link;
     // Read by hand rather than through a URL parser: a poll reads a thousand of these.
-    const qsizetype hostStart = url.indexOf(u"://") + 3;
+    const QStringView u = url; // read only: no detach check per unit
+    qsizetype hostStart;
+    if (StartsWith(u, u"https://"))
+        hostStart = 8;
+    else if (StartsWith(u, u"http://"))
+        hostStart = 7;
+    else
+        return link;
     qsizetype pathStart = hostStart;
-    while (pathStart < url.size() && url[pathStart] != u'/' && url[pathStart] != u'?' && url[pathStart] != u'#')
+    while (pathStart < u.size() && u[pathStart] != u'/' && u[pathStart] != u'?' && u[pathStart] != u'#')
         ++pathStart;
     qsizetype pathEnd = pathStart;
-    while (pathEnd < url.size() && url[pathEnd] != u'?' && url[pathEnd] != u'#')
+    while (pathEnd < u.size() && u[pathEnd] != u'?' && u[pathEnd] != u'#')
         ++pathEnd;
-    const QStringView host = QStringView(url).mid(hostStart, pathStart - hostStart);
-    const QStringView rawPath = QStringView(url).mid(pathStart, pathEnd - pathStart);
+    const QStringView host = u.mid(hostStart, pathStart - hostStart);
+    const QStringView rawPath = u.mid(pathStart, pathEnd - pathStart);
     if (host.isEmpty() || host.contains(u'@') || !rawPath.startsWith(u"/maps/"))
         return link;
     link.MAPURL = url;
@@ -127,11 +135,12 @@ TPlaceLink ReadPlaceLink(QStringView href)
     if (data < 0)
         return link;
     const QStringView entries = path.mid(data + 6);
+    const bool encoded = FindUnit(entries, u'%') >= 0;
     QString featureId;
     TEntry previous;
     QString value, previousValue; // decoded values ("0x1%3A0x2"), kept while an entry refers to them
     for (qsizetype from = 0; from < entries.size();) {
-        qsizetype bang = entries.indexOf(u'!', from);
+        qsizetype bang = FindUnit(entries, u'!', from);
         if (bang < 0)
             bang = entries.size();
         const QStringView token = entries.mid(from, bang - from);
@@ -139,7 +148,7 @@ TPlaceLink ReadPlaceLink(QStringView href)
         if (token.isEmpty())
             continue;
         TEntry e = SplitEntry(token);
-        if (e.value.contains(u'%')) {
+        if (encoded && e.value.contains(u'%')) {
             value = QUrl::fromPercentEncoding(e.value.toUtf8());
             e.value = value;
         }
