@@ -544,7 +544,7 @@ QString CardWebsite(QStringView block)
 // The readable text of a piece: in place unless it holds a reference or a no-break space.
 QStringView ReadablePiece(QStringView raw, QString &buffer)
 {
-    if (!raw.contains(u'&') && !raw.contains(QChar(0x00A0)))
+    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
         return TextUnits::Trim(raw);
     buffer = ReadableText(raw);
     return buffer;

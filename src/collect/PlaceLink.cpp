@@ -60,7 +60,7 @@ bool IdChars(QStringView s)
 // "0x89c25a:0x1a2b": two hexadecimal numbers joined by ":".
 bool FeatureId(QStringView s)
 {
-    const qsizetype colon = s.indexOf(u':');
+    const qsizetype colon = FindUnit(s, u':');
     if (colon < 0 || s.size() > 64)
         return false;
     for (QStringView half : {s.left(colon), s.mid(colon + 1)}) {
@@ -127,11 +127,11 @@ TPlaceLink ReadPlaceLink(QStringView href)
     // Only an encoded "!" needs the whole path decoded; a value is decoded where it is read.
     QString decoded;
     QStringView path = rawPath;
-    if (rawPath.contains(u"%21")) {
+    if (FindText(rawPath, u"%21") >= 0) {
         decoded = QUrl::fromPercentEncoding(rawPath.toUtf8());
         path = decoded;
     }
-    const qsizetype data = path.indexOf(u"/data=");
+    const qsizetype data = FindText(path, u"/data=");
     if (data < 0)
         return link;
     const QStringView entries = path.mid(data + 6);
