@@ -148,7 +148,9 @@ TPlaceLink ReadPlaceLink(QStringView href)
         if (token.isEmpty())
             continue;
         TEntry e = SplitEntry(token);
-        if (encoded && e.value.contains(u'%')) {
+        // Only the entries read below are worth decoding.
+        const bool wanted = e.key == u"3d" || e.key == u"4d" || e.key == u"19s" || e.key == u"1s";
+        if (encoded && wanted && e.value.contains(u'%')) {
             value = QUrl::fromPercentEncoding(e.value.toUtf8());
             e.value = value;
         }
