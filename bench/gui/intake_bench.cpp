@@ -7,10 +7,10 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <malloc.h>
 #include <map>
 #include <memory>
@@ -163,6 +163,13 @@ constexpr double SlowestTargetMs = 16.0;
 // the slowest call (at row 524,289) and the memory at 1,000,000 listings.
 constexpr double SlowestBeforeMs = 1993, IndexBeforeMB = 322, TableBeforeMB = 333;
 
+qint64 threadCpuNs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
+}
+
 size_t heapInUse()
 {
     const struct mallinfo2 m = mallinfo2();
@@ -216,11 +223,12 @@ void AddMillion(benchmark::State &state)
         const size_t before = heapInUse();
         state.ResumeTiming();
         qint64 slowest = -1;
-        QElapsedTimer clock;
         for (int i = 0; i < MillionRows; ++i) {
-            clock.start();
+            // The thread's processor time, as the summary says: on a shared machine the
+            // wall clock also counts the time other programs held the processor.
+            const qint64 start = threadCpuNs();
             addIndexed(*e, i);
-            const qint64 ns = clock.nsecsElapsed();
+            const qint64 ns = threadCpuNs() - start;
             if (ns > slowest) {
                 slowest = ns;
                 g_million.slowestRow = i + 1;

@@ -541,6 +541,15 @@ QString CardWebsite(QStringView block)
 
 // ---- Rating, reviews and price: the stars element and what follows it ----
 
+// The readable text of a piece: in place unless it holds a reference or a no-break space.
+QStringView ReadablePiece(QStringView raw, QString &buffer)
+{
+    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
+        return TextUnits::Trim(raw);
+    buffer = ReadableText(raw);
+    return buffer;
+}
+
 bool IsSeparatorDot(QChar c) { return c == QChar(0x00B7) || c == QChar(0x22C5); }
 
 // Calls onText(raw) for each text piece from `pos`, outside icons, until `levels`
@@ -584,14 +593,14 @@ qsizetype WalkTexts(QStringView s, qsizetype pos, int levels, F &&onText)
     return n;
 }
 
-// The numbers of a label such as "4,6 Sterne 1.234 Rezensionen": runs of digits with
-// the separators inside them.
-QList<QStringView> NumberRuns(QStringView label)
+// The first two numbers of a label such as "4,6 Sterne 1.234 Rezensionen": runs of
+// digits with the separators inside them. Returns how many were found.
+int NumberRuns(QStringView label, QStringView (&runs)[2])
 {
-    QList<QStringView> runs;
+    int count = 0;
     const qsizetype n = label.size();
     qsizetype i = 0;
-    while (i < n) {
+    while (i < n && count < 2) {
         if (!label[i].isDigit()) {
             ++i;
             continue;
@@ -599,16 +608,26 @@ QList<QStringView> NumberRuns(QStringView label)
         const qsizetype start = i;
         while (i < n && (label[i].isDigit() || (i + 1 < n && label[i + 1].isDigit() && !label[i].isLetter())))
             ++i;
-        runs << label.mid(start, i - start);
+        runs[count++] = label.mid(start, i - start);
     }
-    return runs;
+    return count;
 }
 
+// A rating is at most 5: "4.6", "5", "5.0", not "5.1" or "12".
 QString RatingText(QStringView text)
 {
     const QString r = NumberText::DecimalText(text);
-    double v = 0;
-    return NumberText::PlainValue(r, v) && v >= 0 && v <= 5 ? r : QString();
+    qsizetype i = 0;
+    while (i + 1 < r.size() && r[i] == u'0' && r[i + 1] != u'.')
+        ++i; // leading zeros
+    // One whole digit, and after a 5 only zeros.
+    if (i >= r.size() || r[i] > u'5' || (i + 1 < r.size() && r[i + 1] != u'.'))
+        return QString();
+    if (r[i] == u'5')
+        for (QChar c : QStringView(r).mid(i + 2))
+            if (c != u'0')
+                return QString();
+    return r;
 }
 
 struct TCardFigures
@@ -625,6 +644,8 @@ TCardFigures ReadCardFigures(QStringView block)
     TCardFigures f;
     qsizetype from = 0;
     TTagInfo stars;
+    QString labelBuffer;
+    QStringView label;
     while (true) {
         const qsizetype hit = FindText(block, kRoleImg, from);
         if (hit < 0)
@@ -634,33 +655,33 @@ TCardFigures ReadCardFigures(QStringView block)
         if (lt < 0 || !ParseStartTag(block, lt, stars) || stars.end <= hit || !stars.roleImg || stars.selfClosing
             || HasClassToken(stars.classes, kIconFontClass))
             continue;
-        const QString label = ReadableText(stars.ariaLabel);
+        label = ReadablePiece(stars.ariaLabel, labelBuffer);
         if (!label.isEmpty() && label[0].isDigit())
             break;
     }
     const qsizetype starsEnd = WalkTexts(block, stars.end, 1, [&](QStringView raw) {
-        // Most pieces hold no reference: read them in place.
         QString readable;
-        const QStringView text = raw.contains(u'&') || raw.contains(QChar(0x00A0)) ? QStringView(readable = ReadableText(raw))
-                                                                                   : TextUnits::Trim(raw);
+        const QStringView text = ReadablePiece(raw, readable);
         if (f.rating.isEmpty())
             f.rating = RatingText(text);
         if (f.reviews.isEmpty() && text.startsWith(u'(') && text.endsWith(u')'))
             f.reviews = NumberText::WholeCountText(text);
         return true;
     });
-    const QString label = ReadableText(stars.ariaLabel);
-    const QList<QStringView> runs = NumberRuns(label);
-    if (f.rating.isEmpty() && !runs.isEmpty())
-        f.rating = RatingText(runs[0]);
-    if (f.reviews.isEmpty() && runs.size() > 1)
-        f.reviews = NumberText::WholeCountText(runs[1]);
+    if (f.rating.isEmpty() || f.reviews.isEmpty()) {
+        QStringView runs[2];
+        const int count = NumberRuns(label, runs);
+        if (f.rating.isEmpty() && count > 0)
+            f.rating = RatingText(runs[0]);
+        if (f.reviews.isEmpty() && count > 1)
+            f.reviews = NumberText::WholeCountText(runs[1]);
+    }
 
     // The price sits beside the stars: up to the end of the row that holds them.
     bool afterDot = false;
     WalkTexts(block, starsEnd, 2, [&](QStringView raw) {
-        const QString readable = ReadableText(raw);
-        QStringView text = readable;
+        QString readable;
+        QStringView text = ReadablePiece(raw, readable);
         while (!text.isEmpty() && IsSeparatorDot(text[0])) {
             afterDot = true;
             text = TextUnits::Trim(text.mid(1));

@@ -2,6 +2,7 @@
 
 #include <QUrl>
 
+#include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "util/TextUnits.h"
 
@@ -9,8 +10,9 @@ namespace {
 
 bool StartsWith(QStringView s, QStringView prefix) { return s.startsWith(prefix, Qt::CaseInsensitive); }
 
-// "-12.5", "40", "+3.25": the plain decimal, or empty.
-QString Coordinate(QStringView text, double limit)
+// "-12.5", "40", "+3.25": the plain decimal, or empty; checked by hand, a poll reads
+// a thousand.
+QString Coordinate(QStringView text, int limit)
 {
     if (text.isEmpty() || text.size() > 32)
         return QString();
@@ -27,10 +29,18 @@ QString Coordinate(QStringView text, double limit)
     }
     if (!digits || text.back() == u'.')
         return QString();
-    bool ok = false;
-    const double v = text.toDouble(&ok);
-    if (!ok || v < -limit || v > limit)
-        return QString();
+    // Within the limit: a whole part below it, or equal to it with only zeros after.
+    int whole = 0;
+    qsizetype k = i;
+    for (; k < text.size() && text[k] != u'.'; ++k) {
+        whole = whole * 10 + (text[k].unicode() - u'0');
+        if (whole > limit)
+            return QString();
+    }
+    if (whole == limit)
+        for (++k; k < text.size(); ++k)
+            if (text[k] != u'0')
+                return QString();
     return (text[0] == u'+' ? text.mid(1) : text).toString();
 }
 
@@ -50,7 +60,7 @@ bool IdChars(QStringView s)
 // "0x89c25a:0x1a2b": two hexadecimal numbers joined by ":".
 bool FeatureId(QStringView s)
 {
-    const qsizetype colon = s.indexOf(u':');
+    const qsizetype colon = FindUnit(s, u':');
     if (colon < 0 || s.size() > 64)
         return false;
     for (QStringView half : {s.left(colon), s.mid(colon + 1)}) {
@@ -85,23 +95,30 @@ TEntry SplitEntry(QStringView token)
 TPlaceLink ReadPlaceLink(QStringView href)
 {
     TPlaceLink link;
-    QString url = TextUnits::Trim(DecodeCharacterReferences(href)).toString();
+    QString url = DecodeCharacterReferences(href);
+    if (const QStringView trimmed = TextUnits::Trim(url); trimmed.size() != url.size())
+        url = trimmed.toString();
     if (url.startsWith(u"//"))
         url.prepend(u"https:");
     else if (url.startsWith(u'/'))
         url.prepend(u"https://www.google.com");
-    if (!StartsWith(url, u"https://") && !StartsWith(url, u"http://"))
-        return link;
     // Read by hand rather than through a URL parser: a poll reads a thousand of these.
-    const qsizetype hostStart = url.indexOf(u"://") + 3;
+    const QStringView u = url; // read only: no detach check per unit
+    qsizetype hostStart;
+    if (StartsWith(u, u"https://"))
+        hostStart = 8;
+    else if (StartsWith(u, u"http://"))
+        hostStart = 7;
+    else
+        return link;
     qsizetype pathStart = hostStart;
-    while (pathStart < url.size() && url[pathStart] != u'/' && url[pathStart] != u'?' && url[pathStart] != u'#')
+    while (pathStart < u.size() && u[pathStart] != u'/' && u[pathStart] != u'?' && u[pathStart] != u'#')
         ++pathStart;
     qsizetype pathEnd = pathStart;
-    while (pathEnd < url.size() && url[pathEnd] != u'?' && url[pathEnd] != u'#')
+    while (pathEnd < u.size() && u[pathEnd] != u'?' && u[pathEnd] != u'#')
         ++pathEnd;
-    const QStringView host = QStringView(url).mid(hostStart, pathStart - hostStart);
-    const QStringView rawPath = QStringView(url).mid(pathStart, pathEnd - pathStart);
+    const QStringView host = u.mid(hostStart, pathStart - hostStart);
+    const QStringView rawPath = u.mid(pathStart, pathEnd - pathStart);
     if (host.isEmpty() || host.contains(u'@') || !rawPath.startsWith(u"/maps/"))
         return link;
     link.MAPURL = url;
@@ -110,19 +127,20 @@ TPlaceLink ReadPlaceLink(QStringView href)
     // Only an encoded "!" needs the whole path decoded; a value is decoded where it is read.
     QString decoded;
     QStringView path = rawPath;
-    if (rawPath.contains(u"%21")) {
+    if (FindText(rawPath, u"%21") >= 0) {
         decoded = QUrl::fromPercentEncoding(rawPath.toUtf8());
         path = decoded;
     }
-    const qsizetype data = path.indexOf(u"/data=");
+    const qsizetype data = FindText(path, u"/data=");
     if (data < 0)
         return link;
     const QStringView entries = path.mid(data + 6);
+    const bool encoded = FindUnit(entries, u'%') >= 0;
     QString featureId;
     TEntry previous;
     QString value, previousValue; // decoded values ("0x1%3A0x2"), kept while an entry refers to them
     for (qsizetype from = 0; from < entries.size();) {
-        qsizetype bang = entries.indexOf(u'!', from);
+        qsizetype bang = FindUnit(entries, u'!', from);
         if (bang < 0)
             bang = entries.size();
         const QStringView token = entries.mid(from, bang - from);
@@ -130,7 +148,9 @@ TPlaceLink ReadPlaceLink(QStringView href)
         if (token.isEmpty())
             continue;
         TEntry e = SplitEntry(token);
-        if (e.value.contains(u'%')) {
+        // Only the entries read below are worth decoding.
+        const bool wanted = e.key == u"3d" || e.key == u"4d" || e.key == u"19s" || e.key == u"1s";
+        if (encoded && wanted && e.value.contains(u'%')) {
             value = QUrl::fromPercentEncoding(e.value.toUtf8());
             e.value = value;
         }
