@@ -234,8 +234,8 @@ void TListingView::Update(const TQavMemoryDataSet &Table)
             FMatch[size_t(r)] = !FSearched.isEmpty() && FFolded[r].contains(FSearched);
         }
     FChangedRows.clear();
-    FFolded.reserve(n);
-    FMatch.reserve(size_t(n));
+    // No reserve(n) here: this runs after every appended row, and an exact reserve would
+    // copy the whole list each time; push_back grows geometrically.
     for (int r = int(FFolded.size()); r < n; ++r) {
         FFolded.push_back(FoldedRow(fields, r));
         FMatch.push_back(!FSearched.isEmpty() && FFolded.back().contains(FSearched));
