@@ -5,6 +5,7 @@
 // browser's JSON text, the parse, intake of every card over a table of 100,000
 // listings, the settings file and the repaint. The window stays smooth when a
 // 120-card poll fits well inside a frame and a 1,200-card one inside a frame.
+#include "HeadlessEngine.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -347,10 +348,7 @@ void PrintSummary()
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS",
-           "--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync", 0);
+    UseHeadlessEngine();
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -4,6 +4,7 @@
 // the list. Run with the program's own timing (a poll every 4 s, a pause of 3-8 s
 // between searches) and with a fast one (a poll every 200 ms, no pause) that shows what
 // the window itself costs.
+#include "HeadlessEngine.h"
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -107,10 +108,7 @@ void PrintSummary()
 
 int main(int argc, char **argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    setenv("QTWEBENGINE_DISABLE_SANDBOX", "1", 0);
-    setenv("QTWEBENGINE_CHROMIUM_FLAGS",
-           "--disable-gpu --no-sandbox --disable-background-networking --disable-component-update --disable-sync", 0);
+    UseHeadlessEngine();
     QApplication app(argc, argv);
     benchmark::RegisterBenchmark("BM_SearchList6/fast: poll 200 ms, no pause", BM_SearchList6, 200,
                                  TRunSettings {3, 0, 0}, "fast: poll 200 ms, no pause")
