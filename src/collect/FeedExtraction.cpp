@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <utility>
 
 namespace {
 
@@ -187,21 +188,34 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
         ++p;
     tag = TTagInfo();
     tag.name = s.mid(pos + 1, p - pos - 1);
+    // By length first: every attribute of every tag read comes through here.
     tag.end = ScanAttributes(
         s, p, [&](QStringView name, QStringView value) {
-            if (Same(name, u"class"))
-                tag.classes = value;
-            else if (Same(name, u"href"))
-                tag.href = value;
-            else if (Same(name, u"aria-label")) {
-                tag.ariaLabel = value;
-                tag.hasAriaLabel = true;
-            } else if (Same(name, u"aria-hidden"))
-                tag.ariaHidden = Same(value, u"true");
-            else if (Same(name, u"data-value"))
-                tag.hasDataValue = true;
-            else if (Same(name, u"role"))
-                tag.roleImg = Same(value, u"img");
+            switch (name.size()) {
+            case 4:
+                if (Same(name, u"href"))
+                    tag.href = value;
+                else if (Same(name, u"role"))
+                    tag.roleImg = Same(value, u"img");
+                break;
+            case 5:
+                if (Same(name, u"class"))
+                    tag.classes = value;
+                break;
+            case 10:
+                if (Same(name, u"aria-label")) {
+                    tag.ariaLabel = value;
+                    tag.hasAriaLabel = true;
+                } else if (Same(name, u"data-value")) {
+                    tag.hasDataValue = true;
+                }
+                break;
+            case 11:
+                if (Same(name, u"aria-hidden"))
+                    tag.ariaHidden = Same(value, u"true");
+                break;
+            default: break;
+            }
         },
         &tag.selfClosing);
     return true;
@@ -226,7 +240,8 @@ bool IsVoidElement(QStringView name)
 {
     static constexpr QStringView kVoid[] = {u"area", u"base", u"br", u"col", u"embed", u"hr", u"img",
                                             u"input", u"link", u"meta", u"source", u"track", u"wbr"};
-    if (name.size() < 2 || name.size() > 6)
+    // Most tags read are "span", "div" or "a": the first and the last are settled here.
+    if (name.size() < 2 || name.size() > 6 || (name.size() == 4 && (name[0].unicode() | 0x20) == u's'))
         return false;
     for (QStringView v : kVoid)
         if (SameName(name, v))
@@ -931,7 +946,7 @@ TFeedResult ParseFeedResult(QStringView resultJson)
     result.keyword = reader.Keyword();
     TFeedListing listing;
     while (reader.Next(listing))
-        result.listings.append(listing);
+        result.listings.append(std::move(listing));
     result.atEnd = reader.AtEnd();
     return result;
 }

@@ -73,7 +73,7 @@ struct TMultiPass
     bool IsOpen(int k) const { return open & (1u << k); }
     char16_t Unit(int k, qsizetype at) const { return f.needle[k][at].unicode(); }
     qsizetype Size(int k) const { return f.needle[k].size(); }
-    // Bit j of `candidates` stands for a start at h + i + j.
+    // Bit j of `candidates` stands for a start at h + i + j; each is compared in full.
     void Take(const char16_t *h, qsizetype i, uint32_t candidates, int k)
     {
         const size_t bytes = size_t(Size(k)) * sizeof(char16_t);
@@ -91,31 +91,52 @@ struct TMultiPass
     bool Done() const { return !open || (stopBit && !(open & stopBit)); }
 };
 
-// Eight units at a time; returns where the plain scan has to go on, or -1
-// when it settled everything. Candidates match a needle's first two units,
-// then its last.
+// The low bytes of h[i, i + 16): a needle's units are compared by their low
+// bytes first, so one compare covers sixteen places. A unit that only shares
+// its low byte with the needle's ("<" and U+433C) makes a candidate that the
+// full comparison then drops.
+inline __m128i LowBytes16(const char16_t *h)
+{
+    const __m128i low = _mm_set1_epi16(0x00FF);
+    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h)), low);
+    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + 8)), low);
+    return _mm_packus_epi16(a, b);
+}
+
+// Sixteen units at a time; returns where the plain scan has to go on, or -1
+// when it settled everything. Candidates match a needle's first two units by
+// their low bytes; the places where no needle has one are passed over with a
+// single test.
 template<int N>
 qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
     TMultiPass pass(f, stopAt);
     __m128i first[N], second[N];
     for (int k = 0; k < N; ++k) {
-        first[k] = _mm_set1_epi16(short(pass.Unit(k, 0)));
-        second[k] = _mm_set1_epi16(short(pass.Unit(k, 1)));
+        first[k] = _mm_set1_epi8(char(pass.Unit(k, 0) & 0xFF));
+        second[k] = _mm_set1_epi8(char(pass.Unit(k, 1) & 0xFF));
     }
-    for (; i + 7 <= n - pass.longest; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
-        const __m128i a2 = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + 1));
+    for (; i + 15 <= n - pass.longest; i += 16) {
+        const __m128i a = LowBytes16(h + i);
+        const __m128i a2 = LowBytes16(h + i + 1);
+        __m128i hit[N];
+        __m128i any = _mm_setzero_si128();
         for (int k = 0; k < N; ++k) {
-            if (!pass.IsOpen(k))
+            hit[k] = pass.IsOpen(k) ? _mm_and_si128(_mm_cmpeq_epi8(a, first[k]), _mm_cmpeq_epi8(a2, second[k]))
+                                    : _mm_setzero_si128();
+            any = _mm_or_si128(any, hit[k]);
+        }
+        if (_mm_movemask_epi8(any) == 0)
+            continue;
+        for (int k = 0; k < N; ++k) {
+            int mask = _mm_movemask_epi8(hit[k]);
+            if (mask == 0)
                 continue;
-            __m128i hit = _mm_and_si128(_mm_cmpeq_epi16(a, first[k]), _mm_cmpeq_epi16(a2, second[k]));
-            if (_mm_movemask_epi8(hit) == 0)
-                continue;
+            // Closing tags start a lot of pairs: the last unit's byte thins them out first.
             const qsizetype m = pass.Size(k);
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
-            hit = _mm_and_si128(hit, _mm_cmpeq_epi16(b, _mm_set1_epi16(short(pass.Unit(k, m - 1)))));
-            pass.Take(h, i, uint32_t(_mm_movemask_epi8(_mm_packs_epi16(hit, _mm_setzero_si128()))), k);
+            mask &= _mm_movemask_epi8(_mm_cmpeq_epi8(LowBytes16(h + i + m - 1), _mm_set1_epi8(char(pass.Unit(k, m - 1) & 0xFF))));
+            if (mask)
+                pass.Take(h, i, uint32_t(mask), k);
         }
         if (pass.Done())
             return -1;

@@ -122,6 +122,11 @@ qsizetype DecodeReference(QStringView text, qsizetype at, QString &out)
     if (end == i)
         return at;
     if (end < n && s[end] == u';') {
+        // The page writes "&amp;" in nearly every link and many names: no table search for it.
+        if (end - i == 3 && s[i] == u'a' && s[i + 1] == u'm' && s[i + 2] == u'p') {
+            out += u'&';
+            return end + 1;
+        }
         if (const TEntity *e = FindEntity(std::u16string_view(s + i, size_t(end + 1 - i)))) {
             out += QChar(e->units[0]);
             if (e->units[1])
