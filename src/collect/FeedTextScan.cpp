@@ -6,10 +6,6 @@
 #include <cstring>
 #include <type_traits>
 
-#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
-#define LARKSPIRE_SCAN_SSE2 1
-#include <emmintrin.h>
-#endif
 
 namespace {
 

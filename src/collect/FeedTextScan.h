@@ -6,6 +6,11 @@
 #include <QString>
 #include <QStringView>
 
+#if defined(__SSE2__) && (defined(__GNUC__) || defined(__clang__))
+#include <emmintrin.h>
+#define LARKSPIRE_SCAN_SSE2 1
+#endif
+
 // The text of the JSON string `raw`: every escape undone (\" \\ \/ \b \f \n
 // \r \t and \uXXXX, surrogate pairs as their two units). When `raw` starts
 // with a double quote, that quote is dropped and the text ends at the closing
@@ -17,22 +22,33 @@ QString DecodeJsonString(QStringView raw);
 // match), or -1.
 qsizetype FindText(QStringView hay, QStringView needle, qsizetype from = 0);
 
-// FindUnit past its first units: eight units at a time.
+// FindUnit past its first sixteen units.
 qsizetype FindUnitFar(QStringView hay, char16_t unit, qsizetype from);
 
 // First `unit` in `hay` from `from`, or -1. Inline, since most of these
-// searches (an attribute value's end, the next tag) end within a few units.
+// searches (an attribute value's end, the next tag) end within sixteen units:
+// two blocks of eight, then the rest out of line.
 inline qsizetype FindUnit(QStringView hay, char16_t unit, qsizetype from = 0)
 {
     const qsizetype n = hay.size();
     if (from < 0)
         from = 0;
     const char16_t *p = hay.utf16();
-    const qsizetype nearEnd = n - from > 24 ? from + 24 : n;
-    for (qsizetype i = from; i < nearEnd; ++i)
+#if defined(LARKSPIRE_SCAN_SSE2)
+    if (n - from >= 16) {
+        const __m128i v = _mm_set1_epi16(short(unit));
+        const __m128i *at = reinterpret_cast<const __m128i *>(p + from);
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at), v)))
+            return from + __builtin_ctz(unsigned(mask)) / 2;
+        if (const int mask = _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_loadu_si128(at + 1), v)))
+            return from + 8 + __builtin_ctz(unsigned(mask)) / 2;
+        return FindUnitFar(hay, unit, from + 16);
+    }
+#endif
+    for (qsizetype i = from; i < n; ++i)
         if (p[i] == unit)
             return i;
-    return nearEnd < n ? FindUnitFar(hay, unit, nearEnd) : -1;
+    return -1;
 }
 
 // Up to six needles, each two units or longer, looked for in one pass:

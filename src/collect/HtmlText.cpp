@@ -259,7 +259,7 @@ public:
 
     bool Run()
     {
-        qsizetype pos = 0;
+        qsizetype pos = QuickWalk();
         while (pos < n) {
             const qsizetype lt = FindUnit(s, u'<', pos);
             const qsizetype textEnd = lt < 0 ? n : lt;
@@ -275,6 +275,102 @@ public:
     }
 
 private:
+    // The next '<' or unit up to U+000D (where the line breaks, tabs and form
+    // feeds are) from `from`, or n.
+    qsizetype NextTagOrControl(qsizetype from) const
+    {
+        qsizetype i = from;
+#if defined(LARKSPIRE_SCAN_SSE2)
+        const __m128i lt = _mm_set1_epi16(short(u'<'));
+        const __m128i controlTop = _mm_set1_epi16(0x000D);
+        for (; i + 8 <= n; i += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
+            // v <= 0x000D, unsigned: saturating subtraction leaves zero.
+            const __m128i control = _mm_cmpeq_epi16(_mm_subs_epu16(v, controlTop), _mm_setzero_si128());
+            if (const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, lt), control)))
+                return i + __builtin_ctz(unsigned(mask)) / 2;
+        }
+#endif
+        for (; i < n; ++i)
+            if (h[i] == u'<' || h[i] <= 0x000D)
+                return i;
+        return n;
+    }
+
+    // The end of a name from `p` that holds no upper-case letter, or -1.
+    qsizetype LowerNameEnd(qsizetype p, unsigned char endsName) const
+    {
+        bool irregular = false;
+        const qsizetype end = NameEnd(h, p, n, endsName, irregular);
+        return irregular ? -1 : end;
+    }
+
+    // Goes over markup laid out as innerHTML writes it, the way the full walk
+    // would, with fewer checks: one blank before each attribute, a value in
+    // double quotes right after "=", no line break, tab or form feed in text.
+    // Returns where the full walk has to take over (the start of a text run or
+    // a tag it can't vouch for), or n.
+    qsizetype QuickWalk() const
+    {
+        qsizetype pos = 0; // start of the current text run
+        qsizetype i = 0;
+        while (true) {
+            i = NextTagOrControl(i);
+            if (i >= n)
+                return n;
+            if (h[i] != u'<') {
+                if (IsHtmlSpace(h[i]))
+                    return pos;
+                ++i; // another control unit: text like any other
+                continue;
+            }
+            const qsizetype end = QuickTag(i);
+            if (end < 0)
+                return i;
+            pos = i = end;
+        }
+    }
+
+    // The index after the tag at h[lt] == '<' when the quick walk vouches for
+    // it (lt + 1 for a "<" of the text), or -1.
+    qsizetype QuickTag(qsizetype lt) const
+    {
+        qsizetype p = lt + 1;
+        if (p >= n)
+            return -1;
+        if (h[p] == u'!') { // a comment or declaration, skipped as the full walk does
+            if (s.mid(p, 3) == u"!--") {
+                const qsizetype e = s.indexOf(u"-->", p + 3);
+                return e < 0 ? -1 : e + 3;
+            }
+            const qsizetype e = FindUnit(s, u'>', p);
+            return e < 0 ? -1 : e + 1;
+        }
+        if (h[p] == u'/') {
+            if (++p >= n || !IsAsciiLetter(h[p]))
+                return -1;
+            p = LowerNameEnd(p, kEndsTagName);
+            return p >= 0 && p < n && h[p] == u'>' ? p + 1 : -1;
+        }
+        if (!IsAsciiLetter(h[p]))
+            return lt + 1;
+        p = LowerNameEnd(p, kEndsTagName);
+        while (p >= 0 && p < n) {
+            if (h[p] == u'>')
+                return p + 1;
+            if (h[p] != u' ' || p + 1 >= n || h[p + 1] == u'=')
+                return -1;
+            p = LowerNameEnd(p + 1, kEndsAttributeName);
+            if (p < 0 || p + 1 >= n || h[p] != u'=')
+                continue; // no value: the loop looks at what ends the name
+            if (h[p + 1] != u'"')
+                return -1;
+            const qsizetype close = FindUnit(s, u'"', p + 2);
+            p = close < 0 ? -1 : close + 1;
+        }
+        return -1;
+    }
+
     // Source [from, to) is written as `with`.
     void Replace(qsizetype from, qsizetype to, QStringView with)
     {

@@ -2,6 +2,7 @@
 // icon glyphs, and saved pages laid out differently from the live list.
 #include "collect/HtmlText.h"
 
+#include <QList>
 #include <QString>
 #include <gtest/gtest.h>
 
@@ -65,18 +66,21 @@ TEST(HtmlText, IconGlyphs)
     EXPECT_FALSE(IsIconGlyphText(QStringLiteral("\uF900"))); // a CJK compatibility ideograph
 }
 
-TEST(HtmlText, SavedPagesAreLaidOutAsTheLiveListIs)
+struct TLayoutCase
 {
-    struct Case
-    {
-        QString saved, live;
-    };
-    const Case cases[] = {
+    QString saved, live;
+};
+
+QList<TLayoutCase> LayoutCases()
+{
+    return {
         {QStringLiteral("<a\n    class=\"hfpxzc\"\n    aria-label=\"X\"\n>t</a\n>"), QStringLiteral("<a class=\"hfpxzc\" aria-label=\"X\">t</a>")},
         {QStringLiteral("<DIV Role = 'article' CLASS=Nv2PK data-x>"), QStringLiteral("<div role=\"article\" class=\"Nv2PK\" data-x>")},
         {QStringLiteral("<span title='say \"hi\"'  id=a >x</span>"), QStringLiteral("<span title=\"say &quot;hi&quot;\" id=\"a\">x</span>")},
         {QStringLiteral("</span>\n      <span jstcache=\"7\">"), QStringLiteral("</span> <span jstcache=\"7\">")},
         {QStringLiteral("<br />a\tb"), QStringLiteral("<br/>a b")},
+        {QStringLiteral("<p>a \n\tb</p>"), QStringLiteral("<p>a b</p>")},
+        {QStringLiteral("<i>x</I><b>y</b >"), QStringLiteral("<i>x</i><b>y</b>")},
         // comments and a "<" of the text are left alone
         {QStringLiteral("<!-- <A\nB> -->1 < 2\n"), QStringLiteral("<!-- <A\nB> -->1 < 2 ")},
         // an attribute name that begins with "=" would read as a value: dropped
@@ -84,7 +88,11 @@ TEST(HtmlText, SavedPagesAreLaidOutAsTheLiveListIs)
         // an unclosed tag at the end
         {QStringLiteral("<a  href=\"x"), QStringLiteral("<a href=\"x\"")},
     };
-    for (const Case &c : cases) {
+}
+
+TEST(HtmlText, SavedPagesAreLaidOutAsTheLiveListIs)
+{
+    for (const TLayoutCase &c : LayoutCases()) {
         QString out;
         ASSERT_TRUE(NormalizeMarkupLayout(c.saved, out)) << Str(c.saved);
         EXPECT_EQ(Str(out), Str(c.live)) << Str(c.saved);
@@ -101,6 +109,25 @@ TEST(HtmlText, SavedPagesAreLaidOutAsTheLiveListIs)
         QString out = QStringLiteral("untouched");
         EXPECT_FALSE(NormalizeMarkupLayout(markup, out)) << Str(markup);
         EXPECT_EQ(Str(out), "untouched");
+    }
+}
+
+TEST(HtmlText, LayoutIsSettledWhereverTheFirstDifferenceStands)
+{
+    // Live markup (a comment, a "<" of the text, a valueless attribute, blanks)
+    // before each saved piece, at every alignment of the eight-unit scans, and
+    // live markup after it: only the piece changes.
+    const QString before = QStringLiteral("<div role=\"article\" class=\"Nv2PK\"><!-- c --><span>1 &lt; 2 < 3</span><input disabled>  ");
+    const QString after = QStringLiteral("<a class=\"hfpxzc\" href=\"x\">t</a></div>");
+    for (const TLayoutCase &c : LayoutCases()) {
+        if (!c.live.endsWith(u'>') && !c.live.endsWith(u' '))
+            continue; // an unclosed tag takes in what follows
+        for (int pad = 0; pad <= 17; ++pad) {
+            const QString lead = before + QString(pad, u'x');
+            QString out;
+            ASSERT_TRUE(NormalizeMarkupLayout(QString(lead + c.saved + after), out)) << Str(c.saved);
+            EXPECT_EQ(Str(out), Str(lead + c.live + after)) << Str(c.saved) << " pad " << pad;
+        }
     }
 }
 
