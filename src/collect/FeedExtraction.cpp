@@ -9,6 +9,7 @@
 #include "util/TextUnits.h"
 
 #include <QChar>
+#include <QVarLengthArray>
 
 #include <algorithm>
 #include <cstring>
@@ -307,6 +308,15 @@ int LetterCount(QStringView s)
 
 // ---- Later markup: the fields a person reads on the card ----
 
+// The readable text of a piece: in place unless it holds a reference or a no-break space.
+QStringView ReadablePiece(QStringView raw, QString &buffer)
+{
+    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
+        return TextUnits::Trim(raw);
+    buffer = ReadableText(raw);
+    return buffer;
+}
+
 struct TRowItem
 {
     QStringView part; // the text while it is one piece
@@ -314,11 +324,15 @@ struct TRowItem
     bool several = false;
     bool phoneClass = false;
     bool first = false; // first item of its row
-    QString text;
+    QStringView text;   // as read on the card: a view of the markup or of textBuffer
+    QString textBuffer;
 
     void Add(QStringView piece)
     {
         if (!several && part.isNull()) {
+            if (TextUnits::Trim(piece).isEmpty())
+                return; // leading blanks are trimmed off in the end: no copy for them
+
             part = piece;
             return;
         }
@@ -333,7 +347,9 @@ struct TRowItem
 
 // Reads one info row's items from `pos` (just after the row's start tag) to its
 // closing tag; returns the index after that closing tag (or the end of `s`).
-qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
+using TRowItems = QVarLengthArray<TRowItem, 8>;
+
+qsizetype ReadRowItems(QStringView s, qsizetype pos, TRowItems &items)
 {
     const qsizetype n = s.size();
     int depth = 0;       // depth inside the row
@@ -391,16 +407,16 @@ qsizetype ReadRowItems(QStringView s, qsizetype pos, QList<TRowItem> &items)
     return n;
 }
 
-QString ItemText(QStringView raw)
+// An item's text as read on the card: a view of `raw` or of `buffer`.
+QStringView ItemText(QStringView raw, QString &buffer)
 {
-    const QString readable = ReadableText(raw);
-    QStringView t = readable;
+    QStringView t = ReadablePiece(raw, buffer);
     // A separator dot left visible by the page is not part of the item.
     while (!t.isEmpty() && (t[0] == QChar(0x00B7) || t[0] == QChar(0x22C5)))
         t = TextUnits::Trim(t.mid(1));
     if (IsIconGlyphText(t))
-        return QString(); // an icon font's glyph, not text
-    return t.size() == readable.size() ? readable : t.toString();
+        return QStringView(); // an icon font's glyph, not text
+    return t;
 }
 
 bool LooksLikePhone(QStringView s)
@@ -447,12 +463,11 @@ TCardFields ReadCardFields(QStringView block)
             from = tag.end;
             continue;
         }
-        QList<TRowItem> items;
-        items.reserve(4);
+        TRowItems items;
         from = ReadRowItems(block, tag.end, items);
         bool rowHasText = false;
-        for (TRowItem &item : items) {
-            item.text = ItemText(item.Raw());
+        for (TRowItem &item : items) { // no item moves from here on: the views stay valid
+            item.text = ItemText(item.Raw(), item.textBuffer);
             rowHasText = rowHasText || !item.text.isEmpty();
         }
         if (!rowHasText)
@@ -464,10 +479,10 @@ TCardFields ReadCardFields(QStringView block)
                 if (item.text.isEmpty())
                     continue; // icon items
                 if (!labelTaken) {
-                    f.category = item.text;
+                    f.category = item.text.toString();
                     labelTaken = true;
                 } else {
-                    f.address = item.text;
+                    f.address = item.text.toString();
                     break;
                 }
             }
@@ -475,10 +490,10 @@ TCardFields ReadCardFields(QStringView block)
         }
         for (const TRowItem &item : items) {
             if (item.phoneClass && !havePhone) {
-                f.phone = item.text;
+                f.phone = item.text.toString();
                 havePhone = true;
             } else if (fallbackPhone.isEmpty() && !item.first && LooksLikePhone(item.text)) {
-                fallbackPhone = item.text; // phone as a plain item (2023 markup)
+                fallbackPhone = item.text.toString(); // phone as a plain item (2023 markup)
             }
         }
         if (havePhone)
@@ -555,15 +570,6 @@ QString CardWebsite(QStringView block)
 }
 
 // ---- Rating, reviews and price: the stars element and what follows it ----
-
-// The readable text of a piece: in place unless it holds a reference or a no-break space.
-QStringView ReadablePiece(QStringView raw, QString &buffer)
-{
-    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
-        return TextUnits::Trim(raw);
-    buffer = ReadableText(raw);
-    return buffer;
-}
 
 bool IsSeparatorDot(QChar c) { return c == QChar(0x00B7) || c == QChar(0x22C5); }
 

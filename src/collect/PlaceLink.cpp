@@ -80,6 +80,28 @@ struct TEntry
     QStringView value;
 };
 
+// The entries read; the rest are passed over.
+enum class TKey
+{
+    Other,
+    Lat,       // "3d"
+    Lng,       // "4d"
+    PlaceId,   // "19s"
+    FeatureId, // "1s"
+};
+
+// Checked by hand: a link holds a dozen entries and a poll reads a thousand links.
+TKey KeyOf(QStringView key)
+{
+    const char16_t *k = key.utf16();
+    if (key.size() == 2) {
+        if (k[1] == u'd')
+            return k[0] == u'3' ? TKey::Lat : k[0] == u'4' ? TKey::Lng : TKey::Other;
+        return k[0] == u'1' && k[1] == u's' ? TKey::FeatureId : TKey::Other;
+    }
+    return key.size() == 3 && k[0] == u'1' && k[1] == u'9' && k[2] == u's' ? TKey::PlaceId : TKey::Other;
+}
+
 TEntry SplitEntry(QStringView token)
 {
     qsizetype i = 0;
@@ -138,6 +160,7 @@ TPlaceLink ReadPlaceLink(QStringView href)
     const bool encoded = FindUnit(entries, u'%') >= 0;
     QString featureId;
     TEntry previous;
+    TKey previousKey = TKey::Other;
     QString value, previousValue; // decoded values ("0x1%3A0x2"), kept while an entry refers to them
     for (qsizetype from = 0; from < entries.size();) {
         qsizetype bang = FindUnit(entries, u'!', from);
@@ -148,24 +171,25 @@ TPlaceLink ReadPlaceLink(QStringView href)
         if (token.isEmpty())
             continue;
         TEntry e = SplitEntry(token);
+        const TKey key = KeyOf(e.key);
         // Only the entries read below are worth decoding.
-        const bool wanted = e.key == u"3d" || e.key == u"4d" || e.key == u"19s" || e.key == u"1s";
-        if (encoded && wanted && e.value.contains(u'%')) {
+        if (encoded && key != TKey::Other && e.value.contains(u'%')) {
             value = QUrl::fromPercentEncoding(e.value.toUtf8());
             e.value = value;
         }
-        if (e.key == u"4d" && previous.key == u"3d" && link.LAT.isEmpty()) {
+        if (key == TKey::Lng && previousKey == TKey::Lat && link.LAT.isEmpty()) {
             const QString lat = Coordinate(previous.value, 90), lng = Coordinate(e.value, 180);
             if (!lat.isEmpty() && !lng.isEmpty()) {
                 link.LAT = lat;
                 link.LNG = lng;
             }
-        } else if (e.key == u"19s" && link.PLACEID.isEmpty() && IdChars(e.value)) {
+        } else if (key == TKey::PlaceId && link.PLACEID.isEmpty() && IdChars(e.value)) {
             link.PLACEID = e.value.toString();
-        } else if (e.key == u"1s" && featureId.isEmpty() && FeatureId(e.value)) {
+        } else if (key == TKey::FeatureId && featureId.isEmpty() && FeatureId(e.value)) {
             featureId = e.value.toString();
         }
         previous = e;
+        previousKey = key;
         if (!value.isEmpty() && e.value.data() == value.constData()) {
             previousValue.swap(value);
             previous.value = previousValue;
