@@ -87,21 +87,25 @@ struct TMultiPass
     bool Done() const { return !open || (stopBit && !(open & stopBit)); }
 };
 
-// The low bytes of h[i, i + 16): a needle's units are compared by their low
-// bytes first, so one compare covers sixteen places. A unit that only shares
-// its low byte with the needle's ("<" and U+433C) makes a candidate that the
-// full comparison then drops.
-inline __m128i LowBytes16(const char16_t *h)
+// h[i, i + 16) as bytes, saturated the way packus does it: a unit up to 0xFF
+// stays itself, 0x100 to 0x7FFF becomes 0xFF and 0x8000 up becomes 0. Needle
+// units are compared as their byte first, so one compare covers sixteen
+// places; a unit that merely shares its byte with the needle's ("没" and "有"
+// are both 0xFF) makes a candidate that the full comparison then drops.
+inline __m128i UnitBytes16(const char16_t *h)
 {
-    const __m128i low = _mm_set1_epi16(0x00FF);
-    const __m128i a = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h)), low);
-    const __m128i b = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h + 8)), low);
-    return _mm_packus_epi16(a, b);
+    return _mm_packus_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i *>(h)),
+                            _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + 8)));
+}
+
+inline __m128i UnitByteOf(char16_t unit)
+{
+    return _mm_set1_epi8(char(unit < 0x100 ? unit : unit < 0x8000 ? 0xFF : 0));
 }
 
 // Sixteen units at a time; returns where the plain scan has to go on, or -1
 // when it settled everything. Candidates match a needle's first two units by
-// their low bytes; the places where no needle has one are passed over with a
+// their bytes; the places where no needle has one are passed over with a
 // single test.
 template<int N>
 qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
@@ -109,12 +113,12 @@ qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind 
     TMultiPass pass(f, stopAt);
     __m128i first[N], second[N];
     for (int k = 0; k < N; ++k) {
-        first[k] = _mm_set1_epi8(char(pass.Unit(k, 0) & 0xFF));
-        second[k] = _mm_set1_epi8(char(pass.Unit(k, 1) & 0xFF));
+        first[k] = UnitByteOf(pass.Unit(k, 0));
+        second[k] = UnitByteOf(pass.Unit(k, 1));
     }
     for (; i + 15 <= n - pass.longest; i += 16) {
-        const __m128i a = LowBytes16(h + i);
-        const __m128i a2 = LowBytes16(h + i + 1);
+        const __m128i a = UnitBytes16(h + i);
+        const __m128i a2 = UnitBytes16(h + i + 1);
         __m128i hit[N];
         __m128i any = _mm_setzero_si128();
         for (int k = 0; k < N; ++k) {
@@ -130,7 +134,7 @@ qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind 
                 continue;
             // Closing tags start a lot of pairs: the last unit's byte thins them out first.
             const qsizetype m = pass.Size(k);
-            mask &= _mm_movemask_epi8(_mm_cmpeq_epi8(LowBytes16(h + i + m - 1), _mm_set1_epi8(char(pass.Unit(k, m - 1) & 0xFF))));
+            mask &= _mm_movemask_epi8(_mm_cmpeq_epi8(UnitBytes16(h + i + m - 1), UnitByteOf(pass.Unit(k, m - 1))));
             if (mask)
                 pass.Take(h, i, uint32_t(mask), k);
         }

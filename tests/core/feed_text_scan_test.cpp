@@ -81,7 +81,7 @@ TEST(FeedTextScan, DecodingKeepsWhatIsNoJsonEscape)
 
 QString RandomHay(std::mt19937 &rng, int maxLength)
 {
-    static const char16_t alphabet[] = u"ab<\"/ 没";
+    static const char16_t alphabet[] = u"ab<\"/ 没\uE934\u0100";
     const int n = int(rng() % (maxLength + 1));
     QString s(n, Qt::Uninitialized);
     for (int i = 0; i < n; ++i)
