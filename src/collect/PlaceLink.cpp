@@ -2,13 +2,33 @@
 
 #include <QUrl>
 
+#include <cstring>
+
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "util/TextUnits.h"
 
 namespace {
 
-bool StartsWith(QStringView s, QStringView prefix) { return s.startsWith(prefix, Qt::CaseInsensitive); }
+// ASCII case-insensitive, with a lower-case prefix; inline, as it runs for every link.
+bool StartsWith(QStringView s, QStringView lowerPrefix)
+{
+    if (s.size() < lowerPrefix.size())
+        return false;
+    for (qsizetype i = 0; i < lowerPrefix.size(); ++i) {
+        char16_t c = s[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (c != lowerPrefix[i].unicode())
+            return false;
+    }
+    return true;
+}
+
+bool StartsWithExactly(QStringView s, QStringView prefix)
+{
+    return s.size() >= prefix.size() && std::memcmp(s.utf16(), prefix.utf16(), size_t(prefix.size()) * sizeof(char16_t)) == 0;
+}
 
 // "-12.5", "40", "+3.25": the plain decimal, or empty; checked by hand, a poll reads
 // a thousand.
@@ -120,9 +140,9 @@ TPlaceLink ReadPlaceLink(QStringView href)
     QString url = DecodeCharacterReferences(href);
     if (const QStringView trimmed = TextUnits::Trim(url); trimmed.size() != url.size())
         url = trimmed.toString();
-    if (url.startsWith(u"//"))
+    if (StartsWithExactly(url, u"//"))
         url.prepend(u"https:");
-    else if (url.startsWith(u'/'))
+    else if (StartsWithExactly(url, u"/"))
         url.prepend(u"https://www.google.com");
     // Read by hand rather than through a URL parser: a poll reads a thousand of these.
     const QStringView u = url; // read only: no detach check per unit
@@ -136,12 +156,13 @@ TPlaceLink ReadPlaceLink(QStringView href)
     qsizetype pathStart = hostStart;
     while (pathStart < u.size() && u[pathStart] != u'/' && u[pathStart] != u'?' && u[pathStart] != u'#')
         ++pathStart;
-    qsizetype pathEnd = pathStart;
-    while (pathEnd < u.size() && u[pathEnd] != u'?' && u[pathEnd] != u'#')
-        ++pathEnd;
+    qsizetype pathEnd = FindUnit(u, u'?', pathStart);
+    pathEnd = pathEnd < 0 ? u.size() : pathEnd;
+    if (const qsizetype fragment = FindUnit(u.left(pathEnd), u'#', pathStart); fragment >= 0)
+        pathEnd = fragment;
     const QStringView host = u.mid(hostStart, pathStart - hostStart);
     const QStringView rawPath = u.mid(pathStart, pathEnd - pathStart);
-    if (host.isEmpty() || host.contains(u'@') || !rawPath.startsWith(u"/maps/"))
+    if (host.isEmpty() || FindUnit(host, u'@') >= 0 || !StartsWithExactly(rawPath, u"/maps/"))
         return link;
     link.MAPURL = url;
 
@@ -149,7 +170,8 @@ TPlaceLink ReadPlaceLink(QStringView href)
     // Only an encoded "!" needs the whole path decoded; a value is decoded where it is read.
     QString decoded;
     QStringView path = rawPath;
-    if (FindText(rawPath, u"%21") >= 0) {
+    const bool percent = FindUnit(rawPath, u'%') >= 0;
+    if (percent && FindText(rawPath, u"%21") >= 0) {
         decoded = QUrl::fromPercentEncoding(rawPath.toUtf8());
         path = decoded;
     }
@@ -157,7 +179,7 @@ TPlaceLink ReadPlaceLink(QStringView href)
     if (data < 0)
         return link;
     const QStringView entries = path.mid(data + 6);
-    const bool encoded = FindUnit(entries, u'%') >= 0;
+    const bool encoded = percent && FindUnit(entries, u'%') >= 0;
     QString featureId;
     TEntry previous;
     TKey previousKey = TKey::Other;

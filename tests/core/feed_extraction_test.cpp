@@ -639,6 +639,9 @@ TEST(FeedLater, PlaceLinkGivesMapAddressCoordinatesAndId)
         {"not http", "javascript:alert(1)//maps/place/data=!3d1!4d2", "", "", "", ""},
         {"a host hidden behind user info", "https://www.google.com@evil.test/maps/place/X/data=!3d1!4d2", "", "", "", ""},
         {"no host", "https:///maps/place/X/data=!3d1!4d2", "", "", "", ""},
+        {"the scheme in capitals", "HTTPS://www.google.com/maps/place/X/data=!3d1.5!4d2.5", "HTTPS://www.google.com/maps/place/X/data=!3d1.5!4d2.5", "1.5", "2.5", ""},
+        {"a fragment before the query ends the entries", "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5#a?b=!19sQ!1s0x1:0x2",
+         "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5#a?b=!19sQ!1s0x1:0x2", "1.5", "2.5", ""},
     };
     for (const Case &c : cases) {
         const TPlaceLink link = ReadPlaceLink(c.href);
