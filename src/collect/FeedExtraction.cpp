@@ -57,9 +57,11 @@ QStringView Before(QStringView text, QStringView delim)
 }
 
 // Inline equality; the attribute and class checks run for every tag scanned.
+// The length compared is the second text's, a literal's in most calls, so the
+// compiler compares in place rather than calling memcmp.
 bool Same(QStringView a, QStringView b)
 {
-    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(a.size()) * sizeof(char16_t)) == 0;
+    return a.size() == b.size() && std::memcmp(a.utf16(), b.utf16(), size_t(b.size()) * sizeof(char16_t)) == 0;
 }
 
 bool HasClassToken(QStringView classes, QStringView token)
@@ -100,6 +102,21 @@ bool IsAsciiLetter(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
+// Blanks (up to U+0020), "=", ">" and "/", by a table: every attribute name read
+// goes through this, unit by unit.
+constexpr auto kAttributeNameEnds = [] {
+    struct
+    {
+        bool of[128] = {};
+    } t;
+    for (int c = 0; c <= 32; ++c)
+        t.of[c] = true;
+    t.of[int('=')] = t.of[int('>')] = t.of[int('/')] = true;
+    return t;
+}();
+
+bool EndsAttributeName(char16_t c) { return c < 128 && kAttributeNameEnds.of[c]; }
+
 // Reads attributes from `pos` (inside a start tag) to the tag's closing ">",
 // calling onAttr(name, value) for each; returns the index after ">" (or the
 // text's end when the tag is not closed). Sets `selfClosing` for "/>".
@@ -128,7 +145,7 @@ qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClo
         }
         // Mid-tag starts may land inside a value: a stray quote ends nothing.
         const qsizetype nameStart = pos;
-        while (pos < n && !TextUnits::IsBlank(s[pos]) && s[pos] != u'=' && s[pos] != u'>' && s[pos] != u'/')
+        while (pos < n && !EndsAttributeName(s[pos].unicode()))
             ++pos;
         if (pos == nameStart) { // "=" without a name
             ++pos;

@@ -106,30 +106,39 @@ inline __m128i UnitByteOf(char16_t unit)
 // Sixteen units at a time; returns where the plain scan has to go on, or -1
 // when it settled everything. Candidates match a needle's first two units by
 // their bytes; the places where no needle has one are passed over with a
-// single test.
+// single test. A needle found drops out by taking another open needle's bytes,
+// so the loop stays the same, without a branch per needle.
 template<int N>
 qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind &f, int stopAt)
 {
     TMultiPass pass(f, stopAt);
     __m128i first[N], second[N];
-    for (int k = 0; k < N; ++k) {
-        first[k] = UnitByteOf(pass.Unit(k, 0));
-        second[k] = UnitByteOf(pass.Unit(k, 1));
-    }
+    auto setBytes = [&](int k, int from) {
+        first[k] = UnitByteOf(pass.Unit(from, 0));
+        second[k] = UnitByteOf(pass.Unit(from, 1));
+    };
+    // Closed needles look for an open one's pair: no candidate of their own.
+    auto refresh = [&] {
+        const int anyOpen = pass.open ? __builtin_ctz(pass.open) : 0;
+        for (int k = 0; k < N; ++k)
+            setBytes(k, pass.IsOpen(k) ? k : anyOpen);
+    };
+    refresh();
     for (; i + 15 <= n - pass.longest; i += 16) {
         const __m128i a = UnitBytes16(h + i);
         const __m128i a2 = UnitBytes16(h + i + 1);
         __m128i hit[N];
         __m128i any = _mm_setzero_si128();
+#pragma GCC unroll 6
         for (int k = 0; k < N; ++k) {
-            hit[k] = pass.IsOpen(k) ? _mm_and_si128(_mm_cmpeq_epi8(a, first[k]), _mm_cmpeq_epi8(a2, second[k]))
-                                    : _mm_setzero_si128();
+            hit[k] = _mm_and_si128(_mm_cmpeq_epi8(a, first[k]), _mm_cmpeq_epi8(a2, second[k]));
             any = _mm_or_si128(any, hit[k]);
         }
         if (_mm_movemask_epi8(any) == 0)
             continue;
+        const unsigned openBefore = pass.open;
         for (int k = 0; k < N; ++k) {
-            int mask = _mm_movemask_epi8(hit[k]);
+            int mask = pass.IsOpen(k) ? _mm_movemask_epi8(hit[k]) : 0;
             if (mask == 0)
                 continue;
             // Closing tags start a lot of pairs: the last unit's byte thins them out first.
@@ -140,6 +149,8 @@ qsizetype MultiFindSse2(const char16_t *h, qsizetype n, qsizetype i, TMultiFind 
         }
         if (pass.Done())
             return -1;
+        if (pass.open != openBefore)
+            refresh();
     }
     return i;
 }
