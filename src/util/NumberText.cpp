@@ -12,6 +12,8 @@ namespace {
 // The ASCII digit of any decimal digit (Arabic-Indic, full width, ...), or 0.
 char16_t AsciiDigit(QChar c)
 {
+    if (c.unicode() <= u'9') // a poll reads a thousand of these: ASCII without a table lookup
+        return c.unicode() >= u'0' ? c.unicode() : 0;
     if (c.category() != QChar::Number_DecimalDigit)
         return 0;
     return char16_t(u'0' + c.digitValue());
@@ -50,38 +52,42 @@ QStringView WithoutParentheses(QStringView t)
 QString DecimalText(QStringView text)
 {
     const QStringView t = TextUnits::Trim(text);
-    QString out;
-    out.reserve(t.size());
+    // Written in place: the output is never longer than the text.
+    QString out(t.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *d = begin;
     bool point = false;
     qsizetype digitsAfterPoint = 0;
     for (QChar c : t) {
-        if (const char16_t d = AsciiDigit(c)) {
-            out += QChar(d);
+        if (const char16_t digit = AsciiDigit(c)) {
+            *d++ = digit;
             if (point)
                 ++digitsAfterPoint;
-        } else if ((c == u'.' || c == u',' || c == QChar(0x066B)) && !point && !out.isEmpty()) {
+        } else if ((c == u'.' || c == u',' || c == QChar(0x066B)) && !point && d != begin) {
             point = true;
-            out += u'.';
+            *d++ = u'.';
         } else {
             return QString();
         }
     }
-    if (out.isEmpty() || (point && digitsAfterPoint == 0))
+    if (d == begin || (point && digitsAfterPoint == 0))
         return QString();
+    out.truncate(d - begin);
     return out;
 }
 
 QString WholeCountText(QStringView text)
 {
     const QStringView t = WithoutParentheses(text);
-    QString out;
-    out.reserve(t.size());
+    QString out(t.size(), Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(out.data());
+    char16_t *d = begin;
     qsizetype group = 0;   // digits since the last separator
     bool grouped = false;  // a separator has been seen
     bool afterSep = false; // the last unit was a separator
     for (QChar c : t) {
-        if (const char16_t d = AsciiDigit(c)) {
-            out += QChar(d);
+        if (const char16_t digit = AsciiDigit(c)) {
+            *d++ = digit;
             ++group;
             afterSep = false;
         } else if (IsGroupSeparator(c) && group > 0 && !afterSep) {
@@ -95,8 +101,9 @@ QString WholeCountText(QStringView text)
             return QString();
         }
     }
-    if (out.isEmpty() || afterSep || (grouped && group != 3))
+    if (d == begin || afterSep || (grouped && group != 3))
         return QString();
+    out.truncate(d - begin);
     return out;
 }
 
