@@ -28,14 +28,12 @@ inline bool DecodeEscape(const char16_t *&s, const char16_t *end, char16_t *&d)
     case u'u': {
         if (end - s < 6)
             return false;
-        unsigned value = 0;
-        for (int k = 2; k < 6; ++k) {
-            const int h = TextUnits::HexDigitValue(s[k]);
-            if (h < 0)
-                return false;
-            value = value << 4 | unsigned(h);
-        }
-        *d++ = char16_t(value);
+        // The four digits checked together: "\u003C" stands for every "<" of the markup.
+        const int h0 = TextUnits::HexDigitValue(s[2]), h1 = TextUnits::HexDigitValue(s[3]);
+        const int h2 = TextUnits::HexDigitValue(s[4]), h3 = TextUnits::HexDigitValue(s[5]);
+        if ((h0 | h1 | h2 | h3) < 0)
+            return false;
+        *d++ = char16_t(h0 << 12 | h1 << 8 | h2 << 4 | h3);
         s += 6;
         return true;
     }
