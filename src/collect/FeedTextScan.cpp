@@ -258,6 +258,19 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
     const qsizetype lastStart = n - m;
     qsizetype i = from;
 #if defined(LARKSPIRE_SCAN_SSE2)
+    // Sixteen places at a time by the bytes of the first and the last unit.
+    const __m128i firstByte = UnitByteOf(first), lastByte = UnitByteOf(last);
+    const size_t whole = size_t(m) * sizeof(char16_t);
+    for (; i + 15 <= lastStart; i += 16) {
+        unsigned mask = unsigned(_mm_movemask_epi8(
+            _mm_and_si128(_mm_cmpeq_epi8(UnitBytes16(h + i), firstByte), _mm_cmpeq_epi8(UnitBytes16(h + i + m - 1), lastByte))));
+        while (mask) {
+            const qsizetype pos = i + __builtin_ctz(mask);
+            if (std::memcmp(h + pos, nd, whole) == 0)
+                return pos;
+            mask &= mask - 1;
+        }
+    }
     const __m128i vFirst = _mm_set1_epi16(short(first));
     const __m128i vLast = _mm_set1_epi16(short(last));
     for (; i + 7 <= lastStart; i += 8) {
