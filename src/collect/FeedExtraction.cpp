@@ -786,26 +786,27 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
             else
                 phone.clear();
         }
-        l.ADDRESS = address;
-        l.PHONE = phone;
+        l.ADDRESS = std::move(address);
+        l.PHONE = std::move(phone);
     } else {
         TCardFields f = ReadCardFields(block);
-        l.ACLASS = f.category;
-        l.ADDRESS = f.address;
-        l.PHONE = f.phone;
+        // Moved, not copied: a copy of a shared text costs an atomic count each way.
+        l.ACLASS = std::move(f.category);
+        l.ADDRESS = std::move(f.address);
+        l.PHONE = std::move(f.phone);
     }
 
-    const TCardFigures figures = ReadCardFigures(block);
-    l.RATING = figures.rating;
-    l.REVIEWS = figures.reviews;
-    l.PRICE = figures.price;
+    TCardFigures figures = ReadCardFigures(block);
+    l.RATING = std::move(figures.rating);
+    l.REVIEWS = std::move(figures.reviews);
+    l.PRICE = std::move(figures.price);
     TTagInfo placeLink;
     if (FindPlaceLink(block, 0, &placeLink) >= 0) {
-        const TPlaceLink link = ReadPlaceLink(placeLink.href);
-        l.MAPURL = link.MAPURL;
-        l.LAT = link.LAT;
-        l.LNG = link.LNG;
-        l.PLACEID = link.PLACEID;
+        TPlaceLink link = ReadPlaceLink(placeLink.href);
+        l.MAPURL = std::move(link.MAPURL);
+        l.LAT = std::move(link.LAT);
+        l.LNG = std::move(link.LNG);
+        l.PLACEID = std::move(link.PLACEID);
     }
     return l;
 }

@@ -3,6 +3,7 @@
 #include <QUrl>
 
 #include <cstring>
+#include <utility>
 
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
@@ -164,7 +165,8 @@ TPlaceLink ReadPlaceLink(QStringView href)
     const QStringView rawPath = u.mid(pathStart, pathEnd - pathStart);
     if (host.isEmpty() || FindUnit(host, u'@') >= 0 || !StartsWithExactly(rawPath, u"/maps/"))
         return link;
-    link.MAPURL = url;
+    // Moved: the views of `url` read below stay valid, as the text itself stays where it is.
+    link.MAPURL = std::move(url);
 
     // The entries may be percent-encoded ("%211s0x1%3A0x2"); the query is not part of them.
     // Only an encoded "!" needs the whole path decoded; a value is decoded where it is read.
@@ -180,7 +182,8 @@ TPlaceLink ReadPlaceLink(QStringView href)
         return link;
     const QStringView entries = path.mid(data + 6);
     const bool encoded = percent && FindUnit(entries, u'%') >= 0;
-    QString featureId;
+    QStringView featureId; // a view of the link, or of featureIdCopy when decoded
+    QString featureIdCopy;
     TEntry previous;
     TKey previousKey = TKey::Other;
     QString value, previousValue; // decoded values ("0x1%3A0x2"), kept while an entry refers to them
@@ -200,15 +203,19 @@ TPlaceLink ReadPlaceLink(QStringView href)
             e.value = value;
         }
         if (key == TKey::Lng && previousKey == TKey::Lat && link.LAT.isEmpty()) {
-            const QString lat = Coordinate(previous.value, 90), lng = Coordinate(e.value, 180);
+            QString lat = Coordinate(previous.value, 90), lng = Coordinate(e.value, 180);
             if (!lat.isEmpty() && !lng.isEmpty()) {
-                link.LAT = lat;
-                link.LNG = lng;
+                link.LAT = std::move(lat);
+                link.LNG = std::move(lng);
             }
         } else if (key == TKey::PlaceId && link.PLACEID.isEmpty() && IdChars(e.value)) {
             link.PLACEID = e.value.toString();
         } else if (key == TKey::FeatureId && featureId.isEmpty() && FeatureId(e.value)) {
-            featureId = e.value.toString();
+            featureId = e.value;
+            if (encoded) { // the decoded value's buffer is reused
+                featureIdCopy = e.value.toString();
+                featureId = featureIdCopy;
+            }
         }
         previous = e;
         previousKey = key;
@@ -219,6 +226,6 @@ TPlaceLink ReadPlaceLink(QStringView href)
         value.clear();
     }
     if (link.PLACEID.isEmpty())
-        link.PLACEID = featureId;
+        link.PLACEID = featureId.toString();
     return link;
 }
