@@ -196,6 +196,37 @@ struct TTagInfo
 };
 
 // Start tag at s[pos] == '<'; returns false when no tag name follows.
+// The attributes a tag is read for; by length first, as every attribute of
+// every tag read comes through here.
+void TakeAttribute(TTagInfo &tag, QStringView name, QStringView value)
+{
+    switch (name.size()) {
+    case 4:
+        if (Same(name, u"href"))
+            tag.href = value;
+        else if (Same(name, u"role"))
+            tag.roleImg = Same(value, u"img");
+        break;
+    case 5:
+        if (Same(name, u"class"))
+            tag.classes = value;
+        break;
+    case 10:
+        if (Same(name, u"aria-label")) {
+            tag.ariaLabel = value;
+            tag.hasAriaLabel = true;
+        } else if (Same(name, u"data-value")) {
+            tag.hasDataValue = true;
+        }
+        break;
+    case 11:
+        if (Same(name, u"aria-hidden"))
+            tag.ariaHidden = Same(value, u"true");
+        break;
+    default: break;
+    }
+}
+
 bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
 {
     qsizetype p = pos + 1;
@@ -206,36 +237,27 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
         ++p;
     tag = TTagInfo();
     tag.name = s.mid(pos + 1, p - pos - 1);
-    // By length first: every attribute of every tag read comes through here.
+    // The list's markup is laid out as innerHTML writes it: ` name="value"`
+    // read straight on; anything else, from where it starts, by ScanAttributes.
+    const char16_t *h = s.utf16();
+    while (p < n && h[p] == u' ') {
+        qsizetype q = p + 1;
+        while (q < n && !EndsAttributeName(h[q]))
+            ++q;
+        if (q == p + 1 || q + 1 >= n || h[q] != u'=' || h[q + 1] != u'"')
+            break;
+        const qsizetype close = FindUnit(s, u'"', q + 2);
+        if (close < 0)
+            break;
+        TakeAttribute(tag, s.mid(p + 1, q - p - 1), s.mid(q + 2, close - q - 2));
+        p = close + 1;
+    }
+    if (p < n && h[p] == u'>') {
+        tag.end = p + 1;
+        return true;
+    }
     tag.end = ScanAttributes(
-        s, p, [&](QStringView name, QStringView value) {
-            switch (name.size()) {
-            case 4:
-                if (Same(name, u"href"))
-                    tag.href = value;
-                else if (Same(name, u"role"))
-                    tag.roleImg = Same(value, u"img");
-                break;
-            case 5:
-                if (Same(name, u"class"))
-                    tag.classes = value;
-                break;
-            case 10:
-                if (Same(name, u"aria-label")) {
-                    tag.ariaLabel = value;
-                    tag.hasAriaLabel = true;
-                } else if (Same(name, u"data-value")) {
-                    tag.hasDataValue = true;
-                }
-                break;
-            case 11:
-                if (Same(name, u"aria-hidden"))
-                    tag.ariaHidden = Same(value, u"true");
-                break;
-            default: break;
-            }
-        },
-        &tag.selfClosing);
+        s, p, [&](QStringView name, QStringView value) { TakeAttribute(tag, name, value); }, &tag.selfClosing);
     return true;
 }
 
