@@ -3,7 +3,6 @@
 #include "util/TextUnits.h"
 
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 
@@ -44,6 +43,17 @@ inline bool DecodeEscape(const char16_t *&s, const char16_t *end, char16_t *&d)
     return true;
 }
 
+// Whether a[0, m) and b[0, m) hold the same units. Compared here rather than by
+// memcmp: a call inside the scan loops makes the compiler keep their vector
+// constants on the stack, and most candidates differ in their second unit.
+inline bool SameUnits(const char16_t *a, const char16_t *b, qsizetype m)
+{
+    for (qsizetype k = 0; k < m; ++k)
+        if (a[k] != b[k])
+            return false;
+    return true;
+}
+
 #if defined(LARKSPIRE_SCAN_SSE2)
 // MultiFind's bookkeeping: which needles are still looked for, and the check
 // of a block's candidate starts.
@@ -70,10 +80,9 @@ struct TMultiPass
     // Bit j of `candidates` stands for a start at h + i + j; each is compared in full.
     void Take(const char16_t *h, qsizetype i, uint32_t candidates, int k)
     {
-        const size_t bytes = size_t(Size(k)) * sizeof(char16_t);
         while (candidates) {
             const qsizetype at = i + __builtin_ctz(candidates);
-            if (std::memcmp(h + at, f.needle[k].utf16(), bytes) == 0) {
+            if (SameUnits(h + at, f.needle[k].utf16(), Size(k))) {
                 f.pos[k] = at;
                 open &= ~(1u << k);
                 return;
@@ -254,19 +263,17 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
     const char16_t *h = hay.utf16();
     const char16_t *nd = needle.utf16();
     const char16_t first = nd[0], last = nd[m - 1];
-    const size_t middle = size_t(m - 2) * sizeof(char16_t);
     const qsizetype lastStart = n - m;
     qsizetype i = from;
 #if defined(LARKSPIRE_SCAN_SSE2)
     // Sixteen places at a time by the bytes of the first and the last unit.
     const __m128i firstByte = UnitByteOf(first), lastByte = UnitByteOf(last);
-    const size_t whole = size_t(m) * sizeof(char16_t);
     for (; i + 15 <= lastStart; i += 16) {
         unsigned mask = unsigned(_mm_movemask_epi8(
             _mm_and_si128(_mm_cmpeq_epi8(UnitBytes16(h + i), firstByte), _mm_cmpeq_epi8(UnitBytes16(h + i + m - 1), lastByte))));
         while (mask) {
             const qsizetype pos = i + __builtin_ctz(mask);
-            if (std::memcmp(h + pos, nd, whole) == 0)
+            if (SameUnits(h + pos, nd, m))
                 return pos;
             mask &= mask - 1;
         }
@@ -280,14 +287,14 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
         while (mask) {
             const int bit = __builtin_ctz(mask);
             const qsizetype pos = i + bit / 2;
-            if (std::memcmp(h + pos + 1, nd + 1, middle) == 0)
+            if (SameUnits(h + pos + 1, nd + 1, m - 2))
                 return pos;
             mask &= ~(3u << bit);
         }
     }
 #endif
     for (; i <= lastStart; ++i)
-        if (h[i] == first && h[i + m - 1] == last && std::memcmp(h + i + 1, nd + 1, middle) == 0)
+        if (h[i] == first && h[i + m - 1] == last && SameUnits(h + i + 1, nd + 1, m - 2))
             return i;
     return -1;
 }
