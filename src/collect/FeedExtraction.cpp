@@ -791,9 +791,12 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
         for (int i = 0; i < 3; ++i)
             detail = After(detail, kDetailClass);
         const QStringView piece = Before(After(After(detail, kSeparator), kSeparator), u">");
-        QString tag = kSeparator.toString();
-        tag.append(piece);
-        tag.append(u'>');
+        // The separator with the piece and ">": on the stack, as a poll builds one per card.
+        QVarLengthArray<char16_t, 128> tagUnits;
+        tagUnits.append(kSeparator.utf16(), kSeparator.size());
+        tagUnits.append(piece.utf16(), piece.size());
+        tagUnits.append(u'>');
+        const QStringView tag(tagUnits.constData(), tagUnits.size());
         QStringView field[3];
         for (QStringView &f : field) {
             detail = After(detail, tag);
