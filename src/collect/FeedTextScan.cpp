@@ -48,6 +48,19 @@ inline bool DecodeEscape(const char16_t *&s, const char16_t *end, char16_t *&d)
 // constants on the stack, and most candidates differ in their second unit.
 inline bool SameUnits(const char16_t *a, const char16_t *b, qsizetype m)
 {
+#if defined(LARKSPIRE_SCAN_SSE2)
+    if (m >= 8) { // eight at a time, the last eight overlapping the block before
+        auto same8 = [&](qsizetype k) {
+            const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i *>(a + k));
+            const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i *>(b + k));
+            return _mm_movemask_epi8(_mm_cmpeq_epi16(x, y)) == 0xFFFF;
+        };
+        for (qsizetype k = 0; k + 8 < m; k += 8)
+            if (!same8(k))
+                return false;
+        return same8(m - 8);
+    }
+#endif
     for (qsizetype k = 0; k < m; ++k)
         if (a[k] != b[k])
             return false;
