@@ -318,7 +318,8 @@ private:
         qsizetype pos = 0; // start of the current text run
         qsizetype i = 0;
         while (true) {
-            i = NextTagOrControl(i);
+            if (i >= n || h[i] != u'<') // most tags follow the one before directly
+                i = NextTagOrControl(i);
             if (i >= n)
                 return n;
             if (h[i] != u'<') {
