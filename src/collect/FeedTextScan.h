@@ -1,8 +1,8 @@
 #pragma once
 // The scans the feed extraction runs over a whole script result: decoding the
 // JSON string the browser hands over and finding literals. They are the bulk
-// of a parse, so they go eight units at a time with SSE2, which every x86-64
-// processor has, and one unit at a time elsewhere.
+// of a parse, so they use SSE2, which every x86-64 processor has, and go one
+// unit at a time elsewhere.
 #include <QString>
 #include <QStringView>
 
