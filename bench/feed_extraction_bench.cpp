@@ -139,16 +139,19 @@ int main(int argc, char **argv)
         args.insert(args.begin() + 1, interleave);
     argc = int(args.size());
     argv = args.data();
+    // Slow spells of this shared machine last up to half a minute: fifteen
+    // repetitions, spread over the run, keep one of them from making a figure.
+    constexpr int kRepetitions = 15;
     for (const bool early : {true, false}) {
         for (int n : kSizes) {
             benchmark::RegisterBenchmark(early ? "ExtractA" : "ExtractC", early ? ExtractA : ExtractC)
                 ->Arg(n)
                 ->Unit(benchmark::kMicrosecond)
-                ->Repetitions(9);
+                ->Repetitions(kRepetitions);
             benchmark::RegisterBenchmark(early ? "GumboA" : "GumboC", early ? GumboA : GumboC)
                 ->Arg(n)
                 ->Unit(benchmark::kMicrosecond)
-                ->Repetitions(9);
+                ->Repetitions(kRepetitions);
         }
     }
     benchmark::Initialize(&argc, argv);
