@@ -181,6 +181,7 @@ struct MillionResult
     double slowestMs = -1;
     int slowestRow = -1;
     double tableMB = -1, indexMB = -1;
+    double windowMB = -1; // what the main window keeps beyond the table, the index included
 } g_million;
 
 // The table alone, filled as intake fills it, for the memory it costs.
@@ -236,7 +237,10 @@ void AddMillion(benchmark::State &state)
         }
         state.PauseTiming();
         g_million.slowestMs = slowest / 1e6;
-        g_million.indexMB = double(heapInUse() - before) / (1 << 20) - g_million.tableMB;
+        // The index by its own count; the heap's growth beyond the table also holds the
+        // grid's folded search text, one copy of each listing's shown fields.
+        g_million.windowMB = double(heapInUse() - before) / (1 << 20) - g_million.tableMB;
+        g_million.indexMB = double(e->module.Intake().IndexMemoryBytes()) / (1 << 20);
         if (e->module.ListingTable->RecordCount() != MillionRows)
             state.SkipWithError("a listing was dropped");
         e.reset();
@@ -304,6 +308,8 @@ void printSummary(const SummaryReporter &rep)
                     "target index <= table / 4: %s\n",
                     g_million.tableMB, g_million.indexMB, IndexBeforeMB, TableBeforeMB,
                     g_million.indexMB <= g_million.tableMB / 4 ? "met" : "NOT met");
+        std::printf("  the main window keeps %.0f MB beyond the table: the index and the grid's folded search text\n",
+                    g_million.windowMB);
     }
 }
 } // namespace

@@ -64,6 +64,8 @@ public:
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
     int RebuildCount() const { return FRebuilds; }
+    // What the duplicate indexes hold on the heap.
+    size_t IndexMemoryBytes() const { return FByNameAddress.MemoryBytes() + FByUrl.MemoryBytes() + FByPlace.MemoryBytes(); }
 
 private:
     // What the index was built from; any difference means an outside change.
