@@ -116,6 +116,7 @@ double ThreadCpuMs()
 struct TSample
 {
     double wallMs, cpuMs;
+    qsizetype resultChars = 0; // of the value handed over: a page that lost its cards gives a short one
 };
 
 // The main window over a table of 100,000 listings, its map window on a local
@@ -218,7 +219,7 @@ struct TWorld
     // taken from its arrival on as the browser control hands it over.
     TSample Poll(bool expectNewRows)
     {
-        TSample s {-1, -1};
+        TSample s {-1, -1, 0};
         bool done = false;
         QEventLoop loop;
         const int rowsBefore = module.ListingTable->RecordCount();
@@ -228,12 +229,13 @@ struct TWorld
                 QElapsedTimer clock;
                 clock.start();
                 const double cpu = ThreadCpuMs();
-                map->EdgeBrowserExecuteScript(TEdgeResult::Ok, EncodeScriptValue(value));
+                const QString result = EncodeScriptValue(value);
+                map->EdgeBrowserExecuteScript(TEdgeResult::Ok, result);
                 // The repaint, which the event loop would do next.
                 QCoreApplication::processEvents();
                 for (int spin = 0; expectNewRows && paints.paints == paintsBefore && spin < 1000; ++spin)
                     QCoreApplication::processEvents();
-                s = {clock.nsecsElapsed() / 1e6, ThreadCpuMs() - cpu};
+                s = {clock.nsecsElapsed() / 1e6, ThreadCpuMs() - cpu, result.size()};
                 done = true;
                 loop.quit();
             });
@@ -268,13 +270,30 @@ void BM_PollRepeats(benchmark::State &state)
         return;
     }
     const int cards = int(state.range(0));
-    w->SetFeed(cards, w->batch++);
-    w->Poll(true); // takes the cards in once
+    // Takes the cards in once. The map window may still be settling on its page right
+    // after the start, and a poll of a page that lost the cards costs next to nothing:
+    // the feed is set again until the cards are in, and every repeat must read them all.
+    const int batch = w->batch++;
+    TSample first {-1, -1, 0};
+    for (int tries = 0; first.wallMs < 0 && tries < 50; ++tries) {
+        if (tries > 0)
+            TWorld::WaitMs(100);
+        w->SetFeed(cards, batch);
+        first = w->Poll(true);
+    }
+    if (first.wallMs < 0) {
+        state.SkipWithError("the cards were never taken in");
+        return;
+    }
     auto &samples = g_samples["repeats/" + std::to_string(cards)];
     for (auto _ : state) {
         const TSample s = w->Poll(false);
         if (s.wallMs < 0) {
             state.SkipWithError("a repeat was taken in");
+            return;
+        }
+        if (s.resultChars < first.resultChars) {
+            state.SkipWithError("the page no longer holds the cards");
             return;
         }
         samples.push_back(s);
