@@ -261,21 +261,6 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
     return true;
 }
 
-// ASCII case-insensitive equality with a lower-case literal (tag names).
-bool SameName(QStringView name, QStringView lower)
-{
-    if (name.size() != lower.size())
-        return false;
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        char16_t c = name[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 32);
-        if (c != lower[i].unicode())
-            return false;
-    }
-    return true;
-}
-
 bool IsVoidElement(QStringView name)
 {
     static constexpr QStringView kVoid[] = {u"area", u"base", u"br", u"col", u"embed", u"hr", u"img",
@@ -284,14 +269,14 @@ bool IsVoidElement(QStringView name)
     if (name.size() < 2 || name.size() > 6 || (name.size() == 4 && (name[0].unicode() | 0x20) == u's'))
         return false;
     for (QStringView v : kVoid)
-        if (SameName(name, v))
+        if (TextUnits::SameAsciiNoCase(name, v))
             return true;
     return false;
 }
 
 bool IsPlaceLink(const TTagInfo &tag)
 {
-    return SameName(tag.name, u"a")
+    return TextUnits::SameAsciiNoCase(tag.name, u"a")
         && (HasClassToken(tag.classes, kPlaceLinkClass) || FindText(tag.href, kPlacePath) >= 0);
 }
 

@@ -11,19 +11,10 @@
 
 namespace {
 
-// ASCII case-insensitive, with a lower-case prefix; inline, as it runs for every link.
+// ASCII case-insensitive, with a lower-case prefix.
 bool StartsWith(QStringView s, QStringView lowerPrefix)
 {
-    if (s.size() < lowerPrefix.size())
-        return false;
-    for (qsizetype i = 0; i < lowerPrefix.size(); ++i) {
-        char16_t c = s[i].unicode();
-        if (c >= u'A' && c <= u'Z')
-            c = char16_t(c + 32);
-        if (c != lowerPrefix[i].unicode())
-            return false;
-    }
-    return true;
+    return s.size() >= lowerPrefix.size() && TextUnits::SameAsciiNoCase(s.left(lowerPrefix.size()), lowerPrefix);
 }
 
 bool StartsWithExactly(QStringView s, QStringView prefix)

@@ -43,6 +43,22 @@ inline QStringView Trim(QStringView text)
     return text.mid(b, e - b);
 }
 
+// Whether `text` is `lower` with any ASCII letters in either case; `lower` is in
+// lower case. Inline: markup reading compares every tag and link this way.
+inline bool SameAsciiNoCase(QStringView text, QStringView lower)
+{
+    if (text.size() != lower.size())
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char16_t c = text[i].unicode();
+        if (c >= u'A' && c <= u'Z')
+            c = char16_t(c + 32);
+        if (c != lower[i].unicode())
+            return false;
+    }
+    return true;
+}
+
 // Upper-cased code unit by code unit (simple case mapping), so a position found
 // in the copy is the same position in the original; a full mapping would turn
 // U+00DF into "SS" and shift every later position.
