@@ -198,6 +198,9 @@ private Q_SLOTS:
 
         Control<QPushButton>(&map, "btnOpenPage")->click();
         QTRY_COMPARE_WITH_TIMEOUT(browser->Source(), QUrl::fromLocalFile(chosen), 20000);
+        // The address changes before the saved page replaces the last one: until it has,
+        // a poll still reads the list before it (three cards and its end).
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->View()->page()->isLoading() && browser->View()->page()->title() == QStringLiteral("saved"), 20000);
         names.clear();
         map.FIsStarting = true;
         QTRY_VERIFY_WITH_TIMEOUT(map.windowTitle() == QStringLiteral("谷歌地图-本次已采集完成！"), 20000);
