@@ -303,21 +303,30 @@ qsizetype FindPlaceLink(QStringView s, qsizetype from, TTagInfo *found = nullptr
     return -1;
 }
 
-// Whether `classes`' occurrence at `at` in `s` is a class token of an element.
-bool IsEndOfListElement(QStringView s, qsizetype from)
+// The next start tag, from `from` on, that holds `literal` among its attributes
+// (class names, role): parsed into `tag`, with `from` moved past the literal;
+// false when there is none. A literal in text or in an end tag is passed over.
+bool NextTagHolding(QStringView s, QStringView literal, qsizetype &from, TTagInfo &tag)
 {
     while (true) {
-        const qsizetype i = FindText(s, kEndOfListClass, from);
-        if (i < 0)
+        const qsizetype hit = FindText(s, literal, from);
+        if (hit < 0)
             return false;
-        from = i + kEndOfListClass.size();
-        const qsizetype lt = TagStartBefore(s, i);
-        if (lt < 0)
-            continue;
-        TTagInfo tag;
-        if (ParseStartTag(s, lt, tag) && tag.end > i && HasClassToken(tag.classes, kEndOfListClass))
+        from = hit + literal.size();
+        const qsizetype lt = TagStartBefore(s, hit);
+        if (lt >= 0 && ParseStartTag(s, lt, tag) && tag.end > hit)
             return true;
     }
+}
+
+// Whether the end-of-list class, from `from` on, is a class token of an element.
+bool IsEndOfListElement(QStringView s, qsizetype from)
+{
+    TTagInfo tag;
+    while (NextTagHolding(s, kEndOfListClass, from, tag))
+        if (HasClassToken(tag.classes, kEndOfListClass))
+            return true;
+    return false;
 }
 
 // Letter rule of the early markup: counts letters and characters of code 256 and above.
@@ -469,15 +478,9 @@ TCardFields ReadCardFields(QStringView block)
     bool havePhone = false;
     qsizetype from = 0;
     const qsizetype n = block.size();
-    while (from < n) {
-        const qsizetype hit = FindText(block, kInfoRowClass, from);
-        if (hit < 0)
-            break;
-        from = hit + kInfoRowClass.size();
-        const qsizetype lt = TagStartBefore(block, hit);
-        TTagInfo tag;
-        if (lt < 0 || !ParseStartTag(block, lt, tag) || tag.end <= hit
-            || !HasClassToken(tag.classes, kInfoRowClass) || tag.selfClosing)
+    TTagInfo tag;
+    while (from < n && NextTagHolding(block, kInfoRowClass, from, tag)) {
+        if (!HasClassToken(tag.classes, kInfoRowClass) || tag.selfClosing)
             continue;
         qsizetype p = tag.end;
         while (p < n && TextUnits::IsBlank(block[p]))
@@ -692,13 +695,9 @@ TCardFigures ReadCardFigures(QStringView block)
     QString labelBuffer;
     QStringView label;
     while (true) {
-        const qsizetype hit = FindText(block, kRoleImg, from);
-        if (hit < 0)
+        if (!NextTagHolding(block, kRoleImg, from, stars))
             return f;
-        from = hit + kRoleImg.size();
-        const qsizetype lt = TagStartBefore(block, hit);
-        if (lt < 0 || !ParseStartTag(block, lt, stars) || stars.end <= hit || !stars.roleImg || stars.selfClosing
-            || HasClassToken(stars.classes, kIconFontClass))
+        if (!stars.roleImg || stars.selfClosing || HasClassToken(stars.classes, kIconFontClass))
             continue;
         label = ReadablePiece(stars.ariaLabel, labelBuffer);
         if (!label.isEmpty() && label[0].isDigit())
