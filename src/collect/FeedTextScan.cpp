@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <type_traits>
 
-
 namespace {
 
 // Writes the unit that the escape at s (s[0] is a backslash) stands for and
@@ -279,7 +278,8 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
     const qsizetype lastStart = n - m;
     qsizetype i = from;
 #if defined(LARKSPIRE_SCAN_SSE2)
-    // Sixteen places at a time by the bytes of the first and the last unit.
+    // Sixteen places at a time by the bytes of the first and the last unit; the
+    // last few places one at a time.
     const __m128i firstByte = UnitByteOf(first), lastByte = UnitByteOf(last);
     for (; i + 15 <= lastStart; i += 16) {
         unsigned mask = unsigned(_mm_movemask_epi8(
@@ -289,20 +289,6 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
             if (SameUnits(h + pos, nd, m))
                 return pos;
             mask &= mask - 1;
-        }
-    }
-    const __m128i vFirst = _mm_set1_epi16(short(first));
-    const __m128i vLast = _mm_set1_epi16(short(last));
-    for (; i + 7 <= lastStart; i += 8) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + i + m - 1));
-        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi16(a, vFirst), _mm_cmpeq_epi16(b, vLast))));
-        while (mask) {
-            const int bit = __builtin_ctz(mask);
-            const qsizetype pos = i + bit / 2;
-            if (SameUnits(h + pos + 1, nd + 1, m - 2))
-                return pos;
-            mask &= ~(3u << bit);
         }
     }
 #endif
