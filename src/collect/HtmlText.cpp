@@ -308,6 +308,18 @@ private:
         return irregular ? -1 : end;
     }
 
+    // The index after the comment or declaration whose "!" is at h[p], or -1 when
+    // it isn't closed.
+    qsizetype DeclarationEnd(qsizetype p) const
+    {
+        if (s.mid(p, 3) == u"!--") {
+            const qsizetype e = s.indexOf(u"-->", p + 3);
+            return e < 0 ? -1 : e + 3;
+        }
+        const qsizetype e = FindUnit(s, u'>', p);
+        return e < 0 ? -1 : e + 1;
+    }
+
     // Goes over markup laid out as innerHTML writes it, the way the full walk
     // would, with fewer checks: one blank before each attribute, a value in
     // double quotes right after "=", no line break, tab or form feed in text.
@@ -342,14 +354,8 @@ private:
         qsizetype p = lt + 1;
         if (p >= n)
             return -1;
-        if (h[p] == u'!') { // a comment or declaration, skipped as the full walk does
-            if (s.mid(p, 3) == u"!--") {
-                const qsizetype e = s.indexOf(u"-->", p + 3);
-                return e < 0 ? -1 : e + 3;
-            }
-            const qsizetype e = FindUnit(s, u'>', p);
-            return e < 0 ? -1 : e + 1;
-        }
+        if (h[p] == u'!') // a comment or declaration: the full walk ends an unclosed one
+            return DeclarationEnd(p);
         if (h[p] == u'/') {
             if (++p >= n || !IsAsciiLetter(h[p]))
                 return -1;
@@ -410,12 +416,8 @@ private:
     {
         qsizetype p = lt + 1;
         if (p < n && h[p] == u'!') {
-            if (s.mid(p, 3) == u"!--") {
-                const qsizetype e = s.indexOf(u"-->", p + 3);
-                return e < 0 ? n : e + 3;
-            }
-            const qsizetype e = FindUnit(s, u'>', p);
-            return e < 0 ? n : e + 1;
+            const qsizetype e = DeclarationEnd(p);
+            return e < 0 ? n : e;
         }
         const bool endTag = p < n && h[p] == u'/';
         if (endTag)
