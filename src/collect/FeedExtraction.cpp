@@ -126,6 +126,21 @@ qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClo
     const qsizetype n = s.size();
     if (selfClosing)
         *selfClosing = false;
+    // The list's markup is laid out as innerHTML writes it: ` name="value"` read
+    // straight on; anything else, from where it starts, by the general reading below.
+    const char16_t *h = s.utf16();
+    while (pos < n && h[pos] == u' ') {
+        qsizetype q = pos + 1;
+        while (q < n && !EndsAttributeName(h[q]))
+            ++q;
+        if (q == pos + 1 || q + 1 >= n || h[q] != u'=' || h[q + 1] != u'"')
+            break;
+        const qsizetype close = FindUnit(s, u'"', q + 2);
+        if (close < 0)
+            break;
+        onAttr(s.mid(pos + 1, q - pos - 1), s.mid(q + 2, close - q - 2));
+        pos = close + 1;
+    }
     while (pos < n) {
         const QChar c = s[pos];
         if (c == u'>')
@@ -237,25 +252,6 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
         ++p;
     tag = TTagInfo();
     tag.name = s.mid(pos + 1, p - pos - 1);
-    // The list's markup is laid out as innerHTML writes it: ` name="value"`
-    // read straight on; anything else, from where it starts, by ScanAttributes.
-    const char16_t *h = s.utf16();
-    while (p < n && h[p] == u' ') {
-        qsizetype q = p + 1;
-        while (q < n && !EndsAttributeName(h[q]))
-            ++q;
-        if (q == p + 1 || q + 1 >= n || h[q] != u'=' || h[q + 1] != u'"')
-            break;
-        const qsizetype close = FindUnit(s, u'"', q + 2);
-        if (close < 0)
-            break;
-        TakeAttribute(tag, s.mid(p + 1, q - p - 1), s.mid(q + 2, close - q - 2));
-        p = close + 1;
-    }
-    if (p < n && h[p] == u'>') {
-        tag.end = p + 1;
-        return true;
-    }
     tag.end = ScanAttributes(
         s, p, [&](QStringView name, QStringView value) { TakeAttribute(tag, name, value); }, &tag.selfClosing);
     return true;
