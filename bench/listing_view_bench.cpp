@@ -12,7 +12,7 @@
 #include <future>
 
 #include "listings/ListingView.h"
-#include "listings/MainModule.h"
+#include "schema/ListingSchema.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -27,7 +27,7 @@ TQavMemoryDataSet &Table()
 {
     static TQavMemoryDataSet *t = [] {
         auto *table = new TQavMemoryDataSet;
-        table->SetFieldList(TMainModule::ListingFields);
+        table->SetFieldList(ListingSchema::FieldList());
         const char *const trades[] = {"Bakery", "Dentist", "Café", "Tire shop", "Bookstore", "Florist"};
         for (int i = 0; i < kRows; ++i) {
             table->Append();

@@ -22,7 +22,8 @@
 #include "PgTestServer.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "listings/SharedList.h"
 #include "store/MemoryDataSet.h"
 
@@ -42,7 +43,7 @@ TSharedListSettings settingsFor(const QString &list)
 
 struct Collector
 {
-    std::unique_ptr<TMainModule> module = std::make_unique<TMainModule>();
+    std::unique_ptr<TListingModule> module = std::make_unique<TListingModule>();
     explicit Collector(const QString &list)
     {
         module->DataFolder = g_dir->path() + QStringLiteral("/c%1/").arg(++g_folders);
@@ -153,7 +154,7 @@ BENCHMARK(BM_Poll120)->Arg(0)->Arg(1)->Name("poll of 120 (0: local store only, 1
 void BM_Apply120(benchmark::State &state)
 {
     const bool interleaved = state.range(0) != 0;
-    TMainModule module;
+    TListingModule module;
     module.DataFolder = g_dir->path() + QStringLiteral("/apply%1/").arg(++g_folders);
     module.IsCollecting = true;
     module.OpenStore();

@@ -31,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TFeedResult result = ParseFeedResult(text);
     for (const TFeedListing &l : result.listings) {
         // Fields are what a person reads: trimmed, no no-break space.
-        for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.ACLASS, &l.KEYWORD, &l.RATING,
+        for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.CLASS, &l.KEYWORD, &l.RATING,
                                      &l.REVIEWS, &l.PRICE, &l.MAPURL, &l.LAT, &l.LNG, &l.PLACEID}) {
             if (!field->isEmpty() && (field->front().unicode() <= 32 || field->back().unicode() <= 32))
                 __builtin_trap();
@@ -69,7 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                               const QString &, const QString &) { ++handed; };
     // Mode bit 8 hands the whole listing over, as the main window takes it.
     if (mode & 8)
-        handler.addListing = [&](const TFeedListing &) { ++handed; };
+        handler.addListing = [&](const TFeedListing &) {
+            ++handed;
+            return TIntakeOutcome::Added;
+        };
     handler.saveData = [] {};
     handler.Handle(text);
     if (!timerOn)

@@ -55,19 +55,23 @@ bool ReadInput(const QString &path, QByteArray &data)
 
 QString ListingLine(const TFeedListing &l)
 {
-    const QStringView keys[] = {u"NAME",   u"PHONE",   u"ADDRESS", u"URL",    u"EMAIL",
-                                u"ACLASS", u"KEYWORD", u"RATING",  u"REVIEWS", u"PRICE",
-                                u"MAPURL", u"LAT",     u"LNG",     u"PLACEID"};
-    const QString *values[] = {&l.NAME,    &l.PHONE,   &l.ADDRESS, &l.URL,    &l.EMAIL,
-                               &l.ACLASS,  &l.KEYWORD, &l.RATING,  &l.REVIEWS, &l.PRICE,
-                               &l.MAPURL,  &l.LAT,     &l.LNG,     &l.PLACEID};
-    static_assert(std::size(keys) == std::size(values));
+    // The card's fields in the schema's order; the category's key is the intake
+    // parameter's name, as this output has always called it.
     QString line = QStringLiteral("{");
-    for (size_t i = 0; i < std::size(keys); ++i) {
-        if (i)
+    bool first = true;
+    const auto field = [&](QStringView key, const QString &value) {
+        if (!first)
             line += QStringLiteral(", ");
-        line += JsonStringLiteral(keys[i]) + QStringLiteral(": ") + JsonStringLiteral(*values[i]);
-    }
+        first = false;
+        line += JsonStringLiteral(key == u"CLASS" ? QStringView(u"ACLASS") : key) + QStringLiteral(": ") + JsonStringLiteral(value);
+    };
+#define LARKSPIRE_FEED_KEY_Card(F) field(ListingSchema::Name(TListingField::F), l.F);
+#define LARKSPIRE_FEED_KEY_Intake(F)
+#define LARKSPIRE_FEED_KEY(F, Kind, Source) LARKSPIRE_FEED_KEY_##Source(F)
+    LARKSPIRE_LISTING_FIELDS(LARKSPIRE_FEED_KEY)
+#undef LARKSPIRE_FEED_KEY
+#undef LARKSPIRE_FEED_KEY_Intake
+#undef LARKSPIRE_FEED_KEY_Card
     line += QStringLiteral("}\n");
     return line;
 }

@@ -16,7 +16,8 @@
 #include <memory>
 
 #include "listings/ListingIntake.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
@@ -25,7 +26,7 @@ namespace {
 
 struct Env
 {
-    TMainModule module;
+    TListingModule module;
     std::unique_ptr<TGoogleMainFrm> window;
     int base = 0;
     int serial = 0; // for listings never seen before
@@ -44,7 +45,7 @@ void addIndexed(Env &e, int i)
 // The same intake as a straight scan over the table, as a reference.
 void addLinear(Env &e, int i)
 {
-    TQavMemoryDataSet &t = *e.module.ListingTable;
+    TQavMemoryDataSet &t = e.module.ListingTable->Records();
     const QString name = nameOf(i), address = addressOf(i), url = urlOf(i);
     t.First();
     while (!t.Eof()) {
@@ -53,16 +54,16 @@ void addLinear(Env &e, int i)
             return;
         t.Next();
     }
-    t.Append();
-    t.S(u"NO", QString::number(t.RecordCount()));
-    t.S(u"NAME", name);
-    t.S(u"PHONE", FormatPhoneList(QStringLiteral("+1 555 %1").arg(i)));
-    t.S(u"ADDRESS", address);
-    t.S(u"URL", url);
-    t.S(u"EMAIL", QString());
-    t.S(u"CLASS", QStringLiteral("Cafe"));
-    t.S(u"KEYWORD", QStringLiteral("coffee springfield"));
-    t.S(u"TIME", FormatListingTime(QDateTime::currentDateTime(), e.module.Locale));
+    TListingRow row;
+    row.NO = QString::number(t.RecordCount() + 1);
+    row.NAME = name;
+    row.PHONE = FormatPhoneList(QStringLiteral("+1 555 %1").arg(i));
+    row.ADDRESS = address;
+    row.URL = url;
+    row.CLASS = QStringLiteral("Cafe");
+    row.KEYWORD = QStringLiteral("coffee springfield");
+    row.TIME = FormatListingTime(QDateTime::currentDateTime(), e.module.Locale);
+    e.module.ListingTable->Append(row, TListingOrigin::Collected);
     e.window->RefreshAfterIntake();
     e.window->UpdateCounters();
 }
@@ -92,9 +93,7 @@ Env &envFor(int rows)
 // Takes the rows a benchmark added off the table again, outside the timing.
 void trimTo(Env &e, int rows)
 {
-    TQavMemoryDataSet &t = *e.module.ListingTable;
-    while (t.RecordCount() > rows)
-        t.Delete(t.RecordCount() - 1);
+    e.module.ListingTable->Truncate(rows);
     e.module.Intake().Sync();
 }
 
@@ -190,21 +189,23 @@ double tableOnlyMB()
     const size_t before = heapInUse();
     double mb = 0;
     {
-        TMainModule module;
-        TQavMemoryDataSet &t = *module.ListingTable;
+        TListingModule module;
         const QString time = FormatListingTime(QDateTime::currentDateTime(), module.Locale);
-        for (int i = 0; i < MillionRows; ++i) {
-            t.Append();
-            t.S(u"NO", QString::number(i + 1));
-            t.S(u"NAME", nameOf(i));
-            t.S(u"PHONE", FormatPhoneList(QStringLiteral("+1 555 %1").arg(i)));
-            t.S(u"ADDRESS", addressOf(i));
-            t.S(u"URL", urlOf(i));
-            t.S(u"EMAIL", QString());
-            t.S(u"CLASS", QStringLiteral("Cafe"));
-            t.S(u"KEYWORD", QStringLiteral("coffee springfield"));
-            t.S(u"TIME", time);
-        }
+        module.ListingTable->Load([&](TQavMemoryDataSet &t) {
+            for (int i = 0; i < MillionRows; ++i) {
+                t.Append();
+                t.S(u"NO", QString::number(i + 1));
+                t.S(u"NAME", nameOf(i));
+                t.S(u"PHONE", FormatPhoneList(QStringLiteral("+1 555 %1").arg(i)));
+                t.S(u"ADDRESS", addressOf(i));
+                t.S(u"URL", urlOf(i));
+                t.S(u"EMAIL", QString());
+                t.S(u"CLASS", QStringLiteral("Cafe"));
+                t.S(u"KEYWORD", QStringLiteral("coffee springfield"));
+                t.S(u"TIME", time);
+            }
+            return true;
+        });
         mb = double(heapInUse() - before) / (1 << 20);
     }
     return mb;

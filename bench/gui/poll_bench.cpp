@@ -33,7 +33,8 @@
 #include "platform/ScriptResultJson.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "listings/ListingIntake.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
 
@@ -124,7 +125,7 @@ struct TSample
 struct TWorld
 {
     QTemporaryDir dir {QCoreApplication::applicationDirPath() + QStringLiteral("/poll-bench-XXXXXX")};
-    TMainModule module;
+    TListingModule module;
     std::unique_ptr<TGoogleMainFrm> frm;
     TGoogleSubFrm *map = nullptr;
     TEdgeBrowser *browser = nullptr;
@@ -144,18 +145,20 @@ struct TWorld
         options.Map.PollIntervalMs = 24 * 3600 * 1000; // the benchmark runs the polls
 
         frm = std::make_unique<TGoogleMainFrm>(&module, options);
-        TQavMemoryDataSet *table = module.ListingTable;
-        for (int i = 0; i < TableRows; ++i) {
-            table->Append();
-            const QString n = QString::number(i + 1);
-            table->S(u"NO", n);
-            table->S(u"NAME", QStringLiteral("Listing ") + n);
-            table->S(u"PHONE", QStringLiteral("(555) 100-") + n);
-            table->S(u"ADDRESS", n + QStringLiteral(" Main St"));
-            table->S(u"URL", QStringLiteral("https://listing") + n + QStringLiteral(".example/"));
-            table->S(u"CLASS", QStringLiteral("Bakery"));
-            table->S(u"KEYWORD", QStringLiteral("bakery"));
-        }
+        module.ListingTable->Load([](TQavMemoryDataSet &table) {
+            for (int i = 0; i < TableRows; ++i) {
+                table.Append();
+                const QString n = QString::number(i + 1);
+                table.S(u"NO", n);
+                table.S(u"NAME", QStringLiteral("Listing ") + n);
+                table.S(u"PHONE", QStringLiteral("(555) 100-") + n);
+                table.S(u"ADDRESS", n + QStringLiteral(" Main St"));
+                table.S(u"URL", QStringLiteral("https://listing") + n + QStringLiteral(".example/"));
+                table.S(u"CLASS", QStringLiteral("Bakery"));
+                table.S(u"KEYWORD", QStringLiteral("bakery"));
+            }
+            return true;
+        });
         module.Intake().Sync();
         frm->resize(1114, 695);
         frm->show();

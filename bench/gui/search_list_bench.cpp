@@ -52,12 +52,12 @@ TRunResult RunList(TMapsStandIn &server, int pollMs, TRunSettings settings, int 
     options.Dialogs = [](const TMapDialog &) { return false; };
     TGoogleSubFrm map(nullptr, options);
     QSet<QString> names;
-    bool wasNew = false;
-    map.FAddOneToMds = [&](const QString &NAME, auto &&...) {
-        wasNew = !names.contains(NAME);
-        names.insert(NAME);
+    map.FAddListing = [&](const TFeedListing &l) {
+        if (names.contains(l.NAME))
+            return TIntakeOutcome::Repeat;
+        names.insert(l.NAME);
+        return TIntakeOutcome::Added;
     };
-    map.FIntakeOutcome = [&] { return wasNew ? TIntakeOutcome::Added : TIntakeOutcome::Repeat; };
     map.show();
     map.FIsStarting = true;
     QElapsedTimer clock;

@@ -15,8 +15,9 @@
 #include <memory>
 
 #include "gui/main/GoogleMainFrm.h"
+#include "listings/ListingTable.h"
 #include "listings/ListingStore.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -28,7 +29,7 @@ std::unique_ptr<QTemporaryDir> g_dir;
 
 struct Env
 {
-    TMainModule module;
+    TListingModule module;
     std::unique_ptr<TGoogleMainFrm> window;
     int serial = 0;
 };
@@ -85,7 +86,7 @@ void Restore(benchmark::State &state)
     int restored = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        auto module = std::make_unique<TMainModule>();
+        auto module = std::make_unique<TListingModule>();
         module->DataFolder = data;
         state.ResumeTiming();
         restored = module->OpenStore().Restored;

@@ -782,7 +782,7 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
             detail = After(detail, tag);
             f = Before(detail, u"<");
         }
-        l.ACLASS = ReadableText(field[0]);
+        l.CLASS = ReadableText(field[0]);
         QString address = ReadableText(field[1]);
         QString phone = ReadableText(field[2]);
         if (phone == address) {
@@ -796,7 +796,7 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
     } else {
         TCardFields f = ReadCardFields(block);
         // Moved, not copied: a copy of a shared text costs an atomic count each way.
-        l.ACLASS = std::move(f.category);
+        l.CLASS = std::move(f.category);
         l.ADDRESS = std::move(f.address);
         l.PHONE = std::move(f.phone);
     }
@@ -1002,7 +1002,7 @@ void TFeedResultHandler::Handle(QStringView resultJson)
             if (addListing)
                 addListing(l);
             else if (addOneToMds)
-                addOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.ACLASS, l.KEYWORD);
+                addOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.CLASS, l.KEYWORD);
             ++cards;
         }
         switchTimerOn();

@@ -2,7 +2,7 @@
 // Reading the map page's result list: the collection script run in the page,
 // and the handler of its result, which cuts the list markup into listings and
 // hands them to the main window.
-#include "collect/Callbacks.h"
+#include "collect/FeedListing.h"
 
 #include <QList>
 #include <QString>

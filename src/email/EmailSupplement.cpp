@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 
+#include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 
@@ -993,19 +994,19 @@ QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds, const TEmailResults &Resu
     return out;
 }
 
-bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &Url, const QStringList &Emails,
+bool StoreSiteEmails(TListingTable *Table, const QString &Key, const QString &Url, const QStringList &Emails,
                      int *Row)
 {
-    if (!Mds || Emails.isEmpty())
+    if (!Table || Emails.isEmpty())
         return false;
+    const TQavMemoryDataSet *Mds = &Table->Records();
     TMField *no = Mds->FindField(u"NO"), *url = Mds->FindField(u"URL"), *email = Mds->FindField(u"EMAIL");
     if (!no || !url || !email)
         return false;
     const int n = Mds->RecordCount();
     for (int r = 0; r < n; ++r) {
         if (no->RawCell(r) == Key && url->RawCell(r) == Url && Trim(email->RawCell(r)).isEmpty()) {
-            Mds->Go(r);
-            Mds->S(u"EMAIL", Emails.join(QLatin1Char(';')));
+            Table->SetCell(r, TListingField::EMAIL, Emails.join(QLatin1Char(';')));
             if (Row)
                 *Row = r;
             return true;

@@ -17,6 +17,7 @@
 
 class QNetworkAccessManager;
 class QNetworkReply;
+class TListingTable;
 class TQavMemoryDataSet;
 
 struct TEmailSupplementOptions
@@ -221,5 +222,5 @@ QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds);
 QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds, const TEmailResults &Results, bool OnlyUnreachable);
 // Writes the addresses into the row that still has this NO and URL and an empty EMAIL;
 // returns false when no such row is left (the list was cleared or changed meanwhile).
-bool StoreSiteEmails(TQavMemoryDataSet *Mds, const QString &Key, const QString &Url, const QStringList &Emails,
+bool StoreSiteEmails(TListingTable *Table, const QString &Key, const QString &Url, const QStringList &Emails,
                      int *Row = nullptr);

@@ -4,9 +4,9 @@
 
 #include <utility>
 
-TEmailWriteBack::TEmailWriteBack(TQavMemoryDataSet *Mds, std::mutex &Lock, QObject *parent)
+TEmailWriteBack::TEmailWriteBack(TListingTable *Table, std::mutex &Lock, QObject *parent)
     : QObject(parent)
-    , FMds(Mds)
+    , FTable(Table)
     , FLock(Lock)
 {
     FTimer.setSingleShot(true);
@@ -24,24 +24,17 @@ void TEmailWriteBack::Add(const QString &Key, const QString &Url, const QStringL
 void TEmailWriteBack::Flush()
 {
     FTimer.stop();
-    QList<int> rows;
+    bool stored = false;
     {
         std::unique_lock<std::mutex> guard(FLock, std::try_to_lock);
         if (!guard.owns_lock()) {
             FTimer.start();
             return;
         }
-        for (const TAnswer &a : std::as_const(FPending)) {
-            int row = -1;
-            if (StoreSiteEmails(FMds, a.Key, a.Url, a.Emails, &row))
-                rows.append(row);
-        }
+        for (const TAnswer &a : std::as_const(FPending))
+            stored = StoreSiteEmails(FTable, a.Key, a.Url, a.Emails) || stored;
         FPending.clear();
     }
-    if (rows.isEmpty())
-        return;
-    if (RowStored)
-        for (int row : std::as_const(rows))
-            RowStored(row);
-    Q_EMIT Stored();
+    if (stored)
+        Q_EMIT Stored();
 }

@@ -6,17 +6,17 @@
 #include <QObject>
 #include <QStringList>
 #include <QTimer>
-#include <functional>
 #include <mutex>
 
-class TQavMemoryDataSet;
+class TListingTable;
 
 class TEmailWriteBack : public QObject
 {
     Q_OBJECT
 public:
-    // The table and its lock belong to the caller and outlive this object.
-    TEmailWriteBack(TQavMemoryDataSet *Mds, std::mutex &Lock, QObject *parent = nullptr);
+    // The table and its lock belong to the caller and outlive this object; the table
+    // announces each address written (the store and the grid follow it).
+    TEmailWriteBack(TListingTable *Table, std::mutex &Lock, QObject *parent = nullptr);
 
     // How long answers gather before they are written, and how soon a busy lock is tried again.
     static constexpr int BatchMs = 300;
@@ -28,9 +28,6 @@ public:
     // Answers queued and not yet written.
     int Pending() const { return int(FPending.size()); }
 
-    // Told of each row a batch changed, after the lock is free again (the listing store
-    // follows the table through it).
-    std::function<void(int Row)> RowStored;
     bool IsWaiting() const { return FTimer.isActive(); }
 
 Q_SIGNALS:
@@ -44,7 +41,7 @@ private:
         QStringList Emails;
     };
 
-    TQavMemoryDataSet *FMds;
+    TListingTable *FTable;
     std::mutex &FLock;
     QList<TAnswer> FPending;
     QTimer FTimer;

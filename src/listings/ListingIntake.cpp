@@ -2,9 +2,7 @@
 
 #include <QHash>
 
-#include "listings/ListingStore.h"
-#include "listings/MainModule.h"
-#include "listings/SharedList.h"
+#include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 #include "util/NumberText.h"
 #include "util/StringList.h"
@@ -29,17 +27,25 @@ QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
 
 // The process's random seed: listings come from web pages, and a fixed hash
 // would let a page line its names up in one probe run.
-TListingIntake::TListingIntake(TMainModule &Module)
-    : FModule(Module)
+TListingIntake::TListingIntake(TListingTable &Table, const bool &IsCollecting, const QLocale &Locale)
+    : FTable(Table)
+    , FIsCollecting(IsCollecting)
+    , FLocale(Locale)
+    , FName(Table.Records().FindField(ListingSchema::Name(TListingField::NAME)))
+    , FAddress(Table.Records().FindField(ListingSchema::Name(TListingField::ADDRESS)))
+    , FUrl(Table.Records().FindField(ListingSchema::Name(TListingField::URL)))
+    , FPlace(Table.Records().FindField(ListingSchema::Name(TListingField::PLACEID)))
     , FSeed(QHashSeed::globalSeed())
-{ }
-
-namespace {
-TMField *fieldOf(const TQavMemoryDataSet *table, const char16_t *name)
 {
-    return table ? table->FindField(QStringView(name)) : nullptr;
+    connect(&Table, &TListingTable::RowsAppended, this, [this](int First, int Count) { RowsAppended(First, Count); });
+    connect(&Table, &TListingTable::CellChanged, this, [this](int, TListingField Field) { CellChanged(Field); });
+    connect(&Table, &TListingTable::FieldCleared, this, &TListingIntake::CellChanged);
+    connect(&Table, &TListingTable::RowsRemoved, this, &TListingIntake::Invalidate);
+    connect(&Table, &TListingTable::RowsTruncated, this, &TListingIntake::RowsTruncated);
+    connect(&Table, &TListingTable::TableReset, this, &TListingIntake::Invalidate);
 }
 
+namespace {
 // The value the scan's V would give for this field on the scan's Row-th step:
 // a field with fewer cells stays on its last one.
 QString scanRead(const TMField *field, int row)
@@ -55,40 +61,50 @@ quint64 nameAddressHash(QStringView address, QStringView name, size_t seed)
 }
 } // namespace
 
-TListingIntake::TSnapshot TListingIntake::TakeSnapshot() const
+void TListingIntake::RowsAppended(int First, int Count)
 {
-    const TQavMemoryDataSet *table = FModule.ListingTable;
-    TSnapshot s;
-    s.table = table;
-    if (!table)
-        return s;
-    s.name = fieldOf(table, u"NAME");
-    s.address = fieldOf(table, u"ADDRESS");
-    s.url = fieldOf(table, u"URL");
-    s.place = fieldOf(table, u"PLACEID");
-    s.rows = table->RecordCount();
-    s.nameCells = s.name ? s.name->CellCount() : -1;
-    s.addressCells = s.address ? s.address->CellCount() : -1;
-    s.urlCells = s.url ? s.url->CellCount() : -1;
-    s.placeCells = s.place ? s.place->CellCount() : -1;
-    s.nameChanges = s.name ? s.name->ChangeCount() : 0;
-    s.addressChanges = s.address ? s.address->ChangeCount() : 0;
-    s.urlChanges = s.url ? s.url->ChangeCount() : 0;
-    s.placeChanges = s.place ? s.place->ChangeCount() : 0;
-    s.quotes = table->NeedSingleQuotes;
-    return s;
+    if (!FValid)
+        return;
+    if (First != FIndexed) {
+        FValid = false;
+        return;
+    }
+    for (int row = First; row < First + Count; ++row)
+        IndexRow(row);
+    FIndexed = First + Count;
+}
+
+void TListingIntake::CellChanged(TListingField Field)
+{
+    switch (Field) {
+    case TListingField::NAME:
+    case TListingField::ADDRESS:
+    case TListingField::URL:
+    case TListingField::PLACEID:
+        FValid = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void TListingIntake::RowsTruncated(int From)
+{
+    // The entries of the rows taken off stay: a lookup compares the row's texts, which
+    // no longer match them (or lie past the end).
+    if (FValid && From < FIndexed)
+        FIndexed = From;
 }
 
 void TListingIntake::IndexRow(int Row)
 {
-    FByNameAddress.Insert(nameAddressHash(scanRead(FSnapshot.address, Row), scanRead(FSnapshot.name, Row), FSeed),
-                          Row);
+    FByNameAddress.Insert(nameAddressHash(scanRead(FAddress, Row), scanRead(FName, Row), FSeed), Row);
     // Only keys a lookup can ask for: a listing without a web address or place id is
     // compared by name and address, and equal keys would pile up in one probe run.
-    const QString url = scanRead(FSnapshot.url, Row);
+    const QString url = scanRead(FUrl, Row);
     if (!url.isEmpty())
         FByUrl.Insert(qHash(url, FSeed), Row);
-    const QString place = scanRead(FSnapshot.place, Row);
+    const QString place = scanRead(FPlace, Row);
     if (!place.isEmpty())
         FByPlace.Insert(qHash(place, FSeed), Row);
 }
@@ -99,8 +115,8 @@ void TListingIntake::Rebuild()
     FByNameAddress.Clear();
     FByUrl.Clear();
     FByPlace.Clear();
-    FSnapshot = TakeSnapshot();
-    for (int row = 0; row < FSnapshot.rows; ++row)
+    FIndexed = FTable.RecordCount();
+    for (int row = 0; row < FIndexed; ++row)
         IndexRow(row);
     ++FRebuilds;
     FValid = true;
@@ -108,45 +124,31 @@ void TListingIntake::Rebuild()
 
 void TListingIntake::Sync()
 {
-    if (!FValid || !(TakeSnapshot() == FSnapshot))
+    if (!FValid)
         Rebuild();
-}
-
-void TListingIntake::RowsReplaced(int From)
-{
-    const TSnapshot now = TakeSnapshot();
-    if (!FValid || now.table != FSnapshot.table || now.name != FSnapshot.name || now.address != FSnapshot.address
-        || now.url != FSnapshot.url || now.place != FSnapshot.place || now.quotes != FSnapshot.quotes || From > FSnapshot.rows) {
-        Rebuild();
-        return;
-    }
-    // The entries of the rows taken off stay: a lookup compares the row's texts, which
-    // no longer match them (or lie past the end).
-    FSnapshot = now;
-    for (int row = From; row < now.rows; ++row)
-        IndexRow(row);
 }
 
 bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &NAME, const QString &ADDRESS,
                                  const QString &URL, const QString &PLACEID) const
 {
-    if (FSnapshot.rows <= 0)
+    const int rows = FIndexed;
+    if (rows <= 0)
         return false;
     if (Options.ByPlace) {
         const QStringView place = TextUnits::Trim(PLACEID);
         if (!place.isEmpty())
             return FByPlace.Find(qHash(place, FSeed),
-                                 [&](int row) { return row < FSnapshot.rows && scanRead(FSnapshot.place, row) == place; });
+                                 [&](int row) { return row < rows && scanRead(FPlace, row) == place; });
     }
     const QStringView url = TextUnits::Trim(URL);
     // Without a website the web-address rule has nothing to tell places apart by.
     if (Options.ByPlace || Options.ByNameAddress || url.isEmpty()) {
         const QStringView address = TextUnits::Trim(ADDRESS), name = TextUnits::Trim(NAME);
         return FByNameAddress.Find(nameAddressHash(address, name, FSeed), [&](int row) {
-            return row < FSnapshot.rows && scanRead(FSnapshot.address, row) == address && scanRead(FSnapshot.name, row) == name;
+            return row < rows && scanRead(FAddress, row) == address && scanRead(FName, row) == name;
         });
     }
-    return FByUrl.Find(qHash(url, FSeed), [&](int row) { return row < FSnapshot.rows && scanRead(FSnapshot.url, row) == url; });
+    return FByUrl.Find(qHash(url, FSeed), [&](int row) { return row < rows && scanRead(FUrl, row) == url; });
 }
 
 namespace {
@@ -166,9 +168,9 @@ bool PassesFigureFilters(const TListingOptions &Options, const QString &RATING, 
         && MeetsMinimum(Options.MinReviews, REVIEWS, NumberText::WholeCountText);
 }
 
-bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
-                         const QString &ADDRESS, const QString &URL, const QString &EMAIL,
-                         const QString &ACLASS, const QString &KEYWORD)
+TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
+                                   const QString &ADDRESS, const QString &URL, const QString &EMAIL,
+                                   const QString &ACLASS, const QString &KEYWORD)
 {
     TFeedListing listing;
     listing.NAME = NAME;
@@ -176,54 +178,33 @@ bool TListingIntake::Add(const TListingOptions &Options, const QString &NAME, co
     listing.ADDRESS = ADDRESS;
     listing.URL = URL;
     listing.EMAIL = EMAIL;
-    listing.ACLASS = ACLASS;
+    listing.CLASS = ACLASS;
     listing.KEYWORD = KEYWORD;
     return Add(Options, listing);
 }
 
-bool TListingIntake::Add(const TListingOptions &Options, const TFeedListing &L)
+TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const TFeedListing &L)
 {
-    FLastOutcome = TIntakeOutcome::Filtered;
     if (Options.NoPhone && TextUnits::Trim(L.PHONE).isEmpty())
-        return false;
+        return TIntakeOutcome::Filtered;
     if (Options.NoWeb && TextUnits::Trim(L.URL).isEmpty())
-        return false;
+        return TIntakeOutcome::Filtered;
     if (!PassesFigureFilters(Options, L.RATING, L.REVIEWS))
-        return false;
-    FLastOutcome = TIntakeOutcome::Repeat;
+        return TIntakeOutcome::Filtered;
     Sync();
     if (IsDuplicate(Options, L.NAME, L.ADDRESS, L.URL, L.PLACEID))
-        return false;
-    FLastOutcome = TIntakeOutcome::Refused;
-    if (!FModule.IsCollecting)
-        return false;
+        return TIntakeOutcome::Repeat;
+    if (!FIsCollecting)
+        return TIntakeOutcome::Refused;
 
-    if (!(FTimeForm.Locale() == FModule.Locale))
-        FTimeForm = DateText::TDateTimeForm(FModule.Locale);
-    TListingRow row;
-    row.NAME = L.NAME;
+    if (!(FTimeForm.Locale() == FLocale))
+        FTimeForm = DateText::TDateTimeForm(FLocale);
+    TListingRow row = L.ToRow();
+    row.NO = QString::number(FTable.RecordCount() + 1);
     row.PHONE = FormatPhoneList(L.PHONE);
-    row.ADDRESS = L.ADDRESS;
-    row.URL = L.URL;
-    row.EMAIL = L.EMAIL;
-    row.CLASS = L.ACLASS;
-    row.KEYWORD = L.KEYWORD;
     row.TIME = FTimeForm.Format(Clock());
-    row.RATING = L.RATING;
-    row.REVIEWS = L.REVIEWS;
-    row.PRICE = L.PRICE;
-    row.MAPURL = L.MAPURL;
-    row.LAT = L.LAT;
-    row.LNG = L.LNG;
-    row.PLACEID = L.PLACEID;
-    AppendRow(row);
-    const int appended = FModule.ListingTable->RecordCount() - 1;
-    if (TListingStore *store = FModule.Store())
-        store->RowAppended(appended);
-    if (TSharedList *shared = FModule.Shared())
-        shared->RowAppended(appended, Options);
-    FLastOutcome = TIntakeOutcome::Added;
-    return true;
+    FTable.Append(row, TListingOrigin::Collected, Options);
+    return TIntakeOutcome::Added;
 }
 
 bool TListingIntake::Readd(const TListingOptions &Options, const TListingRow &Row)
@@ -231,31 +212,8 @@ bool TListingIntake::Readd(const TListingOptions &Options, const TListingRow &Ro
     Sync();
     if (IsDuplicate(Options, Row.NAME, Row.ADDRESS, Row.URL, Row.PLACEID))
         return false;
-    AppendRow(Row);
+    TListingRow row = Row;
+    row.NO = QString::number(FTable.RecordCount() + 1);
+    FTable.Append(row, TListingOrigin::Kept, Options);
     return true;
-}
-
-void TListingIntake::AppendRow(const TListingRow &Row)
-{
-    static const QStringList names = TMainModule::ListingFields.split(u',');
-    TQavMemoryDataSet *t = FModule.ListingTable;
-    // Until the row is complete and indexed, a failure must force a rebuild.
-    FValid = false;
-    t->Append();
-    t->S(u"NO", QString::number(t->RecordCount()));
-    // The first nine are always written; the appended row's other cells start empty.
-    for (int f = 1; f < TListingRow::FieldCount; ++f) {
-        const QString &cell = *Row.Cells(f);
-        if (f < 9 || !cell.isEmpty())
-            t->S(names[f], cell);
-    }
-
-    const TSnapshot before = FSnapshot;
-    FSnapshot = TakeSnapshot();
-    if (before.rows + 1 != FSnapshot.rows) {
-        Rebuild();
-        return;
-    }
-    IndexRow(FSnapshot.rows - 1);
-    FValid = true;
 }

@@ -14,8 +14,8 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
-#include "listings/SharedList.h"
-#include "listings/MainModule.h"
+#include "listings/ListingTable.h"
+#include "listings/SharedRow.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -27,7 +27,7 @@ constexpr int SchemaVersion = 2;
 // The table's fields in store order; the store's columns carry the same names in lower case.
 const QStringList &Fields()
 {
-    static const QStringList fields = TMainModule::ListingFields.split(u',');
+    static const QStringList fields = ListingSchema::Names();
     return fields;
 }
 
@@ -94,11 +94,23 @@ QString TListingStore::FileName(const QString &DataFolder)
     return DataFolder + QStringLiteral("listings.sqlite");
 }
 
-TListingStore::TListingStore(QString FileName, QObject *parent)
+TListingStore::TListingStore(QString FileName, TListingTable &Table, QObject *parent)
     : QObject(parent)
     , FFileName(std::move(FileName))
     , FConnection(QStringLiteral("larkspire-store-%1").arg(nextConnection()))
+    , FListings(Table)
+    , FTable(&Table.Records())
 {
+    connect(&Table, &TListingTable::RowsAppended, this, [this](int First, int Count) {
+        for (int row = First; row < First + Count; ++row)
+            RowAppended(row);
+    });
+    connect(&Table, &TListingTable::CellChanged, this, &TListingStore::CellChanged);
+    connect(&Table, &TListingTable::FieldCleared, this, &TListingStore::FieldCleared);
+    connect(&Table, &TListingTable::RowsRemoved, this, &TListingStore::RowsDeleted);
+    connect(&Table, &TListingTable::RowsTruncated, this, &TListingStore::RowsTruncated);
+    connect(&Table, &TListingTable::AboutToClear, this, &TListingStore::ListCleared);
+    connect(&Table, &TListingTable::TableReset, this, &TListingStore::TableReset);
 }
 
 TListingStore::~TListingStore()
@@ -127,11 +139,10 @@ bool TListingStore::OpenConnection(TAccess Access)
     return db.open();
 }
 
-bool TListingStore::ReadOnlyLoad(TQavMemoryDataSet &Table)
+bool TListingStore::ReadOnlyLoad(QString &Error)
 {
-    QString error;
     for (TAccess access : {TAccess::ReadOnly, TAccess::Immutable}) {
-        if (OpenConnection(access) && CheckAndLoad(Table, error))
+        if (OpenConnection(access) && CheckAndLoad(Error))
             return true;
         CloseConnection();
     }
@@ -166,7 +177,7 @@ bool TListingStore::Exec(const QString &Sql)
     return false;
 }
 
-bool TListingStore::CheckAndLoad(TQavMemoryDataSet &Table, QString &Error)
+bool TListingStore::CheckAndLoad(QString &Error)
 {
     QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     QSqlQuery q(db);
@@ -192,24 +203,30 @@ bool TListingStore::CheckAndLoad(TQavMemoryDataSet &Table, QString &Error)
     }
     q.finish();
 
+    return FListings.Load([&](TQavMemoryDataSet &Records) { return ReadCurrent(Records, Error); });
+}
+
+bool TListingStore::ReadCurrent(TQavMemoryDataSet &Records, QString &Error)
+{
+    const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
     const qsizetype count = Fields().size();
     QList<TMField *> fields;
     for (const QString &name : Fields())
-        fields << Table.FindField(name);
-    Table.ClearData();
+        fields << Records.FindField(name);
     if (!q.exec(QStringLiteral("SELECT %1 FROM current_list ORDER BY pos").arg(selectColumns(db, QStringLiteral("current_list"))))) {
         Error = errorText(q.lastError());
         return false;
     }
     while (q.next()) {
-        Table.Append();
+        Records.Append();
         for (qsizetype f = 0; f < count; ++f)
             if (fields[f])
                 fields[f]->SetAsString(q.value(int(f)).toString());
     }
     if (q.lastError().isValid()) {
         Error = errorText(q.lastError());
-        Table.ClearData();
         return false;
     }
     return true;
@@ -271,12 +288,12 @@ QString TListingStore::SetAside(QString &Error)
     return target;
 }
 
-TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
+TStoreOpenResult TListingStore::Open()
 {
     CloseConnection();
-    FTable = &Table;
     FOutOfStep = false;
-    Table.ClearData();
+    FListings.Replace({}, TListingReset::Loaded);
+    const TQavMemoryDataSet &Table = *FTable;
     TStoreOpenResult result;
     const QString folder = QFileInfo(FFileName).absolutePath();
     const bool exists = QFileInfo::exists(FFileName);
@@ -284,7 +301,7 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
 
     if (!folderWritable(folder)) {
         // What was kept is still shown; it just cannot grow.
-        if (exists && ReadOnlyLoad(Table)) {
+        if (exists && ReadOnlyLoad(error)) {
             result.Status = TStoreOpenResult::ReadOnly;
             result.Restored = Table.RecordCount();
             result.Message = QCoreApplication::translate("TListingStore", "数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。")
@@ -293,20 +310,20 @@ TStoreOpenResult TListingStore::Open(TQavMemoryDataSet &Table)
             return result;
         }
         CloseConnection();
-        Table.ClearData();
+        FListings.Replace({}, TListingReset::Loaded);
         result.Message = QCoreApplication::translate("TListingStore", "数据文件夹“%1”不能写入，本次采集的数据不会保存。")
                              .arg(QDir::toNativeSeparators(folder));
         return result;
     }
 
     if (exists) {
-        if (OpenConnection(TAccess::ReadWrite) && CheckAndLoad(Table, error)) {
+        if (OpenConnection(TAccess::ReadWrite) && CheckAndLoad(error)) {
             error.clear();
         } else {
             if (error.isEmpty())
                 error = errorText(QSqlDatabase::database(FConnection, false).lastError());
             CloseConnection();
-            Table.ClearData();
+            FListings.Replace({}, TListingReset::Loaded);
             QString renameError;
             result.SetAsideFile = SetAside(renameError);
             if (result.SetAsideFile.isEmpty()) {
@@ -404,23 +421,30 @@ void TListingStore::RowAppended(int Row)
         InsertRow(Row);
 }
 
-void TListingStore::EmailChanged(int Row)
+void TListingStore::CellChanged(int Row, TListingField Field)
 {
     if (!Begin())
         return;
-    const TMField *f = FTable->FindField(u"EMAIL");
+    // The column's name is the schema's, never outside text.
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
-    q.prepare(QStringLiteral("UPDATE current_list SET email = ? WHERE pos = ?"));
-    q.addBindValue(f && Row < f->CellCount() ? f->RawCell(Row) : QString());
+    q.prepare(QStringLiteral("UPDATE current_list SET %1 = ? WHERE pos = ?").arg(ListingSchema::Name(Field).toString().toLower()));
+    q.addBindValue(FListings.Cell(Row, Field));
     q.addBindValue(Row);
     if (!q.exec())
         Failed(errorText(q.lastError()));
 }
 
-void TListingStore::EmailsCleared()
+void TListingStore::FieldCleared(TListingField Field)
 {
     if (Begin())
-        Exec(QStringLiteral("UPDATE current_list SET email = ''"));
+        Exec(QStringLiteral("UPDATE current_list SET %1 = ''").arg(ListingSchema::Name(Field).toString().toLower()));
+}
+
+void TListingStore::TableReset(TListingReset Why)
+{
+    // Loaded is the store's own reading; Cleared was prepared at AboutToClear.
+    if (Why == TListingReset::Restored)
+        ClearedRestored();
 }
 
 void TListingStore::ListCleared()

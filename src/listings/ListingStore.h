@@ -8,9 +8,13 @@
 #include <QString>
 #include <memory>
 
+#include "schema/ListingSchema.h"
+
 class QSqlQuery;
+class TListingTable;
 class TQavMemoryDataSet;
 struct TSharedRow;
+enum class TListingReset;
 
 struct TStoreOpenResult
 {
@@ -33,39 +37,22 @@ class TListingStore : public QObject
 public:
     static QString FileName(const QString &DataFolder); // DataFolder + "listings.sqlite"
 
-    explicit TListingStore(QString FileName, QObject *parent = nullptr);
+    // Mirrors Table from Open on, following its changes.
+    TListingStore(QString FileName, TListingTable &Table, QObject *parent = nullptr);
     ~TListingStore() override; // commits what is pending
 
     const QString &FileName() const { return FFileName; }
 
-    // Reads the current list into Table (its rows replaced, all or nothing) and keeps
-    // Table as the table it mirrors. A damaged or foreign file is renamed aside, never
-    // written; a new one takes its place.
-    TStoreOpenResult Open(TQavMemoryDataSet &Table);
+    // Reads the current list into the table (its rows replaced, all or nothing). A
+    // damaged or foreign file is renamed aside, never written; a new one takes its place.
+    TStoreOpenResult Open();
     bool IsWritable() const { return FWritable; }
-
-    // Changes of the mirrored table, grouped into the open transaction.
-    void RowAppended(int Row);
-    void EmailChanged(int Row);
-    // Call before the table is emptied: its rows become the last cleared list, which
-    // replaces the one before. An empty table leaves the last cleared list as it was.
-    void ListCleared();
-    void EmailsCleared();
-    // Rows were taken out of the table: the current list becomes the table's rows again.
-    void RowsDeleted();
 
     // Rows of the last cleared list; 0 when there is none or it cannot be read.
     int ClearedCount();
     // The last cleared list's rows, in order, each as the table's field list gives them
     // ("NO,NAME,...,SOURCE"). False when they cannot be read.
     bool ReadCleared(QList<QStringList> &Rows);
-    // The table was rebuilt from the last cleared list (and rows kept since): the store
-    // takes the table's rows as its current list and forgets the last cleared list.
-    void ClearedRestored();
-
-    // Rows from Row on were taken off the end of the table.
-    void RowsTruncated(int Row);
-
     // Listings on their way to a shared list (ListKey names it), kept until the server
     // has them, in the order they were taken in.
     void OutboxAdd(const QString &ListKey, const TSharedRow &Row);
@@ -85,6 +72,22 @@ Q_SIGNALS:
     void WriteFailed(const QString &Message);
 
 private:
+    // The table's changes, grouped into the open transaction.
+    void RowAppended(int Row);
+    void CellChanged(int Row, TListingField Field);
+    void FieldCleared(TListingField Field);
+    // Before the table is emptied: its rows become the last cleared list, which replaces
+    // the one before. An empty table leaves the last cleared list as it was.
+    void ListCleared();
+    // Rows were taken out of the table: the current list becomes the table's rows again.
+    void RowsDeleted();
+    // The table was made the last cleared list again: it becomes the current list and the
+    // last cleared list is forgotten.
+    void ClearedRestored();
+    // Rows from Row on were taken off the end of the table.
+    void RowsTruncated(int Row);
+    void TableReset(TListingReset Why);
+
     enum class TAccess
     {
         ReadWrite,
@@ -92,9 +95,10 @@ private:
         Immutable
     };
     bool OpenConnection(TAccess Access);
-    bool ReadOnlyLoad(TQavMemoryDataSet &Table);
+    bool ReadOnlyLoad(QString &Error);
     void CloseConnection();
-    bool CheckAndLoad(TQavMemoryDataSet &Table, QString &Error);
+    bool CheckAndLoad(QString &Error);
+    bool ReadCurrent(TQavMemoryDataSet &Records, QString &Error);
     bool CreateSchema();
     bool Begin();
     bool InsertRow(int Row); // into the current list
@@ -106,7 +110,8 @@ private:
 
     QString FFileName;
     QString FConnection;
-    TQavMemoryDataSet *FTable = nullptr;
+    TListingTable &FListings;
+    const TQavMemoryDataSet *FTable; // the listings' records, read by row
     bool FWritable = false;
     bool FInTransaction = false;
     bool FCommitQueued = false;

@@ -1,5 +1,7 @@
 #include "listings/ListingView.h"
 
+#include "schema/ListingSchema.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -39,13 +41,7 @@ TListingView::TListingView(QStringList Fields)
     : FFields(std::move(Fields))
 { }
 
-bool TListingView::IsNumberField(QStringView Name)
-{
-    for (QStringView n : {u"NO", u"RATING", u"REVIEWS", u"LAT", u"LNG"})
-        if (Name == n)
-            return true;
-    return false;
-}
+bool TListingView::IsNumberField(QStringView Name) { return ListingSchema::IsNumber(Name); }
 
 void TListingView::SetSearch(const QString &Text)
 {

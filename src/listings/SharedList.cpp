@@ -8,10 +8,9 @@
 #include <QTimer>
 #include <QRandomGenerator>
 
-#include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
-#include "listings/MainModule.h"
-#include "store/MemoryDataSet.h"
+#include "listings/ListingTable.h"
+#include "listings/SharedListWorker.h"
 #include "util/TextUnits.h"
 
 namespace {
@@ -337,12 +336,18 @@ void TSharedListWorker::Tick()
 
 // ------------------------------------------------------------------ UI thread
 
-TSharedList::TSharedList(TMainModule &Module, QObject *parent)
+TSharedList::TSharedList(TListingTable &Table, TListingStore *Store, QObject *parent)
     : QObject(parent)
-    , FModule(Module)
+    , FTable(Table)
+    , FStore(Store)
 {
-    FFields = TMainModule::ListingFields.split(u',');
-    FFields.removeAll(QStringLiteral("NO"));
+    FFields = ListingSchema::Names().mid(1); // the cells after NO
+    connect(&Table, &TListingTable::RowsAppended, this,
+            [this](int First, int Count, TListingOrigin Origin, const TListingOptions &Rule) {
+                if (Origin == TListingOrigin::Collected)
+                    for (int row = First; row < First + Count; ++row)
+                        RowCollected(row, Rule);
+            });
     qRegisterMetaType<TSharedBatch>();
     qRegisterMetaType<QList<TSharedRow>>();
     qRegisterMetaType<TSharedState>();
@@ -367,8 +372,8 @@ void TSharedList::Start(const TSharedListSettings &Settings, const QString &Pass
     FListCount = 0;
     FPending.clear();
     // What waited for this list in an earlier run goes first.
-    if (TListingStore *store = FModule.Store())
-        FPending = store->ReadOutbox(ListKey(Settings));
+    if (FStore)
+        FPending = FStore->ReadOutbox(ListKey(Settings));
 
     FWorker = new TSharedListWorker(Settings, Password, FFields, PollMs, RetryMs);
     FWorker->moveToThread(&FThread);
@@ -405,11 +410,12 @@ void TSharedList::Send(const QList<TSharedRow> &Rows)
 
 void TSharedList::SetKeys(TSharedRow &Row, const QStringList &Fields, const TListingOptions &Options)
 {
-    const auto cell = [&](const char16_t *name) {
-        const qsizetype i = Fields.indexOf(QString::fromUtf16(name));
+    const auto cell = [&](TListingField field) {
+        const qsizetype i = Fields.indexOf(ListingSchema::Name(field));
         return i >= 0 && i < Row.Cells.size() ? TextUnits::Trim(Row.Cells[i]).toString() : QString();
     };
-    const QString name = cell(u"NAME"), address = cell(u"ADDRESS"), url = cell(u"URL"), place = cell(u"PLACEID");
+    const QString name = cell(TListingField::NAME), address = cell(TListingField::ADDRESS), url = cell(TListingField::URL),
+                  place = cell(TListingField::PLACEID);
     // The name's length first, so no name and address run together into another pair.
     const QString nameAddress = QString::number(name.size()) + u':' + name + address;
     Row.KeyNameAddress.clear();
@@ -433,23 +439,22 @@ TSharedRow TSharedList::RowOf(int Row, const TListingOptions &Options) const
     QRandomGenerator &random = *QRandomGenerator::global();
     row.Uid = QString::number(random.generate64(), 16) + u'-' + QString::number(random.generate64(), 16);
     row.Cells.reserve(FFields.size());
-    if (FFieldOf.size() != FFields.size())
-        for (const QString &name : FFields)
-            FFieldOf << FModule.ListingTable->FindField(name);
-    for (const TMField *f : FFieldOf)
-        row.Cells << (f && Row < f->CellCount() ? f->RawCell(Row) : QString());
+    // The cells after NO, in the schema's order.
+    const TListingRow cells = FTable.Row(Row);
+    for (int f = 1; f < ListingSchema::FieldCount; ++f)
+        row.Cells << *cells.Cells(f);
     SetKeys(row, FFields, Options);
     return row;
 }
 
-void TSharedList::RowAppended(int Row, const TListingOptions &Options)
+void TSharedList::RowCollected(int Row, const TListingOptions &Options)
 {
     if (!FWorker)
         return;
     const TSharedRow row = RowOf(Row, Options);
     FPending << row;
-    if (TListingStore *store = FModule.Store())
-        store->OutboxAdd(ListKey(FSettings), row);
+    if (FStore)
+        FStore->OutboxAdd(ListKey(FSettings), row);
     // A poll's rows go to the worker together once control is back in the event loop.
     FToSend << row;
     if (FToSend.size() == 1)
@@ -468,43 +473,36 @@ void TSharedList::UploadTable(const TListingOptions &Options)
         return;
     // Rows already on their way come again; their keys drop the repeats on the server.
     QList<TSharedRow> rows;
-    for (int r = 0; r < FModule.ListingTable->RecordCount(); ++r)
+    for (int r = 0; r < FTable.RecordCount(); ++r)
         rows << RowOf(r, Options);
     FPending += rows;
-    if (TListingStore *store = FModule.Store())
+    if (FStore)
         for (const TSharedRow &row : rows)
-            store->OutboxAdd(ListKey(FSettings), row);
+            FStore->OutboxAdd(ListKey(FSettings), row);
     Send(rows);
 }
 
 void TSharedList::AppendToTable(const TSharedRow &Row, int No)
 {
-    TQavMemoryDataSet *t = FModule.ListingTable;
-    t->Append();
-    t->S(u"NO", QString::number(No));
-    for (int f = 0; f < FFields.size() && f < Row.Cells.size(); ++f)
-        if (!Row.Cells[f].isEmpty())
-            t->S(FFields[f], Row.Cells[f]);
-    if (TListingStore *store = FModule.Store())
-        store->RowAppended(t->RecordCount() - 1);
+    TListingRow row;
+    row.NO = QString::number(No);
+    for (int f = 1; f < ListingSchema::FieldCount && f - 1 < Row.Cells.size(); ++f)
+        *row.Cells(f) = Row.Cells[f - 1];
+    FTable.Append(row, TListingOrigin::Shared);
 }
 
 void TSharedList::Apply(const TSharedBatch &Batch)
 {
-    TQavMemoryDataSet *t = FModule.ListingTable;
-    TListingStore *store = FModule.Store();
     const QSet<QString> dropped(Batch.Dropped.begin(), Batch.Dropped.end());
     QStringList settled = Batch.Dropped;
 
     // Usually the list's new rows are our own pending ones in our order, then others':
     // nothing moves, the pending rows just become the list's.
-    bool inPlace = !Batch.FromStart && dropped.isEmpty() && FConfirmed + FPending.size() == t->RecordCount();
+    bool inPlace = !Batch.FromStart && dropped.isEmpty() && FConfirmed + FPending.size() == FTable.RecordCount();
     for (int i = 0; inPlace && i < Batch.Rows.size() && i < FPending.size(); ++i)
         inPlace = Batch.Rows[i].Uid == FPending[i].Uid;
 
     if (inPlace) {
-        FModule.Intake().Sync();
-        const int before = t->RecordCount();
         for (const TSharedRow &row : Batch.Rows) {
             if (!FPending.isEmpty()) {
                 settled << FPending.takeFirst().Uid;
@@ -515,20 +513,14 @@ void TSharedList::Apply(const TSharedBatch &Batch)
             AppendToTable(row, ++FListCount);
             ++FConfirmed;
         }
-        FModule.Intake().RowsReplaced(before);
     } else {
         // Others' rows came between ours, or ours were dropped: the pending rows go
         // behind the list's new rows, renumbered.
-        FModule.Intake().Sync();
         if (Batch.FromStart) {
             FConfirmed = 0;
             FListCount = 0;
         }
-        const int keep = std::min(FConfirmed, t->RecordCount());
-        while (t->RecordCount() > keep)
-            t->Delete(t->RecordCount() - 1);
-        if (store)
-            store->RowsTruncated(keep);
+        FTable.Truncate(std::min(FConfirmed, FTable.RecordCount()));
         QSet<QString> listed;
         for (const TSharedRow &row : Batch.Rows) {
             listed.insert(row.Uid);
@@ -545,10 +537,9 @@ void TSharedList::Apply(const TSharedBatch &Batch)
         FPending = still;
         for (int i = 0; i < FPending.size(); ++i)
             AppendToTable(FPending[i], FListCount + i + 1);
-        FModule.Intake().RowsReplaced(keep);
     }
-    if (store && !settled.isEmpty())
-        store->OutboxRemove(settled);
+    if (FStore && !settled.isEmpty())
+        FStore->OutboxRemove(settled);
     Q_EMIT TableChanged(!inPlace);
 }
 

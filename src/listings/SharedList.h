@@ -14,95 +14,12 @@
 #include <QThread>
 
 #include "listings/ListingOptions.h"
+#include "listings/SharedRow.h"
 
-class QSqlDatabase;
-class QSqlError;
-class QTimer;
-class TMainModule;
+class TListingStore;
+class TListingTable;
 class TMField;
-
-// One listing on its way to the server or back: the table's cells without NO, in the
-// order of the table's field list, and its keys under the de-duplication rule it was
-// taken in with (empty ones take no part).
-struct TSharedRow
-{
-    QString Uid;
-    QStringList Cells;
-    QString KeyNameAddress, KeyUrl, KeyPlace;
-};
-
-// What one round with the server brought: the list's rows after those handed over
-// before, in the list's order, and pending rows the server dropped as duplicates.
-struct TSharedBatch
-{
-    QList<TSharedRow> Rows;
-    QStringList Dropped;
-    bool FromStart = false; // Rows begin at the list's first row
-};
-
-enum class TSharedState
-{
-    Off,        // the local store only
-    Offline,    // the server cannot be reached; listings wait locally
-    CatchingUp, // connected, uploading what waited or reading what others added
-    Connected,  // connected and in step
-};
-
-enum class TSharedFault
-{
-    None,
-    Unreachable,   // host or port wrong, or the server down: tried again and again
-    NoPassword,    // the server wants a password and none was given
-    WrongPassword, // refused; not tried again until the settings change
-    NoDatabase,    // the database does not exist; not tried again
-    Other,
-};
-
-// The worker's side: the connection, the uploads and the reading of the list.
-class TSharedListWorker : public QObject
-{
-    Q_OBJECT
-public:
-    TSharedListWorker(TSharedListSettings Settings, QString Password, QStringList Fields, int PollMs, int RetryMs);
-    ~TSharedListWorker() override;
-
-    // The message for a failed connection or query, and whether it is worth retrying.
-    static QString FaultMessage(TSharedFault Fault, const TSharedListSettings &Settings, const QString &Detail);
-    static TSharedFault Classify(const QString &ServerText);
-
-public Q_SLOTS:
-    void Begin();
-    void Enqueue(const QList<TSharedRow> &Rows);
-    void Finish();
-
-Q_SIGNALS:
-    void StateChanged(TSharedState State, TSharedFault Fault, const QString &Message);
-    void Synced(const TSharedBatch &Batch);
-
-private:
-    void Tick();
-    bool Connect();
-    bool CreateSchema();
-    bool Upload(QStringList &Dropped);
-    bool Fetch(TSharedBatch &Batch, bool &More);
-    void Lost(const QString &Detail);
-    void Close();
-    void SetState(TSharedState State, TSharedFault Fault = TSharedFault::None, const QString &Message = QString());
-    QSqlDatabase Db() const;
-
-    TSharedListSettings FSettings;
-    QString FPassword;
-    QStringList FColumns; // the table's fields without NO, lower case
-    QString FConnection;
-    QTimer *FTimer = nullptr;
-    int FPollMs, FRetryMs;
-    bool FOpen = false;
-    bool FGaveUp = false;
-    TSharedState FState = TSharedState::Off;
-    QList<TSharedRow> FPending;
-    qint64 FLastId = 0;
-    bool FFromStart = true;
-};
+class TSharedListWorker;
 
 // The UI thread's side: keeps the listing table equal to the shared list followed by the
 // listings not yet on the server, and the local outbox in step.
@@ -110,7 +27,8 @@ class TSharedList : public QObject
 {
     Q_OBJECT
 public:
-    explicit TSharedList(TMainModule &Module, QObject *parent = nullptr);
+    // Follows Table's collected rows; their outbox is Store's (none: kept in memory only).
+    TSharedList(TListingTable &Table, TListingStore *Store, QObject *parent = nullptr);
     ~TSharedList() override;
 
     // Starts following the list. The table is replaced by the list (and the listings
@@ -128,8 +46,7 @@ public:
     // Taken in here and not yet in the list, in the table's order.
     const QList<TSharedRow> &Pending() const { return FPending; }
 
-    // Intake appended table row Row under Options: it goes to the outbox and the server.
-    void RowAppended(int Row, const TListingOptions &Options);
+    void SetStore(TListingStore *Store) { FStore = Store; }
     // Every row of the table goes to the list (switching a local list to the server);
     // call right after Start.
     void UploadTable(const TListingOptions &Options);
@@ -154,13 +71,15 @@ Q_SIGNALS:
 
 private:
     void OnState(TSharedState State, TSharedFault Fault, const QString &Message);
+    // Intake appended table row Row under Options: it goes to the outbox and the server.
+    void RowCollected(int Row, const TListingOptions &Options);
     TSharedRow RowOf(int Row, const TListingOptions &Options) const;
     void AppendToTable(const TSharedRow &Row, int No);
     void Send(const QList<TSharedRow> &Rows);
 
-    TMainModule &FModule;
+    TListingTable &FTable;
+    TListingStore *FStore;
     QStringList FFields; // the table's fields without NO
-    mutable QList<const TMField *> FFieldOf; // their fields in the table, found once
     TSharedListSettings FSettings;
     QThread FThread;
     TSharedListWorker *FWorker = nullptr;

@@ -16,7 +16,8 @@
 
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "listings/SharedList.h"
 #include "store/MemoryDataSet.h"
 
@@ -37,7 +38,7 @@ int main(int argc, char **argv)
         say(QStringLiteral("usage: FOLDER HOST PORT DATABASE USER LIST FROM TO POLL INTERVAL_MS EXPECT"));
         return 1;
     }
-    TMainModule module;
+    TListingModule module;
     module.DataFolder = a[1] + u'/';
     module.IsCollecting = true;
     module.OpenStore();
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
     });
 
     const auto finish = [&](const QString &last, int code) {
-        TQavMemoryDataSet &t = *module.ListingTable;
+        const TQavMemoryDataSet &t = module.ListingTable->Records();
         for (int row = 0; row < t.RecordCount(); ++row)
             say(t.FieldByName(QStringLiteral("NO"))->AsStringEx(row) + u'\t' + t.FieldByName(QStringLiteral("NAME"))->AsStringEx(row));
         say(last);

@@ -13,9 +13,10 @@
 #include <cstdio>
 
 #include "gui/main/GoogleMainFrm.h"
+#include "listings/ListingTable.h"
 #include "gui/main/LarkspireApp.h"
 #include "listings/ListingSnapshot.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
@@ -64,9 +65,9 @@ int main(int argc, char **argv)
     }
     QObject::connect(&run, &TLarkspireApp::Activated, [] { say(QStringLiteral("activated")); });
     TGoogleMainFrm *window = run.MainWindow();
-    TMainModule &module = run.Module();
+    TListingModule &module = run.Module();
 
-    const TListingSnapshot rows = TakeListingSnapshot(module.ListingTable);
+    const TListingSnapshot rows = module.ListingTable->Snapshot();
     QString verdict = QStringLiteral("ok");
     for (size_t i = 0; i < rows.size(); ++i) {
         const int k = int(i) + 1;

@@ -14,6 +14,7 @@
 #include "SiteServer.h"
 #include "TestPaths.h"
 #include "email/EmailSupplement.h"
+#include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -459,25 +460,26 @@ TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
     TSiteServer srv;
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
     srv.Page(QStringLiteral("/b/"), QStringLiteral("text.html"));
-    TQavMemoryDataSet mds;
-    mds.SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    TListingTable listings;
+    const TQavMemoryDataSet &mds = listings.Records();
     auto add = [&](const QString &no, const QString &url, const QString &email) {
-        mds.Append();
-        mds.S(u"NO", no);
-        mds.S(u"URL", url);
-        mds.S(u"EMAIL", email);
+        TListingRow row;
+        row.NO = no;
+        row.URL = url;
+        row.EMAIL = email;
+        listings.Append(row, TListingOrigin::Collected);
     };
     add(QStringLiteral("1"), srv.Url(QStringLiteral("/a/")), QString());
     add(QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), QString());
     add(QStringLiteral("3"), QString(), QString());
     add(QStringLiteral("4"), srv.Url(QStringLiteral("/b/")), QStringLiteral("kept@own.com"));
-    const QList<TEmailSite> sites = EmailSitesOf(&mds);
+    const QList<TEmailSite> sites = EmailSitesOf(&listings.Records());
     ASSERT_EQ(sites.size(), 2) << "only rows with a web address and no e-mail";
     EXPECT_EQ(sites[0].Key, QStringLiteral("1"));
 
     // The list is cleared and refilled while the lookup runs: row 1 now is another
     // business, row 2 the same one as before.
-    mds.ClearData();
+    listings.Clear();
     add(QStringLiteral("1"), QStringLiteral("http://elsewhere.test/"), QString());
     add(QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), QString());
 
@@ -486,7 +488,7 @@ TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
     TRun run;
     int stored = 0;
     RunToEnd(sup, sites, run, [&](const QString &key, const QString &url, const QStringList &emails) {
-        stored += StoreSiteEmails(&mds, key, url, emails);
+        stored += StoreSiteEmails(&listings, key, url, emails);
     });
     EXPECT_EQ(run.Found.size(), 2);
     EXPECT_EQ(stored, 1);
@@ -495,8 +497,8 @@ TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
               QStringLiteral("sales@shop-b.com;partner.team@agency-b.com;support@shop-b.com"));
 
     // Emptied completely: nothing to write, nothing breaks.
-    mds.ClearData();
-    EXPECT_FALSE(StoreSiteEmails(&mds, QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), {QStringLiteral("a1@b.com")}));
+    listings.Clear();
+    EXPECT_FALSE(StoreSiteEmails(&listings, QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), {QStringLiteral("a1@b.com")}));
     EXPECT_EQ(mds.RecordCount(), 0);
 }
 
@@ -686,29 +688,30 @@ TEST(EmailSupplementTest, RetryFetchesOnlyUnreachableSites)
     TResponse plain;
     plain.body = "<p>no address</p>";
     srv.Route(QStringLiteral("/plain"), plain);
-    TQavMemoryDataSet mds;
-    mds.SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    TListingTable listings;
+    TQavMemoryDataSet *const mds = &listings.Records();
     for (const auto &[no, path] : {std::pair {"1", "/a/"}, std::pair {"2", "/plain"}, std::pair {"3", "/later/"}}) {
-        mds.Append();
-        mds.S(u"NO", QString::fromLatin1(no));
-        mds.S(u"URL", srv.Url(QString::fromLatin1(path)));
+        TListingRow row;
+        row.NO = QString::fromLatin1(no);
+        row.URL = srv.Url(QString::fromLatin1(path));
+        listings.Append(row, TListingOrigin::Collected);
     }
 
     TEmailSupplement sup;
     sup.SetOptions(TestOptions());
-    auto store = [&mds](const QString &key, const QString &url, const QStringList &emails) {
-        StoreSiteEmails(&mds, key, url, emails);
+    auto store = [&listings](const QString &key, const QString &url, const QStringList &emails) {
+        StoreSiteEmails(&listings, key, url, emails);
     };
-    ASSERT_EQ(EmailSitesOf(&mds, sup.Results(), false).size(), 3);
-    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), true).isEmpty());
+    ASSERT_EQ(EmailSitesOf(mds, sup.Results(), false).size(), 3);
+    EXPECT_TRUE(EmailSitesOf(mds, sup.Results(), true).isEmpty());
     TRun first;
-    RunToEnd(sup, EmailSitesOf(&mds, sup.Results(), false), first, store);
+    RunToEnd(sup, EmailSitesOf(mds, sup.Results(), false), first, store);
     EXPECT_EQ(sup.SitesUnreachable(), 1);
-    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), false).isEmpty()) << "every site was looked up once";
+    EXPECT_TRUE(EmailSitesOf(mds, sup.Results(), false).isEmpty()) << "every site was looked up once";
 
     // The site comes up; the retry asks it alone.
     srv.Page(QStringLiteral("/later/"), QStringLiteral("text.html"));
-    const QList<TEmailSite> retry = EmailSitesOf(&mds, sup.Results(), true);
+    const QList<TEmailSite> retry = EmailSitesOf(mds, sup.Results(), true);
     ASSERT_EQ(retry.size(), 1);
     EXPECT_EQ(retry[0].Key, QStringLiteral("3"));
     const qsizetype before = srv.Requests().size();
@@ -718,8 +721,8 @@ TEST(EmailSupplementTest, RetryFetchesOnlyUnreachableSites)
         EXPECT_TRUE(path.startsWith(QStringLiteral("/later/"))) << path.toStdString();
     EXPECT_EQ(sup.SitesDone(), 1);
     EXPECT_EQ(sup.SitesFound(), 1);
-    EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(2),
+    EXPECT_EQ(mds->FieldByName(QStringLiteral("EMAIL"))->RawCell(2),
               QStringLiteral("sales@shop-b.com;partner.team@agency-b.com;support@shop-b.com"));
-    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), true).isEmpty());
-    EXPECT_TRUE(EmailSitesOf(&mds, sup.Results(), false).isEmpty());
+    EXPECT_TRUE(EmailSitesOf(mds, sup.Results(), true).isEmpty());
+    EXPECT_TRUE(EmailSitesOf(mds, sup.Results(), false).isEmpty());
 }

@@ -13,23 +13,24 @@
 #include "SiteServer.h"
 #include "email/EmailSupplement.h"
 #include "email/EmailWriteBack.h"
+#include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
 
-std::unique_ptr<TQavMemoryDataSet> Listings(const QStringList &urls)
+std::unique_ptr<TListingTable> Listings(const QStringList &urls)
 {
-    auto t = std::make_unique<TQavMemoryDataSet>();
-    t->SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    auto t = std::make_unique<TListingTable>();
     for (const QString &url : urls) {
-        t->Append();
-        t->S(u"NO", QString::number(t->RecordCount()));
-        t->S(u"URL", url);
+        TListingRow row;
+        row.NO = QString::number(t->RecordCount() + 1);
+        row.URL = url;
+        t->Append(row, TListingOrigin::Collected);
     }
     return t;
 }
 
-QString Email(TQavMemoryDataSet &t, int row) { return t.FieldByName(QStringLiteral("EMAIL"))->RawCell(row); }
+QString Email(const TListingTable &t, int row) { return t.Cell(row, TListingField::EMAIL); }
 
 // Runs the event loop until done() holds; the guard only keeps a broken build from hanging.
 void RunUntil(const std::function<bool()> &done, int guardMs = 20000)
@@ -191,7 +192,7 @@ TEST(EmailWriteBackTest, AStoppedLookupWritesWhatHadArrived)
         EXPECT_FALSE(writeBack.IsWaiting());
     });
 
-    sup.Start(EmailSitesOf(t.get()));
+    sup.Start(EmailSitesOf(&t->Records()));
     RunUntil([&]() { return finished > 0; }, 60000);
     ASSERT_EQ(finished, 1);
     EXPECT_EQ(firstAtEnd, QStringLiteral("Info@shop-a.com;orders@shop-a.com"));

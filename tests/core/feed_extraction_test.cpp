@@ -217,7 +217,7 @@ TEST(FeedEarly, LetterRuleSplitsAddressFromPhone)
         const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), EarlyCard(QStringLiteral("N"), {}, c.fields)));
         ASSERT_EQ(r.listings.size(), 1);
         const TFeedListing &l = r.listings[0];
-        EXPECT_EQ(Str(l.ACLASS), Str(c.aclass)) << Str(c.fields.join(u'|'));
+        EXPECT_EQ(Str(l.CLASS), Str(c.aclass)) << Str(c.fields.join(u'|'));
         EXPECT_EQ(Str(l.ADDRESS), Str(c.address)) << Str(c.fields.join(u'|'));
         EXPECT_EQ(Str(l.PHONE), Str(c.phone)) << Str(c.fields.join(u'|'));
     }
@@ -234,7 +234,7 @@ TEST(FeedEarly, FieldsAreTheTextAPersonReads)
     const TFeedListing &l = r.listings[0];
     EXPECT_EQ(Str(l.NAME), "AC\\DC\t& \"Co\"");
     EXPECT_EQ(Str(l.URL), "https://x.example/?a=1&b=2");
-    EXPECT_EQ(Str(l.ACLASS), "Café Bar");
+    EXPECT_EQ(Str(l.CLASS), "Café Bar");
     EXPECT_EQ(Str(l.ADDRESS), "1 Elm St");
     EXPECT_EQ(Str(l.PHONE), "+1 555");
 }
@@ -332,7 +332,7 @@ QList<TFeedListing> ReferenceEarly(const QString &raw)
             d = back(d, tag);
             x = pri(d, QStringLiteral("<"));
         }
-        l.ACLASS = ReadableText(f[0]);
+        l.CLASS = ReadableText(f[0]);
         l.ADDRESS = ReadableText(f[1]);
         l.PHONE = ReadableText(f[2]);
         if (l.ADDRESS == l.PHONE) {
@@ -371,7 +371,7 @@ TEST(FeedEarly, ViewCuttingMatchesTheCopyingRules)
                 const TFeedListing &e = expected[i], &g = got.listings[i];
                 EXPECT_EQ(Str(g.NAME), Str(e.NAME)) << i;
                 EXPECT_EQ(Str(g.URL), Str(e.URL)) << i;
-                EXPECT_EQ(Str(g.ACLASS), Str(e.ACLASS)) << i;
+                EXPECT_EQ(Str(g.CLASS), Str(e.CLASS)) << i;
                 EXPECT_EQ(Str(g.ADDRESS), Str(e.ADDRESS)) << i;
                 EXPECT_EQ(Str(g.PHONE), Str(e.PHONE)) << i;
                 EXPECT_EQ(Str(g.KEYWORD), Str(e.KEYWORD)) << i;
@@ -423,7 +423,7 @@ TEST(FeedLater, CardsWithoutArticleRoleAreCutAtTheirPlaceLinks)
     const char *classes[] = {"Cafe", "Bar", "Inn"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(Str(r.listings[i].NAME), names[i]);
-        EXPECT_EQ(Str(r.listings[i].ACLASS), classes[i]);
+        EXPECT_EQ(Str(r.listings[i].CLASS), classes[i]);
         EXPECT_EQ(Str(r.listings[i].URL), std::string("https://") + names[i] + ".example/");
     }
 }
@@ -514,7 +514,7 @@ TEST(FeedLater, InfoRows)
             + c.rows + QStringLiteral("</div><div class=\"TFQHme \"></div>");
         const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
         ASSERT_EQ(r.listings.size(), 1) << c.what;
-        EXPECT_EQ(Str(r.listings[0].ACLASS), Str(c.aclass)) << c.what;
+        EXPECT_EQ(Str(r.listings[0].CLASS), Str(c.aclass)) << c.what;
         EXPECT_EQ(Str(r.listings[0].ADDRESS), Str(c.address)) << c.what;
         EXPECT_EQ(Str(r.listings[0].PHONE), Str(c.phone)) << c.what;
     }
@@ -544,7 +544,7 @@ void ExpectListings(const TFeedResult &r, const QList<QJsonObject> &expected, co
         const std::string at = what + " #" + std::to_string(i);
         const std::pair<const char16_t *, const QString *> fields[] = {
             {u"NAME", &l.NAME},       {u"PHONE", &l.PHONE},     {u"ADDRESS", &l.ADDRESS}, {u"URL", &l.URL},
-            {u"EMAIL", &l.EMAIL},     {u"ACLASS", &l.ACLASS},   {u"KEYWORD", &l.KEYWORD}, {u"RATING", &l.RATING},
+            {u"EMAIL", &l.EMAIL},     {u"ACLASS", &l.CLASS},  {u"KEYWORD", &l.KEYWORD}, {u"RATING", &l.RATING},
             {u"REVIEWS", &l.REVIEWS}, {u"PRICE", &l.PRICE},     {u"MAPURL", &l.MAPURL},   {u"LAT", &l.LAT},
             {u"LNG", &l.LNG},         {u"PLACEID", &l.PLACEID}};
         EXPECT_EQ(e.size(), qsizetype(std::size(fields))) << at;
@@ -609,7 +609,7 @@ TEST(FeedLater, RatingReviewsAndPriceAsTheCardShowsThem)
         EXPECT_EQ(Str(r.listings[0].RATING), c.rating) << c.what;
         EXPECT_EQ(Str(r.listings[0].REVIEWS), c.reviews) << c.what;
         EXPECT_EQ(Str(r.listings[0].PRICE), c.price) << c.what;
-        EXPECT_EQ(Str(r.listings[0].ACLASS), "Bistro") << c.what;
+        EXPECT_EQ(Str(r.listings[0].CLASS), "Bistro") << c.what;
         EXPECT_EQ(Str(r.listings[0].ADDRESS), "5 Quai") << c.what;
     }
 }
@@ -804,7 +804,10 @@ TEST(FeedHandler, HandsOverTheSavedListAsParsed)
     h.isStarting = [] { return true; };
     int sevenTextCalls = 0;
     h.addOneToMds = [&](auto &&...) { ++sevenTextCalls; };
-    h.addListing = [&](const TFeedListing &l) { got.append(l); };
+    h.addListing = [&](const TFeedListing &l) {
+        got.append(l);
+        return TIntakeOutcome::Added;
+    };
     h.setCaption = [&](const QString &c) { caption = c; };
     h.saveData = [&] { ++saves; };
     h.Handle(result);

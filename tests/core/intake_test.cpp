@@ -8,7 +8,8 @@
 
 #include "LocaleGuard.h"
 #include "listings/ListingIntake.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
 
@@ -34,7 +35,7 @@ struct Listing
 // A module that is collecting, with a fixed clock and locale.
 struct Fixture
 {
-    TMainModule module;
+    TListingModule module;
     Fixture()
     {
         module.IsCollecting = true;
@@ -43,9 +44,11 @@ struct Fixture
     }
     bool add(const TListingOptions &o, const Listing &l)
     {
-        return module.Intake().Add(o, l.feed());
+        return module.Intake().Add(o, l.feed()) == TIntakeOutcome::Added;
     }
-    TQavMemoryDataSet &table() { return *module.ListingTable; }
+    // Read only: changes go through the listing table, which announces them.
+    TQavMemoryDataSet &table() { return module.ListingTable->Records(); }
+    TListingTable &listings() { return *module.ListingTable; }
     QString cell(int row, const char *field) { return table().FieldByName(QString::fromLatin1(field))->RawCell(row); }
 };
 
@@ -215,9 +218,9 @@ TEST(ListingIntake, CardFieldsAreStoredAfterSourceAndTheSevenTextFormLeavesThemE
 {
     Fixture f;
     TFeedListing l {"A", "1", "X", "u", "", "c", "k", "4.6", "212", "€€", "https://www.google.com/maps/place/A", "40.7", "-73.9", "P1"};
-    ASSERT_TRUE(f.module.Intake().Add(byName(), l));
-    ASSERT_TRUE(f.module.Intake().Add(byName(), "B", "1", "Y", "u", "", "c", "k"));
-    const QStringList fields = TMainModule::ListingFields.split(u',');
+    ASSERT_EQ(f.module.Intake().Add(byName(), l), TIntakeOutcome::Added);
+    ASSERT_EQ(f.module.Intake().Add(byName(), "B", "1", "Y", "u", "", "c", "k"), TIntakeOutcome::Added);
+    const QStringList fields = ListingSchema::FieldList().split(u',');
     ASSERT_EQ(fields.mid(0, 10).join(u','), QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
     ASSERT_EQ(fields.mid(10).join(u','), QStringLiteral("RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID"));
     const QStringList first = {"4.6", "212", "€€", "https://www.google.com/maps/place/A", "40.7", "-73.9", "P1"};
@@ -250,7 +253,7 @@ TEST(ListingIntake, NumberingRestartsAndDuplicatesComeBackAfterClearing)
     EXPECT_EQ(f.cell(2, "NO"), "3");
     EXPECT_FALSE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
 
-    f.table().ClearData();
+    f.listings().Clear();
     ASSERT_TRUE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
     EXPECT_EQ(f.table().RecordCount(), 1);
     EXPECT_EQ(f.cell(0, "NO"), "1");
@@ -262,8 +265,8 @@ TEST(ListingIntake, IndexFollowsTableWithoutRebuildingOnIntake)
     for (int i = 0; i < 500; ++i)
         ASSERT_TRUE(f.add(byName(), {QString::number(i), "", "X", QString::number(i), "", "", ""}));
     EXPECT_EQ(f.module.Intake().RebuildCount(), 1);
-    // A row removed behind intake's back is noticed: its listing is new again.
-    f.table().Delete(7);
+    // A row removed by someone else is noticed: its listing is new again.
+    f.listings().RemoveRows({7});
     EXPECT_TRUE(f.add(byName(), {"7", "", "X", "7", "", "", ""}));
     EXPECT_EQ(f.module.Intake().RebuildCount(), 2);
 }
@@ -278,15 +281,14 @@ TEST(ListingIntake, ReplacedTailIsFollowedWithoutRebuilding)
         ASSERT_TRUE(f.add(byName(), {"Old " + QString::number(i), "", "X", "https://old" + QString::number(i), "", "", ""}));
     const int rebuilds = f.module.Intake().RebuildCount();
     // Rows 3.. are replaced by two others and row 4 again.
-    while (f.table().RecordCount() > 3)
-        f.table().Delete(f.table().RecordCount() - 1);
+    f.listings().Truncate(3);
     for (const char *name : {"New A", "New B", "Old 4"}) {
-        f.table().Append();
-        f.table().S(u"NAME", QString::fromUtf8(name));
-        f.table().S(u"ADDRESS", QStringLiteral("X"));
-        f.table().S(u"URL", QStringLiteral("https://") + QString::fromUtf8(name).remove(u' ').toLower());
+        TListingRow row;
+        row.NAME = QString::fromUtf8(name);
+        row.ADDRESS = QStringLiteral("X");
+        row.URL = QStringLiteral("https://") + QString::fromUtf8(name).remove(u' ').toLower();
+        f.listings().Append(row, TListingOrigin::Shared);
     }
-    f.module.Intake().RowsReplaced(3);
     EXPECT_EQ(f.module.Intake().RebuildCount(), rebuilds);
     EXPECT_FALSE(f.add(byName(), {"New A", "", "X", "", "", "", ""}));
     EXPECT_FALSE(f.add(byName(), {"Old 4", "", "X", "", "", "", ""}));
@@ -302,14 +304,12 @@ TEST(ListingIntake, InPlaceKeyEditsInAMiddleRowAreNoticed)
     ASSERT_TRUE(f.add(byName(), {"A", "", "X", "", "", "", ""}));
     ASSERT_TRUE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
     ASSERT_TRUE(f.add(byName(), {"C", "", "X", "", "", "", ""}));
-    // A middle row rewritten behind intake's back, without telling it.
-    f.table().Go(1);
-    f.table().S(u"NAME", QStringLiteral("Z"));
+    // A middle row rewritten by someone else.
+    f.listings().SetCell(1, TListingField::NAME, QStringLiteral("Z"));
     EXPECT_FALSE(f.add(byName(), {"Z", "", "X", "", "", "", ""}));
     EXPECT_TRUE(f.add(byName(), {"B", "", "X", "", "", "", ""}));
     // Same for the web address under the other rule.
-    f.table().Go(0);
-    f.table().S(u"URL", QStringLiteral("https://a.example/"));
+    f.listings().SetCell(0, TListingField::URL, QStringLiteral("https://a.example/"));
     EXPECT_FALSE(f.add(byUrl(), {"Q", "", "", "https://a.example/", "", "", ""}));
 }
 
@@ -404,7 +404,9 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
             return pool[std::uniform_int_distribution<int>(0, int(pool.size()) - 1)(rng)];
         };
         Fixture f;
-        TMainModule reference;
+        TQavMemoryDataSet referenceTable;
+        referenceTable.SetFieldList(ListingSchema::FieldList());
+        TQavMemoryDataSet *const reference = &referenceTable;
         TListingOptions options;
         bool collecting = true;
         int appended = 0;
@@ -415,7 +417,7 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
                                  pick(places), pick(ratings), pick(reviews)};
                 f.module.IsCollecting = collecting;
                 appended += f.add(options, l) ? 1 : 0;
-                linearAdd(*reference.ListingTable, collecting, options, l, FixedMoment, f.module.Locale);
+                linearAdd(*reference, collecting, options, l, FixedMoment, f.module.Locale);
             } else if (op < 84) {
                 // name and address, then web address, then place, then name and address again
                 if (options.ByPlace)
@@ -432,48 +434,51 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
             } else if (op < 90) {
                 options.NoWeb = !options.NoWeb;
             } else if (op < 92) {
-                f.table().ClearData();
-                reference.ListingTable->ClearData();
+                f.listings().Clear();
+                reference->ClearData();
             } else if (op < 95) {
-                clearEmails(f.table());
-                clearEmails(*reference.ListingTable);
+                f.listings().ClearField(TListingField::EMAIL);
+                clearEmails(*reference);
             } else if (op < 97 && f.table().RecordCount() > 0) {
-                // A row taken out behind intake's back.
+                // A row taken out by someone else (the user's Delete).
                 const int row = std::uniform_int_distribution<int>(0, f.table().RecordCount() - 1)(rng);
-                f.table().Delete(row);
-                reference.ListingTable->Delete(row);
+                f.listings().RemoveRows({row});
+                reference->Delete(row);
             } else if (op < 98) {
                 collecting = !collecting;
             } else if (op < 99 && f.table().RecordCount() > 0) {
-                // A key cell of some row rewritten in place behind intake's back.
+                // A key cell of some row rewritten in place by someone else.
                 const int row = std::uniform_int_distribution<int>(0, f.table().RecordCount() - 1)(rng);
                 const int which = std::uniform_int_distribution<int>(0, 3)(rng);
-                const char16_t *const fields[] = {u"NAME", u"ADDRESS", u"URL", u"PLACEID"};
+                const TListingField fields[] = {TListingField::NAME, TListingField::ADDRESS, TListingField::URL,
+                                                TListingField::PLACEID};
                 const QStringList *const pools[] = {&names, &addresses, &urls, &places};
-                const char16_t *field = fields[which];
                 const QString value = pick(*pools[which]);
-                for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
-                    t->Go(row);
-                    t->S(QStringView(field), value);
-                }
+                f.listings().SetCell(row, fields[which], value);
+                reference->Go(row);
+                reference->S(ListingSchema::Name(fields[which]), value);
             } else {
-                // A row added behind intake's back.
+                // A row added by someone else (a shared list's row).
                 const Listing l {pick(names), "", pick(addresses), pick(urls), "", "", "", pick(places)};
-                for (TQavMemoryDataSet *t : {&f.table(), reference.ListingTable}) {
-                    t->Append();
-                    t->S(u"NAME", l.name);
-                    t->S(u"ADDRESS", l.address);
-                    t->S(u"URL", l.url);
-                    t->S(u"PLACEID", l.placeid);
-                }
+                TListingRow row;
+                row.NAME = l.name;
+                row.ADDRESS = l.address;
+                row.URL = l.url;
+                row.PLACEID = l.placeid;
+                f.listings().Append(row, TListingOrigin::Shared);
+                reference->Append();
+                reference->S(u"NAME", l.name);
+                reference->S(u"ADDRESS", l.address);
+                reference->S(u"URL", l.url);
+                reference->S(u"PLACEID", l.placeid);
             }
-            ASSERT_EQ(f.table().RecordCount(), reference.ListingTable->RecordCount())
+            ASSERT_EQ(f.table().RecordCount(), reference->RecordCount())
                 << "seed " << seed << " step " << step;
             if (step % 250 == 0) {
-                ASSERT_EQ(dump(f.table()), dump(*reference.ListingTable)) << "seed " << seed << " step " << step;
+                ASSERT_EQ(dump(f.table()), dump(*reference)) << "seed " << seed << " step " << step;
             }
         }
-        EXPECT_EQ(dump(f.table()), dump(*reference.ListingTable)) << "seed " << seed;
+        EXPECT_EQ(dump(f.table()), dump(*reference)) << "seed " << seed;
         // Many rows went through intake (the table itself may just have been cleared).
         EXPECT_GT(appended, 200) << "seed " << seed;
     }

@@ -23,7 +23,8 @@
 #include "listings/ListingSnapshot.h"
 #include "SmallTmpfs.h"
 #include "listings/ListingStore.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -44,7 +45,7 @@ void writeBytes(const QString &path, const QByteArray &bytes)
 // A program start over a data folder: a module whose table is filled from the store.
 struct StoreRun
 {
-    std::unique_ptr<TMainModule> module = std::make_unique<TMainModule>();
+    std::unique_ptr<TListingModule> module = std::make_unique<TListingModule>();
     TStoreOpenResult opened;
 
     explicit StoreRun(const QString &dataFolder)
@@ -58,9 +59,10 @@ struct StoreRun
     {
         return module->Intake().Add(TListingOptions {}, prefix + QString::number(k), QStringLiteral("555-%1").arg(k),
                                     QStringLiteral("%1 Main St").arg(k), QStringLiteral("https://%1.example/").arg(k),
-                                    QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
+                                    QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"))
+            == TIntakeOutcome::Added;
     }
-    TListingSnapshot rows() const { return TakeListingSnapshot(module->ListingTable); }
+    TListingSnapshot rows() const { return module->ListingTable->Snapshot(); }
     int count() const { return module->ListingTable->RecordCount(); }
 };
 
@@ -154,7 +156,7 @@ TEST_F(ListingStore, CardFieldsAreKeptAndComeBackWithTheClearedList)
     TListingSnapshot before;
     {
         StoreRun run(folder());
-        ASSERT_TRUE(run.module->Intake().Add(TListingOptions {}, card));
+        ASSERT_EQ(run.module->Intake().Add(TListingOptions {}, card), TIntakeOutcome::Added);
         ASSERT_TRUE(run.add(2));
         before = run.rows();
     }
@@ -198,7 +200,8 @@ TEST_F(ListingStore, FileOfTheEarlierVersionGainsTheNewColumns)
         EXPECT_EQ(run.rows()[1].EMAIL, QStringLiteral("a@b.test"));
         EXPECT_EQ(run.rows()[0].RATING, QString());
         EXPECT_EQ(run.module->ClearedCount(), 1);
-        ASSERT_TRUE(run.module->Intake().Add(TListingOptions {}, TFeedListing {"New", "", "Fir St", "", "", "", "", "4.1", "7"}));
+        ASSERT_EQ(run.module->Intake().Add(TListingOptions {}, TFeedListing {"New", "", "Fir St", "", "", "", "", "4.1", "7"}),
+                  TIntakeOutcome::Added);
         before = run.rows();
     }
     EXPECT_EQ(QDir(folder()).entryList({QStringLiteral("*damaged*")}, QDir::Files), QStringList());
@@ -237,7 +240,7 @@ TEST_F(ListingStore, EmailsFilledAndClearedAreKept)
         ASSERT_TRUE(StoreSiteEmails(run.module->ListingTable, QStringLiteral("2"), QStringLiteral("https://2.example/"),
                                     {QStringLiteral("a@2.example"), QStringLiteral("b@2.example")}, &row));
         EXPECT_EQ(row, 1);
-        run.module->Store()->EmailChanged(row);
+        // Nobody tells the store: it follows the table.
     }
     {
         StoreRun run(folder());

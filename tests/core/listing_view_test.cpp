@@ -10,7 +10,7 @@
 
 #include "export/Exporters.h"
 #include "listings/ListingView.h"
-#include "listings/MainModule.h"
+#include "schema/ListingSchema.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -70,7 +70,7 @@ std::vector<int> naive(const TQavMemoryDataSet &t, const QString &search, int fi
 TEST(ListingView, SearchesAnyShownFieldIgnoringCase)
 {
     TQavMemoryDataSet t;
-    t.SetFieldList(TMainModule::ListingFields);
+    t.SetFieldList(ListingSchema::FieldList());
     append(t, {"1", "Maple & Rye Bakery", "418 Linden Ave", "4.6", "212"});
     append(t, {"2", "Café Grün", "Hauptstraße 1", "4.4", ""});
     append(t, {"3", "Copperleaf Dental", "77 Harbor Rd", "", ""});
@@ -94,7 +94,7 @@ TEST(ListingView, SearchesAnyShownFieldIgnoringCase)
 TEST(ListingView, OrdersNumbersAsNumbersAndEmptyLast)
 {
     TQavMemoryDataSet t;
-    t.SetFieldList(TMainModule::ListingFields);
+    t.SetFieldList(ListingSchema::FieldList());
     for (const QStringList &r : {QStringList {"1", "b", "", "4.5", "9"}, QStringList {"2", "A", "", "", "100"},
                                  QStringList {"10", "c", "", "5", ""}, QStringList {"11", "", "", "4.5", "20"}})
         append(t, r);
@@ -131,7 +131,7 @@ TEST(ListingView, MatchesThePlainWayOnRandomSequences)
             return pool[std::uniform_int_distribution<int>(0, int(pool.size()) - 1)(rng)];
         };
         TQavMemoryDataSet t;
-        t.SetFieldList(TMainModule::ListingFields);
+        t.SetFieldList(ListingSchema::FieldList());
         TListingView v(kShown);
         QString search;
         int field = 0;
@@ -177,7 +177,7 @@ TEST(ListingView, MatchesThePlainWayOnRandomSequences)
 TEST(ListingView, SearchElsewhereShowsOnlyTheNewestResult)
 {
     TQavMemoryDataSet t;
-    t.SetFieldList(TMainModule::ListingFields);
+    t.SetFieldList(ListingSchema::FieldList());
     append(t, {"1", "Maple Bakery", "418 Linden Ave", "4.6", "212"});
     append(t, {"2", "Mango Bar", "9 Harbor Rd", "", ""});
     append(t, {"3", "maple dental", "2 Mill St", "3.9", "1204"});

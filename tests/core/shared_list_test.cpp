@@ -18,11 +18,13 @@
 
 #include "PgTestServer.h"
 #include "TestPaths.h"
-#include "collect/Callbacks.h"
+#include "collect/FeedListing.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "listings/SharedList.h"
+#include "listings/SharedListWorker.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -79,7 +81,7 @@ QStringList serverNames(const QString &list)
 // A program run: the module over its own data folder, following a shared list.
 struct Collector
 {
-    std::unique_ptr<TMainModule> module = std::make_unique<TMainModule>();
+    std::unique_ptr<TListingModule> module = std::make_unique<TListingModule>();
 
     Collector(const QString &folder, const TSharedListSettings &settings, const QString &password = QString())
     {
@@ -110,7 +112,7 @@ struct Collector
     QStringList rows() const
     {
         QStringList out;
-        const TQavMemoryDataSet &t = *module->ListingTable;
+        const TQavMemoryDataSet &t = module->ListingTable->Records();
         for (int r = 0; r < t.RecordCount(); ++r)
             out << t.FieldByName(QStringLiteral("NO"))->AsStringEx(r) + u'\t' + t.FieldByName(QStringLiteral("NAME"))->AsStringEx(r);
         return out;

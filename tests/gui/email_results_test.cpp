@@ -8,17 +8,19 @@
 #include "FixtureServer.h"
 #include "email/EmailSupplement.h"
 #include "gui/main/GoogleMainFrm.h"
-#include "listings/MainModule.h"
+#include "listings/ListingTable.h"
+#include "listings/ListingModule.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
 namespace {
-void AddListing(TQavMemoryDataSet *t, const QString &url)
+void AddListing(TListingTable *t, const QString &url)
 {
-    t->Append();
-    t->S(u"NO", QString::number(t->RecordCount()));
-    t->S(u"NAME", QStringLiteral("店") + QString::number(t->RecordCount()));
-    t->S(u"URL", url);
+    TListingRow row;
+    row.NO = QString::number(t->RecordCount() + 1);
+    row.NAME = QStringLiteral("店") + row.NO;
+    row.URL = url;
+    t->Append(row, TListingOrigin::Collected);
 }
 
 quint16 FreePort()
@@ -45,7 +47,7 @@ private Q_SLOTS:
         options.Email.AllowLoopback = true;
         TGoogleMainFrm w(nullptr, options);
         auto *grid = Control<QTableWidget>(&w, "StringGrid1");
-        TQavMemoryDataSet *t = w.Module().ListingTable;
+        TListingTable *t = w.Module().ListingTable;
         AddListing(t, server.Url("mailto.html"));     // found
         AddListing(t, server.Url("no-address.html")); // a page without an address
         AddListing(t, down);                          // refused
@@ -78,7 +80,7 @@ private Q_SLOTS:
         QCOMPARE(server.Requests().mid(before.size()), QStringList {QStringLiteral("/missing.html")});
         QCOMPARE(later.Requests().first(), QStringLiteral("/mailto.html"));
         QVERIFY2(presenter.Messages().last().contains(QStringLiteral("2/2")), qPrintable(presenter.Messages().last()));
-        QCOMPARE(t->FieldByName(QStringLiteral("EMAIL"))->RawCell(2), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+        QCOMPARE(t->Cell(2, TListingField::EMAIL), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
         QCOMPARE(grid->item(2, 5)->toolTip(), QStringLiteral("找到邮件地址"));
 
         // Still one unreachable site: the press retries it again, nothing else.

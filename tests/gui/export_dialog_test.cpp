@@ -23,7 +23,8 @@
 #include "TestPaths.h"
 #include "email/EmailSupplement.h"
 #include "export/Exporters.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "gui/export/ExportFrm.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
@@ -44,6 +45,23 @@ void AddListing(TQavMemoryDataSet *t, const QString &name, const QString &phone,
     t->S(u"CLASS", QStringLiteral("餐馆"));
     t->S(u"KEYWORD", QStringLiteral("面馆"));
     t->S(u"TIME", QStringLiteral("2026/3/4 5:06:07"));
+}
+
+// The same listing taken into the main window's table, which announces it.
+void AddListing(TListingTable *t, const QString &name, const QString &phone, const QString &url,
+                const QString &email = {})
+{
+    TListingRow row;
+    row.NO = QString::number(t->RecordCount() + 1);
+    row.NAME = name;
+    row.PHONE = phone;
+    row.ADDRESS = QStringLiteral("地址");
+    row.URL = url;
+    row.EMAIL = email;
+    row.CLASS = QStringLiteral("餐馆");
+    row.KEYWORD = QStringLiteral("面馆");
+    row.TIME = QStringLiteral("2026/3/4 5:06:07");
+    t->Append(row, TListingOrigin::Collected);
 }
 
 std::unique_ptr<TQavMemoryDataSet> MakeTable(int rows)
@@ -271,10 +289,10 @@ void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
     auto *d2 = qobject_cast<TExportFrm *>(second.data());
     QVERIFY(d1 && d2);
     QVERIFY(d1->isVisible() && d2->isVisible());
-    QCOMPARE(d2->Mds, w.Module().ListingTable);
+    QCOMPARE(d2->Mds, &w.Module().ListingTable->Records());
     QCOMPARE(d2->StringGrid1.data(), Control<QTableWidget>(&w, "StringGrid1"));
     QVERIFY(d2->GetMds);
-    QCOMPARE(d2->GetMds(), w.Module().ListingTable);
+    QCOMPARE(d2->GetMds(), &w.Module().ListingTable->Records());
     QCOMPARE(d2->parent(), &w);
     // Closing the dialog held by the window clears the window's reference at once.
     d2->close();
@@ -283,7 +301,7 @@ void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
     QVERIFY(second.isNull());
     QVERIFY(!w.CurrentExportFrm());
     QVERIFY(!first.isNull());
-    QCOMPARE(d1->GetMds(), w.Module().ListingTable);
+    QCOMPARE(d1->GetMds(), &w.Module().ListingTable->Records());
     d1->close();
     FlushDeletes();
     QVERIFY(first.isNull());
@@ -296,7 +314,7 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     TFixtureServer server;
     QVERIFY(server.isListening());
     TGoogleMainFrm w(nullptr, LocalSitesOptions());
-    TQavMemoryDataSet *t = w.Module().ListingTable;
+    TListingTable *t = w.Module().ListingTable;
     AddListing(t, QStringLiteral("甲"), QStringLiteral("1"), server.Url("mailto.html"));
     AddListing(t, QStringLiteral("乙"), QStringLiteral("2"), server.Url("obfuscated.html"));
     AddListing(t, QStringLiteral("丙"), QStringLiteral("3"), server.Url("obfuscated.html"), QStringLiteral("own@kept.com"));
@@ -310,7 +328,7 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     QTRY_COMPARE_WITH_TIMEOUT(presenter.Messages().size(), 1, 30000);
     QVERIFY(presenter.Messages().first().contains(QStringLiteral("3/3")));
     QVERIFY(box->isHidden());
-    TMField *email = t->FieldByName(QStringLiteral("EMAIL"));
+    TMField *email = t->Records().FieldByName(QStringLiteral("EMAIL"));
     QCOMPARE(email->RawCell(0), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
     QVERIFY(email->RawCell(1).startsWith(QStringLiteral("office@shop-c.com;")));
     QCOMPARE(email->RawCell(2), QStringLiteral("own@kept.com"));
@@ -320,8 +338,7 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     QCOMPARE(Control<QTableWidget>(&w, "StringGrid1")->item(0, 5)->text(), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
 
     // Nothing left to look up (the site without an address loses its web address): a message, no run.
-    t->Go(4);
-    t->S(u"URL", QString());
+    t->SetCell(4, TListingField::URL, QString());
     w.Button14Click();
     QCOMPARE(presenter.Messages().size(), 2);
     QVERIFY(box->isHidden());
@@ -334,7 +351,7 @@ void TExportDialogTest::mainWindowStopsTheLookup()
     QTcpServer silent; // accepts and never answers
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     TGoogleMainFrm w(nullptr, LocalSitesOptions());
-    TQavMemoryDataSet *t = w.Module().ListingTable;
+    TListingTable *t = w.Module().ListingTable;
     for (int i = 0; i < 12; ++i)
         AddListing(t, QStringLiteral("店%1").arg(i), QString(), QStringLiteral("http://127.0.0.1:%1/%2").arg(silent.serverPort()).arg(i));
     w.Button14Click();
@@ -354,7 +371,7 @@ void TExportDialogTest::mainWindowStopsTheLookup()
     QVERIFY(presenter.Messages().first().startsWith(QStringLiteral("已停止补采")));
     QVERIFY(box->isHidden());
     for (int r = 0; r < t->RecordCount(); ++r)
-        QCOMPARE(t->FieldByName(QStringLiteral("EMAIL"))->RawCell(r), QString());
+        QCOMPARE(t->Cell(r, TListingField::EMAIL), QString());
 }
 
 QTEST_MAIN(TExportDialogTest)

@@ -23,10 +23,11 @@
 #include "gui/common/HelpWindow.h"
 #include "gui/export/ExportFrm.h"
 #include "gui/main/GoogleMainFrm.h"
+#include "listings/ListingTable.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "gui/platform/QtMessagePresenter.h"
 #include "gui/platform/UiLanguage.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
 #include "listings/Settings.h"
 #include "store/MemoryDataSet.h"
 #include "util/StringList.h"
@@ -163,10 +164,10 @@ class TLanguageTest : public QObject
             {"e-mail lookup progress",
              [this] {
                  auto *w = NewMainWindow();
-                 TQavMemoryDataSet *t = w->Module().ListingTable;
-                 t->Append();
-                 t->S(u"NO", QStringLiteral("1"));
-                 t->S(u"URL", QStringLiteral("http://127.0.0.1:%1/").arg(FSilent.serverPort()));
+                 TListingRow row;
+                 row.NO = QStringLiteral("1");
+                 row.URL = QStringLiteral("http://127.0.0.1:%1/").arg(FSilent.serverPort());
+                 w->Module().ListingTable->Append(row, TListingOrigin::Collected);
                  w->Button14Click();
                  return TShown {std::unique_ptr<QObject>(w), Control<QProgressDialog>(w, "EmailSupplementProgress")};
              }},
@@ -336,9 +337,10 @@ private Q_SLOTS:
         TPresenterScope scope(&presenter);
         std::unique_ptr<TGoogleMainFrm> w(NewMainWindow());
         w->show();
-        TQavMemoryDataSet *t = w->Module().ListingTable;
-        t->Append();
-        t->S(u"EMAIL", QStringLiteral("kept@shop.test"));
+        TListingTable *t = w->Module().ListingTable;
+        TListingRow row;
+        row.EMAIL = QStringLiteral("kept@shop.test");
+        t->Append(row, TListingOrigin::Collected);
         QString question;
         QTimer::singleShot(0, this, [&question]() {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -349,7 +351,7 @@ private Q_SLOTS:
         });
         w->ClearEmailClick();
         QCOMPARE(question, QStringLiteral("Clear all e-mail addresses?"));
-        QCOMPARE(t->FieldByName(QStringLiteral("EMAIL"))->RawCell(0), QStringLiteral("kept@shop.test"));
+        QCOMPARE(t->Cell(0, TListingField::EMAIL), QStringLiteral("kept@shop.test"));
     }
 
     // The engine asks pages in the interface's language.

@@ -16,7 +16,8 @@
 #include <memory>
 
 #include "FindControl.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "gui/common/HelpWindow.h"
 #include "gui/common/MakerInfo.h"
 #include "listings/Settings.h"
@@ -56,7 +57,7 @@ class MainWindowTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TMainModule> module;
+    std::unique_ptr<TListingModule> module;
     std::unique_ptr<TGoogleMainFrm> window;
 
     template<typename T>
@@ -105,7 +106,7 @@ private Q_SLOTS:
     void init()
     {
         dir = std::make_unique<QTemporaryDir>();
-        module = std::make_unique<TMainModule>();
+        module = std::make_unique<TListingModule>();
         module->SettingsFolder = dir->path() + QStringLiteral("/setting/");
         makeWindow();
     }
@@ -332,14 +333,14 @@ private Q_SLOTS:
         for (int answer = 0; answer < 2; ++answer) { // No, then Cancel: nothing changes
             openDrawer();
             click(ctl<TClickLabel>("mnuClearEmail"));
-            QCOMPARE(module->ListingTable->FieldByName("EMAIL")->RawCell(21), QStringLiteral("m22@x.test"));
+            QCOMPARE(module->ListingTable->Records().FieldByName("EMAIL")->RawCell(21), QStringLiteral("m22@x.test"));
             QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("2/2"));
         }
         openDrawer();
         click(ctl<TClickLabel>("mnuClearEmail"));
         QCOMPARE(presenter.Questions(), QStringList({question, question, question}));
         for (int r = 0; r < 22; ++r)
-            QVERIFY(module->ListingTable->FieldByName("EMAIL")->RawCell(r).isEmpty());
+            QVERIFY(module->ListingTable->Records().FieldByName("EMAIL")->RawCell(r).isEmpty());
         QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("1/2"));
         QVERIFY(cell(0, 5).isEmpty());
         QCOMPARE(module->ListingTable->RecordCount(), 22);
@@ -532,7 +533,7 @@ private Q_SLOTS:
         window->AddListing(card("D", "P3", "5.0", "9"));   // too few reviews
         window->AddListing(card("E", "P4", "4.5", "10"));
         QCOMPARE(module->ListingTable->RecordCount(), 2);
-        QCOMPARE(module->ListingTable->FieldByName(QStringLiteral("PLACEID"))->RawCell(1), QStringLiteral("P4"));
+        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("PLACEID"))->RawCell(1), QStringLiteral("P4"));
         window.reset();
 
         makeWindow();

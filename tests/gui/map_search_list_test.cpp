@@ -23,9 +23,10 @@
 #include "MapsStandIn.h"
 #include "TestPaths.h"
 #include "gui/main/GoogleMainFrm.h"
+#include "listings/ListingTable.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "gui/map/SearchListDlg.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
 #include "searches/SearchListStore.h"
 #include "store/MemoryDataSet.h"
 
@@ -41,7 +42,7 @@ QString Cell(TQavMemoryDataSet *table, const char *field, int row)
 // A main window over its own module, opening its map windows on the stand-in.
 struct TMain
 {
-    TMainModule module;
+    TListingModule module;
     std::unique_ptr<TGoogleMainFrm> frm;
     TMain(const TMapsStandIn &server, const QString &settingsFolder, const QString &searchFile)
     {
@@ -55,7 +56,7 @@ struct TMain
         frm = std::make_unique<TGoogleMainFrm>(&module, options);
     }
     TGoogleSubFrm *Map() const { return frm->findChild<TGoogleSubFrm *>(QStringLiteral("GoogleSubFrm")); }
-    TQavMemoryDataSet *Table() const { return module.ListingTable; }
+    TQavMemoryDataSet *Table() const { return &module.ListingTable->Records(); }
 };
 
 // Starts a search list the way a user does: the dialog, its fields, "开始".
@@ -316,13 +317,12 @@ private Q_SLOTS:
         TGoogleSubFrm map(nullptr, options);
         // Intake as a set of names: what was new, and under which keyword.
         QHash<QString, QString> keywordOf;
-        bool wasNew = false;
-        map.FAddOneToMds = [&](const QString &NAME, auto &&, auto &&, auto &&, auto &&, auto &&, const QString &KEYWORD) {
-            wasNew = !keywordOf.contains(NAME);
-            if (wasNew)
-                keywordOf.insert(NAME, KEYWORD);
+        map.FAddListing = [&](const TFeedListing &l) {
+            if (keywordOf.contains(l.NAME))
+                return TIntakeOutcome::Repeat;
+            keywordOf.insert(l.NAME, l.KEYWORD);
+            return TIntakeOutcome::Added;
         };
-        map.FIntakeOutcome = [&] { return wasNew ? TIntakeOutcome::Added : TIntakeOutcome::Repeat; };
         map.show();
         map.FIsStarting = true;
         map.StartSearchList({{QStringLiteral("dentist Leeds"), QString(), 0},

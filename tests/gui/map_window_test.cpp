@@ -27,7 +27,8 @@
 #include "TestPaths.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "gui/map/MapDialogs.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "listings/Settings.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "store/MemoryDataSet.h"
@@ -211,7 +212,7 @@ private:
     struct TMain
     {
         QTemporaryDir dir;
-        TMainModule module;
+        TListingModule module;
         std::unique_ptr<TGoogleMainFrm> frm;
         explicit TMain(const TMapWindowOptions &map)
         {
@@ -346,7 +347,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(results >= after + 2, 10000);
         QCOMPARE(map->windowTitle(), QStringLiteral("谷歌地图-本次已采集完成！"));
 
-        TQavMemoryDataSet *table = main.module.ListingTable;
+        TQavMemoryDataSet *table = &main.module.ListingTable->Records();
         QCOMPARE(table->RecordCount(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             const TExpected &e = expected[i];

@@ -17,8 +17,9 @@
 
 #include "PgTestServer.h"
 #include "gui/main/GoogleMainFrm.h"
+#include "listings/ListingTable.h"
 #include "gui/main/SharedListDialog.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
 #include "listings/Settings.h"
 #include "listings/SharedList.h"
 #include "store/MemoryDataSet.h"
@@ -31,7 +32,7 @@ class SharedListWindowTest : public QObject
 private:
     TPgTestServer server;
     QTemporaryDir dir;
-    std::unique_ptr<TMainModule> module;
+    std::unique_ptr<TListingModule> module;
     std::unique_ptr<TGoogleMainFrm> window;
 
     template<typename T>
@@ -71,7 +72,7 @@ private Q_SLOTS:
 
     void switchingUploadsAndTheStripFollowsTheServer()
     {
-        module = std::make_unique<TMainModule>();
+        module = std::make_unique<TListingModule>();
         module->SettingsFolder = dir.path() + QStringLiteral("/setting/");
         module->DataFolder = dir.path() + QStringLiteral("/data/");
         window = std::make_unique<TGoogleMainFrm>(module.get());

@@ -21,10 +21,11 @@
 
 #include "TestPaths.h"
 #include "gui/main/GoogleMainFrm.h"
+#include "listings/ListingTable.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "gui/platform/QtMessagePresenter.h"
 #include "listings/ListingStore.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
@@ -34,14 +35,14 @@ class StoreWindowTest : public QObject
 
 private:
     std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TMainModule> module;
+    std::unique_ptr<TListingModule> module;
     std::unique_ptr<TGoogleMainFrm> window;
 
     QString dataFolder() const { return dir->path() + QStringLiteral("/data/"); }
     void start(const TMainWindowOptions &options = {})
     {
         window.reset();
-        module = std::make_unique<TMainModule>();
+        module = std::make_unique<TListingModule>();
         module->SettingsFolder = dir->path() + QStringLiteral("/setting/");
         module->DataFolder = dataFolder();
         window = std::make_unique<TGoogleMainFrm>(module.get(), options);
@@ -217,7 +218,7 @@ private Q_SLOTS:
         QVERIFY(status().isEmpty());
         feed(45, 46); // 45 is still held
         QCOMPARE(rows(), 46);
-        QCOMPARE(module->ListingTable->FieldByName(QStringLiteral("NO"))->RawCell(45), QStringLiteral("46"));
+        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("NO"))->RawCell(45), QStringLiteral("46"));
     }
 
     void damagedStoreIsToldAndSetAside()
@@ -270,7 +271,7 @@ private Q_SLOTS:
             drawerItem(command);
             QTRY_COMPARE(seen, QStringLiteral("YesNoDefaultNoBox"));
             QCOMPARE(rows(), 5);
-            QCOMPARE(module->ListingTable->FieldByName(QStringLiteral("EMAIL"))->RawCell(4), QStringLiteral("m5@x.test"));
+            QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("EMAIL"))->RawCell(4), QStringLiteral("m5@x.test"));
         }
     }
 
@@ -291,8 +292,8 @@ private Q_SLOTS:
         QCOMPARE(count(), QStringLiteral("共26条"));
         QCOMPARE(cell(0, 1), QStringLiteral("N1"));
         QVERIFY2(status().contains(QStringLiteral("25")), qPrintable(status()));
-        QCOMPARE(module->ListingTable->FieldByName(QStringLiteral("NAME"))->RawCell(25), QStringLiteral("N30"));
-        QCOMPARE(module->ListingTable->FieldByName(QStringLiteral("NO"))->RawCell(25), QStringLiteral("26"));
+        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("NAME"))->RawCell(25), QStringLiteral("N30"));
+        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("NO"))->RawCell(25), QStringLiteral("26"));
         // Nothing left to bring back.
         drawerItem("mnuRestoreList");
         QCOMPARE(presenter.Messages(), QStringList({QStringLiteral("没有可恢复的数据。")}));

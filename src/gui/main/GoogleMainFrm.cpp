@@ -34,7 +34,8 @@
 #include "listings/ListingStore.h"
 #include "listings/SharedList.h"
 #include "gui/main/SharedListDialog.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "gui/common/HelpWindow.h"
 #include "gui/common/MakerInfo.h"
 #include "listings/Settings.h"
@@ -64,8 +65,10 @@ void quietly(F &&action)
 }
 
 // The nine of the paged grid, then what the card shows besides.
-const char16_t *const GridFields[] = {u"NO",    u"NAME",    u"PHONE", u"ADDRESS", u"URL",     u"EMAIL",
-                                      u"CLASS", u"KEYWORD", u"TIME",  u"RATING",  u"REVIEWS", u"MAPURL"};
+constexpr TListingField GridFields[] = {
+    TListingField::NO,      TListingField::NAME, TListingField::PHONE,  TListingField::ADDRESS,
+    TListingField::URL,     TListingField::EMAIL, TListingField::CLASS, TListingField::KEYWORD,
+    TListingField::TIME,    TListingField::RATING, TListingField::REVIEWS, TListingField::MAPURL};
 constexpr int GridColumns = int(std::size(GridFields));
 constexpr int UrlColumn = 4;
 constexpr int MapUrlColumn = 11;
@@ -73,8 +76,8 @@ constexpr int MapUrlColumn = 11;
 QStringList GridFieldNames()
 {
     QStringList names;
-    for (const char16_t *f : GridFields)
-        names << QString::fromUtf16(f);
+    for (TListingField f : GridFields)
+        names << ListingSchema::Name(f).toString();
     return names;
 }
 
@@ -133,17 +136,24 @@ void TSwitch::paintEvent(QPaintEvent *)
     p.drawEllipse(QRectF(x, 2, d, d));
 }
 
-TGoogleMainFrm::TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent)
+TGoogleMainFrm::TGoogleMainFrm(TListingModule *module, TMainWindowOptions options, QWidget *parent)
     : QMainWindow(parent)
     , FOptions(std::move(options))
 {
     if (!module) {
-        FOwnModule = std::make_unique<TMainModule>();
+        FOwnModule = std::make_unique<TListingModule>();
         module = FOwnModule.get();
     }
     FModule = module;
     FView = std::make_unique<TListingView>(GridFieldNames());
     FView->SetSearchElsewhere(true);
+    // The grid's view follows the table; appended rows it takes in by itself.
+    TListingTable *table = FModule->ListingTable;
+    connect(table, &TListingTable::RowsRemoved, this, [this](const QList<int> &Rows) { FView->RowsRemoved(Rows); });
+    connect(table, &TListingTable::CellChanged, this, [this](int Row) { FView->RowsChanged({Row}); });
+    connect(table, &TListingTable::FieldCleared, this, [this] { FView->Invalidate(); });
+    connect(table, &TListingTable::RowsTruncated, this, [this] { FView->Invalidate(); });
+    connect(table, &TListingTable::TableReset, this, [this] { FView->Invalidate(); });
     BuildUi();
     FormCreate();
 }
@@ -648,7 +658,7 @@ TQavMemoryDataSet *TGoogleMainFrm::GetMds()
         // The dialog's grid reference is its "StringGrid1" property.
         ExportFrm->setProperty("StringGrid1", QVariant::fromValue<QObject *>(StringGrid1));
     }
-    return FModule->ListingTable;
+    return &FModule->ListingTable->Records();
 }
 
 // ---------------------------------------------------------------- intake
@@ -658,16 +668,16 @@ void TGoogleMainFrm::AddOneToMds(const QString &NAME, const QString &PHONE, cons
                                  const QString &KEYWORD)
 {
     // The controls are read at every call: the user may switch them mid-collection.
-    if (!FModule->Intake().Add(ChosenOptions(), NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD))
-        return;
-    RefreshAfterAppend();
+    if (FModule->Intake().Add(ChosenOptions(), NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD) == TIntakeOutcome::Added)
+        RefreshAfterAppend();
 }
 
-void TGoogleMainFrm::AddListing(const TFeedListing &Listing)
+TIntakeOutcome TGoogleMainFrm::AddListing(const TFeedListing &Listing)
 {
-    if (!FModule->Intake().Add(ChosenOptions(), Listing))
-        return;
-    RefreshAfterAppend();
+    const TIntakeOutcome outcome = FModule->Intake().Add(ChosenOptions(), Listing);
+    if (outcome == TIntakeOutcome::Added)
+        RefreshAfterAppend();
+    return outcome;
 }
 
 void TGoogleMainFrm::RefreshAfterAppend()
@@ -683,7 +693,7 @@ void TGoogleMainFrm::RefreshAfterAppend()
 
 TListingView &TGoogleMainFrm::View() const
 {
-    FView->Update(*FModule->ListingTable);
+    FView->Update(FModule->ListingTable->Records());
     if (FView->SearchPending())
         StartSearch();
     return *FView;
@@ -746,10 +756,10 @@ void TGoogleMainFrm::ShowPage(int Page, bool Lock)
         return;
     ClearGridCells();
     StringGrid1->setRowCount(PageSize);
-    TQavMemoryDataSet *t = FModule->ListingTable;
-    TMField *fields[GridColumns];
+    const TQavMemoryDataSet *t = &FModule->ListingTable->Records();
+    const TMField *fields[GridColumns];
     for (int c = 0; c < GridColumns; ++c)
-        fields[c] = t->FieldByName(QString::fromUtf16(GridFields[c]));
+        fields[c] = t->FieldByName(ListingSchema::Name(GridFields[c]).toString());
     const TListingView &view = View();
     const int count = view.Count();
     for (int i = 0; i < PageSize; ++i) {
@@ -830,11 +840,9 @@ void TGoogleMainFrm::SortGrid(int Column, TListingView::TOrder Order)
     quietly([this] { ShowPage(1, false); });
 }
 
-void TGoogleMainFrm::TableChanged() { FView->Invalidate(); }
-
 TListingSnapshot TGoogleMainFrm::ShownRows() const
 {
-    const TListingSnapshot all = TakeListingSnapshot(FModule->ListingTable);
+    const TListingSnapshot all = FModule->ListingTable->Snapshot();
     const TListingView &view = View();
     TListingSnapshot shown;
     shown.reserve(size_t(view.Count()));
@@ -874,7 +882,7 @@ void TGoogleMainFrm::CopySelectedRows()
     for (int row : rows) {
         QStringList cells;
         for (const QString &name : names)
-            cells << FModule->ListingTable->FieldByName(name)->AsStringEx(row);
+            cells << FModule->ListingTable->Records().FieldByName(name)->AsStringEx(row);
         lines << cells;
     }
     QGuiApplication::clipboard()->setText(Exporters::TsvText(lines, 2));
@@ -891,7 +899,6 @@ void TGoogleMainFrm::DeleteSelectedRows()
     std::lock_guard<std::mutex> guard(FModule->ListingLock);
     quietly([this, &rows] {
         FModule->DeleteRows(rows);
-        FView->RowsRemoved(rows);
         const int page = std::min(std::max(FModule->CurrentPage, 1), PageCount());
         if (page > 0) {
             ShowPage(page, false);
@@ -1014,7 +1021,6 @@ void TGoogleMainFrm::ClearEmailClick()
     std::lock_guard<std::mutex> guard(FModule->ListingLock);
     quietly([this] {
         FModule->ClearEmails();
-        TableChanged();
         ShowPage(1, false);
     });
 }
@@ -1026,7 +1032,6 @@ void TGoogleMainFrm::RestoreListClick()
         return;
     int restored = 0;
     quietly([this, &restored] { restored = FModule->RestoreClearedList(ChosenOptions()); });
-    TableChanged();
     if (restored == 0) {
         Pub().MsgBox(tr("没有可恢复的数据。"));
         return;
@@ -1082,7 +1087,7 @@ void TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QSt
         if (upload)
             shared->UploadTable(ChosenOptions());
     }
-    SharedTableChanged(true);
+    SharedTableChanged();
     SharedStateChanged();
 }
 
@@ -1121,11 +1126,8 @@ void TGoogleMainFrm::SharedStateChanged()
     }
 }
 
-void TGoogleMainFrm::SharedTableChanged(bool RowsReplaced)
+void TGoogleMainFrm::SharedTableChanged()
 {
-    // Appended rows the view takes in by itself.
-    if (RowsReplaced)
-        TableChanged();
     quietly([this] { ShowPage(std::max(1, FModule->CurrentPage), false); });
     UpdateCounters();
 }

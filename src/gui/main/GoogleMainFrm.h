@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <memory>
 
-#include "collect/Callbacks.h"
+#include "collect/FeedListing.h"
 #include "email/EmailSupplement.h"
 #include "gui/common/ClickLabel.h"
 #include "gui/map/MapWindowOptions.h"
@@ -23,7 +23,7 @@ class QRadioButton;
 class QTableWidget;
 class QWidget;
 class TQavMemoryDataSet;
-class TMainModule;
+class TListingModule;
 struct TEmailSiteResult;
 
 // A check box drawn as an on/off switch.
@@ -51,24 +51,24 @@ class TGoogleMainFrm : public QMainWindow
     Q_OBJECT
 public:
     // Without a module the window makes and owns one (tests, tools); the program passes its own.
-    explicit TGoogleMainFrm(TMainModule *module = nullptr, QWidget *parent = nullptr)
+    explicit TGoogleMainFrm(TListingModule *module = nullptr, QWidget *parent = nullptr)
         : TGoogleMainFrm(module, TMainWindowOptions(), parent)
     {
     }
     explicit TGoogleMainFrm(QWidget *parent)
         : TGoogleMainFrm(nullptr, parent)
     { }
-    TGoogleMainFrm(TMainModule *module, TMainWindowOptions options, QWidget *parent = nullptr);
+    TGoogleMainFrm(TListingModule *module, TMainWindowOptions options, QWidget *parent = nullptr);
     ~TGoogleMainFrm() override;
 
-    TMainModule &Module() const { return *FModule; }
+    TListingModule &Module() const { return *FModule; }
 
     // Intake of one listing; handed to every map browser window.
     void AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS,
                      const QString &URL, const QString &EMAIL, const QString &ACLASS,
                      const QString &KEYWORD);
     // The same with every field the card shows; the map browser window uses this one.
-    void AddListing(const TFeedListing &Listing);
+    TIntakeOutcome AddListing(const TFeedListing &Listing);
     // Settings file: read into / written from the filter controls.
     void LoadData();
     void SaveData();
@@ -138,8 +138,6 @@ private:
     void ShowSearchResult();
     void SearchChanged(const QString &text);
     void SortGrid(int Column, TListingView::TOrder Order);
-    // Rows changed other than by intake appending (edits, deletions, restoring).
-    void TableChanged();
     QList<int> SelectedTableRows() const; // table rows of the grid's selection, as shown
     void CopySelectedRows();               // Ctrl+C: tab-separated, with the header line
     void DeleteSelectedRows();             // Delete: asks first, then the table and the store
@@ -152,7 +150,7 @@ private:
     void SharedStateChanged();
     // Clearing, deleting and restoring are for the local list; says so and returns true while shared.
     bool RefusedWhileShared();
-    void SharedTableChanged(bool RowsReplaced);
+    void SharedTableChanged();
     // The filter and de-duplication choices as the switches show them now.
     TListingOptions ChosenOptions() const;
 
@@ -204,8 +202,8 @@ private:
 
     std::unique_ptr<TListingView> FView;
     mutable quint64 FSearchRunning = 0; // generation of the search job last started
-    std::unique_ptr<TMainModule> FOwnModule;
-    TMainModule *FModule = nullptr;
+    std::unique_ptr<TListingModule> FOwnModule;
+    TListingModule *FModule = nullptr;
     TMainWindowOptions FOptions;
     bool FShownOnce = false;
     bool FSettingsFailureShown = false;

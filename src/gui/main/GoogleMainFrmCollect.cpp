@@ -2,7 +2,8 @@
 
 #include "gui/map/GoogleSubFrm.h"
 #include "listings/ListingIntake.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "searches/SearchListStore.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
@@ -28,9 +29,8 @@ void TGoogleMainFrm::btnStartClick()
                                    const QString &KEYWORD) {
             AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
         };
-        map->FAddListing = [this](const TFeedListing &Listing) { AddListing(Listing); };
+        map->FAddListing = [this](const TFeedListing &Listing) { return AddListing(Listing); };
         map->FSaveData = [this] { SaveData(); };
-        map->FIntakeOutcome = [this] { return Module().Intake().LastOutcome(); };
         map->FListingCount = [this] { return Module().ListingTable->RecordCount(); };
     } catch (const std::exception &) {
         delete map;

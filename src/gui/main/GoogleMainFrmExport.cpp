@@ -7,8 +7,8 @@
 
 #include "email/EmailSupplement.h"
 #include "email/EmailWriteBack.h"
-#include "listings/ListingStore.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
+#include "listings/ListingTable.h"
 #include "gui/export/ExportFrm.h"
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
@@ -33,7 +33,7 @@ void TGoogleMainFrm::btnExportClick()
         if (ExportFrm == d)
             ExportFrm = nullptr;
     });
-    dlg->Mds = FModule->ListingTable;
+    dlg->Mds = &FModule->ListingTable->Records();
     dlg->GetMds = [self]() -> TQavMemoryDataSet * { return self ? self->GetMds() : nullptr; };
     dlg->GetShownRows = [self]() { return self ? self->ShownRows() : TListingSnapshot(); };
     QCoreApplication::processEvents();
@@ -61,10 +61,10 @@ void TGoogleMainFrm::Button14Click()
     // sites that could not be reached, and only those.
     const TEmailResults noResults;
     const TEmailResults &results = sup ? sup->Results() : noResults;
-    QList<TEmailSite> sites = EmailSitesOf(FModule->ListingTable, results, false);
+    QList<TEmailSite> sites = EmailSitesOf(&FModule->ListingTable->Records(), results, false);
     const bool retry = sites.isEmpty();
     if (retry)
-        sites = EmailSitesOf(FModule->ListingTable, results, true);
+        sites = EmailSitesOf(&FModule->ListingTable->Records(), results, true);
     if (sites.isEmpty()) {
         Pub().MsgBox(tr("没有需要补采的数据：每条数据都已有邮件地址、没有网址或已查过网站。"));
         return;
@@ -74,13 +74,9 @@ void TGoogleMainFrm::Button14Click()
         sup->setObjectName(QLatin1String(kSupplementName));
         sup->SetOptions(FOptions.Email);
 
-        // Found addresses go into the table in batches; the page shown and the store follow each batch.
+        // Found addresses go into the table in batches (the store and the view follow the
+        // table); the page shown follows each batch.
         auto *writeBack = new TEmailWriteBack(FModule->ListingTable, FModule->ListingLock, sup);
-        writeBack->RowStored = [this](int row) {
-            FView->RowsChanged({row});
-            if (TListingStore *store = FModule->Store())
-                store->EmailChanged(row);
-        };
         connect(sup, &TEmailSupplement::SiteDone, writeBack, &TEmailWriteBack::Add);
         connect(writeBack, &TEmailWriteBack::Stored, this, [this]() {
             if (FModule->CurrentPage > 0)
@@ -107,8 +103,8 @@ void TGoogleMainFrm::Button14Click()
                                   .arg(sup->SitesWithoutAddress())
                                   .arg(sup->SitesUnreachable())
                                   .arg(sup->AddressesFound());
-            const bool allLookedUp = EmailSitesOf(FModule->ListingTable, sup->Results(), false).isEmpty();
-            if (allLookedUp && !EmailSitesOf(FModule->ListingTable, sup->Results(), true).isEmpty())
+            const bool allLookedUp = EmailSitesOf(&FModule->ListingTable->Records(), sup->Results(), false).isEmpty();
+            if (allLookedUp && !EmailSitesOf(&FModule->ListingTable->Records(), sup->Results(), true).isEmpty())
                 summary += u'\n' + tr("再按“补采邮件地址”只重试无法访问的网站。");
             Pub().MsgBox(summary);
         });

@@ -1,7 +1,7 @@
 #include "gui/main/LarkspireApp.h"
 
 #include "gui/main/GoogleMainFrm.h"
-#include "listings/MainModule.h"
+#include "listings/ListingModule.h"
 
 #include <utility>
 
@@ -24,7 +24,7 @@ TSingleInstance::TRole TLarkspireApp::Start()
     const TSingleInstance::TRole role = FInstance.Start();
     if (role != TSingleInstance::First)
         return role;
-    FModule = std::make_unique<TMainModule>();
+    FModule = std::make_unique<TListingModule>();
     FModule->SettingsFolder = FFolders.Settings;
     FModule->DataFolder = FFolders.Data;
     FWindow = std::make_unique<TGoogleMainFrm>(FModule.get(), FOptions);

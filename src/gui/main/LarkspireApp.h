@@ -9,7 +9,7 @@
 #include "util/AppFolders.h"
 
 class TGoogleMainFrm;
-class TMainModule;
+class TListingModule;
 
 class TLarkspireApp : public QObject
 {
@@ -22,7 +22,7 @@ public:
     // is asked to come to the front instead. The role this process got.
     TSingleInstance::TRole Start();
 
-    TMainModule &Module() { return *FModule; }
+    TListingModule &Module() { return *FModule; }
     TGoogleMainFrm *MainWindow() { return FWindow.get(); }
 
     // Brings the main window to the front (a later start asked for it).
@@ -35,6 +35,6 @@ private:
     TAppFolders FFolders;
     TMainWindowOptions FOptions;
     TSingleInstance FInstance;
-    std::unique_ptr<TMainModule> FModule;
+    std::unique_ptr<TListingModule> FModule;
     std::unique_ptr<TGoogleMainFrm> FWindow;
 };

@@ -153,7 +153,7 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
             Timer1->start();
     };
     FResultHandler.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
-    FResultHandler.addListing = [this](const TFeedListing &l) { HandOver(l); };
+    FResultHandler.addListing = [this](const TFeedListing &l) { return HandOver(l); };
     FResultHandler.resultParsed = [this](int cards, bool atEnd) {
         FStatus.EndPoll(cards, atEnd);
         if (!FResultIsStale)
@@ -484,21 +484,22 @@ void TGoogleSubFrm::EdgeBrowserNavigationCompleted(bool IsSuccess)
     UpdateStatus();
 }
 
-void TGoogleSubFrm::HandOver(const TFeedListing &Listing)
+TIntakeOutcome TGoogleSubFrm::HandOver(const TFeedListing &Listing)
 {
     // A search list's listings carry the search's text, whatever the search box shows.
     const bool listed = FRunner->IsCollecting();
     TFeedListing l = Listing;
     if (listed)
         l.KEYWORD = FRunner->Keyword();
+    TIntakeOutcome outcome = TIntakeOutcome::Added;
     if (FAddListing)
-        FAddListing(l);
+        outcome = FAddListing(l);
     else if (FAddOneToMds)
-        FAddOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.ACLASS, l.KEYWORD);
-    const TIntakeOutcome outcome = FIntakeOutcome ? FIntakeOutcome() : TIntakeOutcome::Added;
+        FAddOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.CLASS, l.KEYWORD);
     FStatus.Count(outcome);
     if (listed && outcome == TIntakeOutcome::Added)
         FRunner->ListingAdded();
+    return outcome;
 }
 
 QString TGoogleSubFrm::StatusText() const { return FStatusLine; }

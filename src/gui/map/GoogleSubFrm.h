@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "collect/Callbacks.h"
+#include "collect/FeedListing.h"
 #include "collect/FeedExtraction.h"
 #include "collect/PollStatus.h"
 #include "gui/common/ClickLabel.h"
@@ -41,11 +41,11 @@ public:
     // Collection is on; set by the main window right after showing the window.
     bool FIsStarting = false;
     TAddOneToMds FAddOneToMds;
-    TAddListing FAddListing; // when set, takes every listing whole in place of FAddOneToMds
+    // When set, takes every listing whole in place of FAddOneToMds and says what intake
+    // made of it; the status line counts that. Unset: every listing counts as added.
+    TAddListing FAddListing;
     TSaveData FSaveData;
-    // What intake made of the listing just handed over, and the listings held in all;
-    // the status line shows both. Unset: every listing counts as added, no total.
-    std::function<TIntakeOutcome()> FIntakeOutcome;
+    // The listings held in all, for the status line; unset: no total.
     std::function<int()> FListingCount;
 
     // The search list run in this window.
@@ -103,7 +103,7 @@ private:
     void BuildNavigationRow();
     void UpdateStatus();
     void RunnerChanged();
-    void HandOver(const TFeedListing &Listing);
+    TIntakeOutcome HandOver(const TFeedListing &Listing);
 
     // Controls; each carries its name as object name, so tests find it with findChild.
     QWidget *Panel3 = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
-// State of the main-window module for the whole run: the listing table, its lock,
-// the collecting flag and the page shown last. The program makes one at start-up;
-// tests make their own.
+// The listings for the whole run, and where their parts are put together: the listing
+// table with its lock, intake, the store on disk and the shared list that follow the
+// table, the collecting flag and the page shown last. The program makes one at
+// start-up; tests make their own.
 #include <QList>
 #include <QLocale>
 #include <QString>
@@ -10,26 +11,22 @@
 
 #include "listings/ListingOptions.h"
 
-class TQavMemoryDataSet;
 class TListingIntake;
 class TListingStore;
+class TListingTable;
 class TSharedList;
 struct TStoreOpenResult;
 
-class TMainModule
+class TListingModule
 {
 public:
-    // "NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE", then what the card shows
-    // besides: "RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID".
-    static const QString ListingFields;
+    TListingModule();
+    ~TListingModule();
+    TListingModule(const TListingModule &) = delete;
+    TListingModule &operator=(const TListingModule &) = delete;
 
-    TMainModule();
-    ~TMainModule();
-    TMainModule(const TMainModule &) = delete;
-    TMainModule &operator=(const TMainModule &) = delete;
-
-    // Owned by the module.
-    TQavMemoryDataSet *ListingTable = nullptr;
+    // Owned by the module; it alone writes the listings, and says so.
+    TListingTable *const ListingTable;
     // Guards whole-table passes (clearing e-mails, showing a page when asked).
     std::mutex ListingLock;
     bool IsCollecting = false;
@@ -59,7 +56,7 @@ public:
     // Empties every EMAIL cell (the caller holds ListingLock when it must).
     void ClearEmails();
     // Takes the given table rows out, the store too; the others keep their numbers.
-    void DeleteRows(QList<int> Rows);
+    void DeleteRows(const QList<int> &Rows);
     // Rows of the last cleared list that RestoreClearedList would bring back.
     int ClearedCount() const;
     // Puts the last cleared list back in front; the rows taken in since follow,
@@ -67,6 +64,7 @@ public:
     int RestoreClearedList(const TListingOptions &Options);
 
 private:
+    std::unique_ptr<TListingTable> FTable;
     std::unique_ptr<TListingIntake> FIntake;
     std::unique_ptr<TListingStore> FStore;
     std::unique_ptr<TSharedList> FShared;
