@@ -37,11 +37,11 @@ TListingIntake::TListingIntake(TListingTable &Table, const bool &IsCollecting, c
     , FPlace(Table.Records().FindField(ListingSchema::Name(TListingField::PLACEID)))
     , FSeed(QHashSeed::globalSeed())
 {
-    connect(&Table, &TListingTable::RowsAppended, this, [this](int First, int Count) { RowsAppended(First, Count); });
-    connect(&Table, &TListingTable::CellChanged, this, [this](int, TListingField Field) { CellChanged(Field); });
-    connect(&Table, &TListingTable::FieldCleared, this, &TListingIntake::CellChanged);
+    connect(&Table, &TListingTable::RowsAppended, this, [this](int First, int Count) { IndexAppended(First, Count); });
+    connect(&Table, &TListingTable::CellChanged, this, [this](int, TListingField Field) { KeyChanged(Field); });
+    connect(&Table, &TListingTable::FieldCleared, this, &TListingIntake::KeyChanged);
     connect(&Table, &TListingTable::RowsRemoved, this, &TListingIntake::Invalidate);
-    connect(&Table, &TListingTable::RowsTruncated, this, &TListingIntake::RowsTruncated);
+    connect(&Table, &TListingTable::RowsTruncated, this, &TListingIntake::IndexTruncated);
     connect(&Table, &TListingTable::TableReset, this, &TListingIntake::Invalidate);
 }
 
@@ -61,7 +61,7 @@ quint64 nameAddressHash(QStringView address, QStringView name, size_t seed)
 }
 } // namespace
 
-void TListingIntake::RowsAppended(int First, int Count)
+void TListingIntake::IndexAppended(int First, int Count)
 {
     if (!FValid)
         return;
@@ -74,7 +74,7 @@ void TListingIntake::RowsAppended(int First, int Count)
     FIndexed = First + Count;
 }
 
-void TListingIntake::CellChanged(TListingField Field)
+void TListingIntake::KeyChanged(TListingField Field)
 {
     switch (Field) {
     case TListingField::NAME:
@@ -88,7 +88,7 @@ void TListingIntake::CellChanged(TListingField Field)
     }
 }
 
-void TListingIntake::RowsTruncated(int From)
+void TListingIntake::IndexTruncated(int From)
 {
     // The entries of the rows taken off stay: a lookup compares the row's texts, which
     // no longer match them (or lie past the end).

@@ -64,9 +64,9 @@ public:
 
 private:
     // The table's changes as they come.
-    void RowsAppended(int First, int Count);
-    void CellChanged(TListingField Field);
-    void RowsTruncated(int From);
+    void IndexAppended(int First, int Count);
+    void KeyChanged(TListingField Field);
+    void IndexTruncated(int From);
     void Invalidate() { FValid = false; }
 
     void Rebuild();

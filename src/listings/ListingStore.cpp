@@ -103,14 +103,14 @@ TListingStore::TListingStore(QString FileName, TListingTable &Table, QObject *pa
 {
     connect(&Table, &TListingTable::RowsAppended, this, [this](int First, int Count) {
         for (int row = First; row < First + Count; ++row)
-            RowAppended(row);
+            FollowAppended(row);
     });
-    connect(&Table, &TListingTable::CellChanged, this, &TListingStore::CellChanged);
-    connect(&Table, &TListingTable::FieldCleared, this, &TListingStore::FieldCleared);
-    connect(&Table, &TListingTable::RowsRemoved, this, &TListingStore::RowsDeleted);
-    connect(&Table, &TListingTable::RowsTruncated, this, &TListingStore::RowsTruncated);
-    connect(&Table, &TListingTable::AboutToClear, this, &TListingStore::ListCleared);
-    connect(&Table, &TListingTable::TableReset, this, &TListingStore::TableReset);
+    connect(&Table, &TListingTable::CellChanged, this, &TListingStore::FollowCell);
+    connect(&Table, &TListingTable::FieldCleared, this, &TListingStore::FollowFieldCleared);
+    connect(&Table, &TListingTable::RowsRemoved, this, &TListingStore::FollowRemoved);
+    connect(&Table, &TListingTable::RowsTruncated, this, &TListingStore::FollowTruncated);
+    connect(&Table, &TListingTable::AboutToClear, this, &TListingStore::FollowClearing);
+    connect(&Table, &TListingTable::TableReset, this, &TListingStore::FollowReset);
 }
 
 TListingStore::~TListingStore()
@@ -415,13 +415,13 @@ bool TListingStore::InsertRow(int Row)
     return false;
 }
 
-void TListingStore::RowAppended(int Row)
+void TListingStore::FollowAppended(int Row)
 {
     if (Begin())
         InsertRow(Row);
 }
 
-void TListingStore::CellChanged(int Row, TListingField Field)
+void TListingStore::FollowCell(int Row, TListingField Field)
 {
     if (!Begin())
         return;
@@ -434,20 +434,20 @@ void TListingStore::CellChanged(int Row, TListingField Field)
         Failed(errorText(q.lastError()));
 }
 
-void TListingStore::FieldCleared(TListingField Field)
+void TListingStore::FollowFieldCleared(TListingField Field)
 {
     if (Begin())
         Exec(QStringLiteral("UPDATE current_list SET %1 = ''").arg(ListingSchema::Name(Field).toString().toLower()));
 }
 
-void TListingStore::TableReset(TListingReset Why)
+void TListingStore::FollowReset(TListingReset Why)
 {
     // Loaded is the store's own reading; Cleared was prepared at AboutToClear.
     if (Why == TListingReset::Restored)
-        ClearedRestored();
+        FollowRestored();
 }
 
-void TListingStore::ListCleared()
+void TListingStore::FollowClearing()
 {
     if (!FTable || FTable->RecordCount() == 0)
         return;
@@ -459,7 +459,7 @@ void TListingStore::ListCleared()
         Exec(createTable(QStringLiteral("current_list")));
 }
 
-void TListingStore::ClearedRestored()
+void TListingStore::FollowRestored()
 {
     if (!Begin())
         return;
@@ -549,7 +549,7 @@ bool TListingStore::RewriteCurrent()
     return true;
 }
 
-void TListingStore::RowsDeleted()
+void TListingStore::FollowRemoved()
 {
     if (FOutOfStep)
         Commit(); // catches up from the table, which already lacks the rows
@@ -579,7 +579,7 @@ bool TListingStore::Commit()
     return true;
 }
 
-void TListingStore::RowsTruncated(int Row)
+void TListingStore::FollowTruncated(int Row)
 {
     if (!Begin())
         return;

@@ -73,20 +73,20 @@ Q_SIGNALS:
 
 private:
     // The table's changes, grouped into the open transaction.
-    void RowAppended(int Row);
-    void CellChanged(int Row, TListingField Field);
-    void FieldCleared(TListingField Field);
+    void FollowAppended(int Row);
+    void FollowCell(int Row, TListingField Field);
+    void FollowFieldCleared(TListingField Field);
     // Before the table is emptied: its rows become the last cleared list, which replaces
     // the one before. An empty table leaves the last cleared list as it was.
-    void ListCleared();
+    void FollowClearing();
     // Rows were taken out of the table: the current list becomes the table's rows again.
-    void RowsDeleted();
+    void FollowRemoved();
     // The table was made the last cleared list again: it becomes the current list and the
     // last cleared list is forgotten.
-    void ClearedRestored();
+    void FollowRestored();
     // Rows from Row on were taken off the end of the table.
-    void RowsTruncated(int Row);
-    void TableReset(TListingReset Why);
+    void FollowTruncated(int Row);
+    void FollowReset(TListingReset Why);
 
     enum class TAccess
     {

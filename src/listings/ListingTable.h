@@ -2,8 +2,9 @@
 // The listing table: the record table that the grid, the exports and the e-mail lookup
 // read, and the one place that writes it. Every change is announced once it is made, so
 // the store on disk, the shared list's outbox, intake's duplicate index and the grid's
-// view follow the table by its signals (all on the table's thread, in the order they
-// were connected: the module connects the store before any window exists).
+// view follow the table by its signals, on the table's thread, in the order they
+// connected. The grid's view only takes note; the window repaints once the write has
+// returned, so the store's transaction is always queued before the repaint.
 #include <QList>
 #include <QObject>
 #include <QStringList>

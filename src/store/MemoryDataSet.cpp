@@ -219,7 +219,6 @@ void TMField::releaseChars(const Cell &cell)
 
 void TMField::setCell(int row, QStringView value)
 {
-    ++FChanges;
     Cell &c = FCells[size_t(row)];
     const size_t len = size_t(value.size());
     if (!(c.length & kOwnBlock) && len <= c.length) {
@@ -243,19 +242,16 @@ void TMField::setCell(int row, QStringView value)
 
 void TMField::appendCell(QStringView value)
 {
-    ++FChanges;
     FCells.push_back(storeChars(value));
 }
 
 void TMField::insertEmptyCell(int row)
 {
-    ++FChanges;
     FCells.insert(FCells.begin() + row, Cell {});
 }
 
 void TMField::removeCell(int row)
 {
-    ++FChanges;
     releaseChars(FCells[size_t(row)]);
     FCells.erase(FCells.begin() + row);
     if (FCells.empty())
@@ -277,7 +273,6 @@ void TMField::resetStore()
 
 void TMField::clearCells()
 {
-    ++FChanges;
     resetStore();
     FBlobs.clear();
 }

@@ -182,8 +182,6 @@ public:
     TMFields *ParentFields() const { return FParent; }
     // Number of cells held by this field.
     int CellCount() const { return int(FCells.size()); }
-    // Grows with every change of the cells, so an index kept over them can tell it is stale.
-    quint64 ChangeCount() const { return FChanges; }
 
     // Typed access at CurPos; reads trim and (with NeedSingleQuotes) unquote.
     QString AsString() const;
@@ -299,7 +297,6 @@ private:
     size_t FGarbage = 0; // characters in chunks that no cell uses any more
     std::unordered_map<qint64, QByteArray> FBlobs;
     TMFields *FParent = nullptr;
-    quint64 FChanges = 0;
 };
 
 // The ordered fields of one table; owns them.
