@@ -811,7 +811,7 @@ private Q_SLOTS:
         QCOMPARE(Control<QLabel>(map.get(), "Label3")->text(),
                  QStringLiteral("2.要确保你当前电脑能访问“谷歌地图”（https://www.google.com/maps）才能进行采集。"));
         QCOMPARE(Control<QPlainTextEdit>(map.get(), "edtscript")->toPlainText(), CollectScript());
-        QVERIFY(!Control<QWidget>(map.get(), "Panel1")->isVisible());
+        QVERIFY(!Control<QWidget>(map.get(), "pnlScriptHolder")->isVisible());
         QCOMPARE(Control<QTimer>(map.get(), "Timer1")->interval(), Poll);
         QCOMPARE(TGoogleSubFrm::StartPage(), QStringLiteral("https://www.google.com/maps"));
 

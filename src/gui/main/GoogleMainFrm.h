@@ -9,6 +9,7 @@
 #include "collect/FeedListing.h"
 #include "email/EmailSupplement.h"
 #include "gui/common/ClickLabel.h"
+#include "gui/common/Switch.h"
 #include "gui/map/MapWindowOptions.h"
 #include "listings/ListingOptions.h"
 #include "listings/ListingSnapshot.h"
@@ -25,19 +26,6 @@ class QWidget;
 class TQavMemoryDataSet;
 class TListingModule;
 struct TEmailSiteResult;
-
-// A check box drawn as an on/off switch.
-class TSwitch : public QCheckBox
-{
-    Q_OBJECT
-public:
-    explicit TSwitch(QWidget *parent = nullptr);
-    QSize sizeHint() const override { return QSize(44, 24); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
-};
 
 // Handed on to the windows and lookups the main window starts; the program takes the defaults.
 struct TMainWindowOptions

@@ -312,34 +312,34 @@ void TGoogleSubFrm::BuildUi()
     SetTextColour(lblStatus, Qt::white);
 
     BuildNavigationRow();
-    layout->addWidget(Panel7);
+    layout->addWidget(pnlNavigation);
 
     EdgeBrowser = new TEdgeBrowser(this);
     layout->addWidget(EdgeBrowser, 1);
 
-    Panel1 = new QWidget(this);
-    Panel1->hide();
-    edtscript = new QPlainTextEdit(Panel1);
+    pnlScriptHolder = new QWidget(this);
+    pnlScriptHolder->hide();
+    edtscript = new QPlainTextEdit(pnlScriptHolder);
     edtscript->setPlainText(CollectScriptLines().join(QLatin1Char('\n')));
 
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::CoarseTimer);
 
     const std::pair<QObject *, const char *> names[] = {
-        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"}, {Panel4, "Panel4"}, {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label5, "Label5"}, {Panel6, "Panel6"}, {lblStatus, "lblStatus"}, {Panel7, "Panel7"}, {btnBack, "btnBack"}, {btnForward, "btnForward"}, {btnReload, "btnReload"}, {btnOpenPage, "btnOpenPage"}, {btnSearchList, "btnSearchList"}, {btnRunPause, "btnRunPause"}, {btnRunStop, "btnRunStop"}, {Panel1, "Panel1"}, {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
+        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"}, {Panel4, "Panel4"}, {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label5, "Label5"}, {Panel6, "Panel6"}, {lblStatus, "lblStatus"}, {pnlNavigation, "pnlNavigation"}, {btnBack, "btnBack"}, {btnForward, "btnForward"}, {btnReload, "btnReload"}, {btnOpenPage, "btnOpenPage"}, {btnSearchList, "btnSearchList"}, {btnRunPause, "btnRunPause"}, {btnRunStop, "btnRunStop"}, {pnlScriptHolder, "pnlScriptHolder"}, {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
 }
 
 void TGoogleSubFrm::BuildNavigationRow()
 {
-    Panel7 = new QWidget(this);
-    Panel7->setFixedHeight(RowHeight);
-    auto *row = new QHBoxLayout(Panel7);
+    pnlNavigation = new QWidget(this);
+    pnlNavigation->setFixedHeight(RowHeight);
+    auto *row = new QHBoxLayout(pnlNavigation);
     row->setContentsMargins(3, 2, 3, 2);
     row->setSpacing(4);
     auto button = [this, row](const QString &text, const QString &tip) {
-        auto *b = new QPushButton(text, Panel7);
+        auto *b = new QPushButton(text, pnlNavigation);
         b->setToolTip(tip);
         b->setFocusPolicy(Qt::NoFocus);
         row->addWidget(b);
