@@ -68,12 +68,6 @@ QString selectColumns(const QSqlDatabase &db, const QString &table)
     return select.join(QStringLiteral(", "));
 }
 
-int nextConnection()
-{
-    static int n = 0;
-    return ++n;
-}
-
 bool folderWritable(const QString &folder)
 {
     if (!QDir().mkpath(folder))
@@ -97,7 +91,8 @@ QString TListingStore::FileName(const QString &DataFolder)
 TListingStore::TListingStore(QString FileName, TListingTable &Table, QObject *parent)
     : QObject(parent)
     , FFileName(std::move(FileName))
-    , FConnection(QStringLiteral("larkspire-store-%1").arg(nextConnection()))
+    , FSql(QStringLiteral("larkspire-store"))
+    , FConnection(FSql.Name())
     , FListings(Table)
     , FTable(&Table.Records())
 {
@@ -121,7 +116,7 @@ TListingStore::~TListingStore()
 
 bool TListingStore::OpenConnection(TAccess Access)
 {
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
+    QSqlDatabase db = FSql.Add(QStringLiteral("QSQLITE"));
     switch (Access) {
     case TAccess::ReadWrite:
         db.setDatabaseName(FFileName);
@@ -153,17 +148,9 @@ void TListingStore::CloseConnection()
 {
     FInsert.reset();
     FOutboxInsert.reset();
-    if (!QSqlDatabase::contains(FConnection))
+    if (!FSql.IsAdded())
         return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-        if (db.isOpen()) {
-            if (FInTransaction)
-                db.rollback();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(FConnection);
+    FSql.Close(FInTransaction);
     FInTransaction = false;
     FWritable = false;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "schema/ListingSchema.h"
+#include "store/SqlConnection.h"
 
 class QSqlQuery;
 class TListingTable;
@@ -109,7 +110,8 @@ private:
     QString SetAside(QString &Error);
 
     QString FFileName;
-    QString FConnection;
+    TSqlConnection FSql;
+    QString FConnection; // FSql's name: the queries find their connection by it
     TListingTable &FListings;
     const TQavMemoryDataSet *FTable; // the listings' records, read by row
     bool FWritable = false;

@@ -23,12 +23,6 @@ constexpr int FetchChunk = 1000;
 // follows the last id never skips one.
 constexpr int ListLockSpace = 0x4C4B;
 
-int nextConnection()
-{
-    static QAtomicInt n;
-    return ++n;
-}
-
 QString errorText(const QSqlError &e)
 {
     QString text = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
@@ -49,7 +43,7 @@ TSharedListWorker::TSharedListWorker(TSharedListSettings Settings, QString Passw
                                      int RetryMs)
     : FSettings(std::move(Settings))
     , FPassword(std::move(Password))
-    , FConnection(QStringLiteral("larkspire-shared-%1").arg(nextConnection()))
+    , FConnection(QStringLiteral("larkspire-shared"))
     , FPollMs(PollMs)
     , FRetryMs(RetryMs)
 {
@@ -66,7 +60,7 @@ TSharedListWorker::~TSharedListWorker()
 
 QSqlDatabase TSharedListWorker::Db() const
 {
-    return QSqlDatabase::database(FConnection, false);
+    return FConnection.Database();
 }
 
 TSharedFault TSharedListWorker::Classify(const QString &ServerText)
@@ -132,13 +126,7 @@ void TSharedListWorker::Finish()
 
 void TSharedListWorker::Close()
 {
-    if (QSqlDatabase::contains(FConnection)) {
-        {
-            QSqlDatabase db = Db();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(FConnection);
-    }
+    FConnection.Close();
     FOpen = false;
 }
 
@@ -153,9 +141,7 @@ void TSharedListWorker::SetState(TSharedState State, TSharedFault Fault, const Q
 bool TSharedListWorker::Connect()
 {
     Close(); // a connection lost before; no query holds it any more
-    if (!QSqlDatabase::contains(FConnection))
-        QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), FConnection);
-    QSqlDatabase db = Db();
+    QSqlDatabase db = FConnection.Add(QStringLiteral("QPSQL"));
     db.setHostName(FSettings.Host);
     db.setPort(FSettings.Port);
     db.setDatabaseName(FSettings.Database);

@@ -8,6 +8,7 @@
 
 #include "listings/ListingOptions.h"
 #include "listings/SharedRow.h"
+#include "store/SqlConnection.h"
 
 class QSqlDatabase;
 class QTimer;
@@ -47,7 +48,7 @@ private:
     TSharedListSettings FSettings;
     QString FPassword;
     QStringList FColumns; // the table's fields without NO, lower case
-    QString FConnection;
+    TSqlConnection FConnection;
     QTimer *FTimer = nullptr;
     int FPollMs, FRetryMs;
     bool FOpen = false;

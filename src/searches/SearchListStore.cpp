@@ -8,44 +8,21 @@
 #include <algorithm>
 #include <utility>
 
-#include <atomic>
-
-namespace {
-
-int NextConnection()
-{
-    static std::atomic<int> next {0};
-    return ++next;
-}
-
-} // namespace
-
 QString TSearchListStore::FileName(const QString &DataFolder) { return DataFolder + QStringLiteral("searches.sqlite"); }
 
 TSearchListStore::TSearchListStore(QString FileName)
     : FFileName(std::move(FileName))
-    , FConnection(QStringLiteral("larkspire-searches-%1").arg(NextConnection()))
+    , FConnection(QStringLiteral("larkspire-searches"))
 {
 }
 
-TSearchListStore::~TSearchListStore()
-{
-    if (!QSqlDatabase::contains(FConnection))
-        return;
-    {
-        QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(FConnection);
-}
+TSearchListStore::~TSearchListStore() = default;
 
 bool TSearchListStore::Open()
 {
     if (FOpen)
         return true;
-    QSqlDatabase db = QSqlDatabase::contains(FConnection)
-        ? QSqlDatabase::database(FConnection, false)
-        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
+    QSqlDatabase db = FConnection.Add(QStringLiteral("QSQLITE"));
     db.setDatabaseName(FFileName);
     if (!db.open())
         return false;
@@ -68,7 +45,7 @@ bool TSearchListStore::Load(TSearchRun &Run, TRunSettings &Settings)
     Run = TSearchRun();
     if (!Open())
         return false;
-    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    QSqlQuery q(FConnection.Database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT search, at, added FROM search_list ORDER BY pos")))
         return false;
@@ -95,7 +72,7 @@ bool TSearchListStore::Load(TSearchRun &Run, TRunSettings &Settings)
 
 bool TSearchListStore::SetValue(const QString &Key, const QString &Value)
 {
-    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    QSqlQuery q(FConnection.Database());
     q.prepare(QStringLiteral("INSERT OR REPLACE INTO search_run (key, value) VALUES (?, ?)"));
     q.addBindValue(Key);
     q.addBindValue(Value);
@@ -106,7 +83,7 @@ bool TSearchListStore::Save(const TSearchRun &Run)
 {
     if (!Open())
         return false;
-    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlDatabase db = FConnection.Database();
     if (!db.transaction())
         return false;
     QSqlQuery q(db);

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "searches/SearchRunner.h"
+#include "store/SqlConnection.h"
 
 class TSearchListStore
 {
@@ -27,6 +28,6 @@ private:
     bool SetValue(const QString &Key, const QString &Value);
 
     QString FFileName;
-    QString FConnection;
+    TSqlConnection FConnection;
     bool FOpen = false;
 };

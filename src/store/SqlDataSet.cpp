@@ -12,11 +12,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <atomic>
-
 namespace {
-
-std::atomic<quint64> g_connectionSerial {0};
 
 const QString DateFormat = QStringLiteral("yyyy-MM-dd");
 const QString TimeFormat = QStringLiteral("HH:mm:ss.zzz");
@@ -306,31 +302,21 @@ QString TSqlDataSet::QuoteIdentifier(const QString &Name)
 TSqlDataSet::TSqlDataSet(const QString &DatabaseFile, const QString &TableName)
     : FFile(DatabaseFile)
     , FTable(TableName)
-    , FConnection(QStringLiteral("larkspire-sqldataset-%1").arg(++g_connectionSerial))
+    , FConnection(QStringLiteral("larkspire-sqldataset"))
 {
 }
 
 TSqlDataSet::~TSqlDataSet()
 {
     FFields.clear();
-    if (QSqlDatabase::contains(FConnection)) {
-        {
-            QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-            if (FInTransaction)
-                db.rollback();
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(FConnection);
-    }
+    FConnection.Close(FInTransaction);
 }
 
-QSqlDatabase TSqlDataSet::database() const
+QSqlDatabase TSqlDataSet::database()
 {
-    if (!QSqlDatabase::contains(FConnection)) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnection);
-        db.setDatabaseName(FFile);
-    }
-    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    if (!FConnection.IsAdded())
+        FConnection.Add(QStringLiteral("QSQLITE")).setDatabaseName(FFile);
+    QSqlDatabase db = FConnection.Database();
     if (!db.isOpen() && !db.open())
         throw EDataSetError(QStringLiteral("Cannot open database '%1': %2").arg(FFile, db.lastError().text()));
     return db;
@@ -360,10 +346,10 @@ void TSqlDataSet::CreateTable(const QString &DatabaseFile, const QString &TableN
     for (const auto &[name, type] : Columns)
         defs.append(QuoteIdentifier(name) + u' ' + DeclaredType(type));
     const QString sql = QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdentifier(TableName), defs.join(QStringLiteral(", ")));
-    const QString connection = QStringLiteral("larkspire-sqldataset-create-%1").arg(++g_connectionSerial);
+    TSqlConnection connection(QStringLiteral("larkspire-sqldataset-create"));
     QString failure;
     {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        QSqlDatabase db = connection.Add(QStringLiteral("QSQLITE"));
         db.setDatabaseName(DatabaseFile);
         if (!db.open()) {
             failure = db.lastError().text();
@@ -373,10 +359,9 @@ void TSqlDataSet::CreateTable(const QString &DatabaseFile, const QString &TableN
             } catch (const EDataSetError &e) {
                 failure = e.message();
             }
-            db.close();
         }
     }
-    QSqlDatabase::removeDatabase(connection);
+    connection.Close();
     if (!failure.isEmpty())
         throw EDataSetError(failure);
 }

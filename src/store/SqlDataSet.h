@@ -9,6 +9,7 @@
 // Text forms follow the locale as the record table's typed accessors do;
 // Booleans read "1"/"0", blobs read as one-line Base64.
 #include "store/DataSet.h"
+#include "store/SqlConnection.h"
 
 #include <QList>
 #include <QSqlDatabase>
@@ -74,7 +75,7 @@ private:
         QList<QVariant> values;
     };
 
-    QSqlDatabase database() const;
+    QSqlDatabase database();
     void checkActive() const;
     void checkBrowseMode();
     void loadRows();
@@ -83,7 +84,7 @@ private:
 
     QString FFile;
     QString FTable;
-    QString FConnection;
+    TSqlConnection FConnection;
     bool FActive = false;
     bool FEof = true;
     bool FInTransaction = false;
