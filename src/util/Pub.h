@@ -5,7 +5,7 @@
 //
 // Message boxes go through a TMessagePresenter so that this class needs no
 // widgets: the program installs a TQtMessagePresenter (platform/gui) at the
-// start of main(); tests install a TScriptedPresenter.
+// start of main(); tests install a TScriptedPresenter (tests/support).
 #include <QDateTime>
 #include <QList>
 #include <QString>
@@ -64,58 +64,6 @@ public:
     // Yes and No with No as the default button, for commands that throw work away.
     // Returns mrYes or mrNo; the fallback asks the three-button question.
     virtual int AskYesNoDefaultNo(const QString &msg) { return AskYesNoCancel(msg) == mrYes ? mrYes : mrNo; }
-};
-
-// Records what would have been shown and answers questions from a queue
-// (mrCancel, or the chosen default, once the queue is empty). For tests.
-class TScriptedPresenter : public TMessagePresenter
-{
-public:
-    enum class Kind
-    {
-        Message,
-        Question
-    };
-    struct Entry
-    {
-        Kind kind;
-        QString text;
-    };
-
-    explicit TScriptedPresenter(QList<int> answers = {}, int defaultAnswer = mrCancel)
-        : FAnswers(std::move(answers))
-        , FDefaultAnswer(defaultAnswer)
-    { }
-
-    void QueueAnswer(int answer) { FAnswers.append(answer); }
-    void SetDefaultAnswer(int answer) { FDefaultAnswer = answer; }
-    int PendingAnswers() const { return int(FAnswers.size()); }
-
-    const QList<Entry> &Shown() const { return FShown; }
-    QStringList Messages() const { return texts(Kind::Message); }
-    QStringList Questions() const { return texts(Kind::Question); }
-    void ClearShown() { FShown.clear(); }
-
-    void ShowMessage(const QString &msg) override { FShown.append({Kind::Message, msg}); }
-    int AskYesNoCancel(const QString &msg) override
-    {
-        FShown.append({Kind::Question, msg});
-        return FAnswers.isEmpty() ? FDefaultAnswer : FAnswers.takeFirst();
-    }
-
-private:
-    QStringList texts(Kind kind) const
-    {
-        QStringList out;
-        for (const Entry &e : FShown)
-            if (e.kind == kind)
-                out.append(e.text);
-        return out;
-    }
-
-    QList<int> FAnswers;
-    int FDefaultAnswer;
-    QList<Entry> FShown;
 };
 
 class TPub

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <cstdio>
 
+#include "ScriptedPresenter.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "listings/ListingTable.h"
 #include "gui/main/LarkspireApp.h"

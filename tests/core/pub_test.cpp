@@ -1,5 +1,7 @@
 #include "util/Pub.h"
 
+#include "ScriptedPresenter.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>

@@ -6,6 +6,7 @@
 
 #include "FindControl.h"
 #include "FixtureServer.h"
+#include "ScriptedPresenter.h"
 #include "email/EmailSupplement.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "listings/ListingTable.h"

@@ -20,6 +20,7 @@
 #include "util/AppFolders.h"
 #include "listings/ListingSnapshot.h"
 #include "FixtureServer.h"
+#include "ScriptedPresenter.h"
 #include "TestPaths.h"
 #include "email/EmailSupplement.h"
 #include "export/Exporters.h"

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "FindControl.h"
+#include "ScriptedPresenter.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
 #include "gui/common/HelpWindow.h"

@@ -24,6 +24,7 @@
 
 #include "FindControl.h"
 #include "PageScript.h"
+#include "ScriptedPresenter.h"
 #include "TestPaths.h"
 #include "gui/map/GoogleSubFrm.h"
 #include "gui/map/MapDialogs.h"

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "PgTestServer.h"
+#include "ScriptedPresenter.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "listings/ListingTable.h"
 #include "gui/main/SharedListDialog.h"

@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "ScriptedPresenter.h"
 #include "TestPaths.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "listings/ListingTable.h"
