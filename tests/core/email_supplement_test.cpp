@@ -6,11 +6,11 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <map>
 
+#include "HttpResponder.h"
 #include "SiteServer.h"
 #include "TestPaths.h"
 #include "email/EmailSupplement.h"
@@ -533,27 +533,21 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     ASSERT_FALSE(cert.isNull());
     ASSERT_FALSE(key.isNull());
 
-    QSslServer server;
+    auto *tls = new QSslServer;
     QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
     conf.setLocalCertificate(cert);
     conf.setPrivateKey(key);
-    server.setSslConfiguration(conf);
+    tls->setSslConfiguration(conf);
     int requests = 0;
-    QObject::connect(&server, &QTcpServer::pendingConnectionAvailable, &server, [&]() {
-        while (QTcpSocket *s = server.nextPendingConnection()) {
-            QObject::connect(s, &QTcpSocket::readyRead, s, [&requests, s]() {
-                if (!s->peek(4096).contains("\r\n\r\n"))
-                    return;
-                s->readAll();
-                ++requests;
-                const QByteArray body = "<a href=\"mailto:tls@shop-t.com\">m</a>";
-                s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
-                         + "\r\nConnection: close\r\n\r\n" + body);
-                s->disconnectFromHost();
-            });
-        }
-    });
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    THttpResponder server(
+        [&requests](const THttpRequest &) {
+            ++requests;
+            THttpReply reply;
+            reply.Body = "<a href=\"mailto:tls@shop-t.com\">m</a>";
+            return reply;
+        },
+        tls);
+    ASSERT_TRUE(server.Listen());
 
     // Control: a client that trusts this certificate does get the page from this server.
     {
@@ -570,7 +564,7 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
         QObject::connect(&client, &QSslSocket::disconnected, &loop, &QEventLoop::quit);
         QObject::connect(&client, &QSslSocket::errorOccurred, &loop, &QEventLoop::quit);
         QTimer::singleShot(30000, &loop, &QEventLoop::quit);
-        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.serverPort());
+        client.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server.Port());
         loop.exec();
         ASSERT_TRUE(got.contains("tls@shop-t.com")) << client.errorString().toStdString();
     }
@@ -580,11 +574,11 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     TEmailSupplement sup;
     sup.SetOptions(TestOptions());
     TRun run;
-    RunToEnd(sup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.serverPort())}}, run);
+    RunToEnd(sup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.Port())}}, run);
     EXPECT_EQ(run.Finished, 1);
     EXPECT_TRUE(run.Found.isEmpty());
     EXPECT_EQ(requests, 1);
-    const TEmailSiteResult refused = sup.Results().value(EmailResultKey(QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.serverPort())));
+    const TEmailSiteResult refused = sup.Results().value(EmailResultKey(QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.Port())));
     EXPECT_EQ(refused.Outcome, TEmailOutcome::Unreachable);
     EXPECT_EQ(refused.Reason, TUnreachableReason::Certificate);
 
@@ -595,7 +589,7 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     TEmailSupplement trustingSup; // a manager of its own: connections are cached per manager
     trustingSup.SetOptions(trusting);
     TRun ok;
-    RunToEnd(trustingSup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.serverPort())}}, ok);
+    RunToEnd(trustingSup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.Port())}}, ok);
     EXPECT_EQ(ok.Found.value(QStringLiteral("tls")), QStringList {QStringLiteral("tls@shop-t.com")});
     EXPECT_EQ(requests, 2);
 
@@ -603,7 +597,7 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     TEmailSupplement byAddress;
     byAddress.SetOptions(trusting);
     TRun wrongName;
-    RunToEnd(byAddress, {{QStringLiteral("tls"), QStringLiteral("https://127.0.0.1:%1/a/").arg(server.serverPort())}}, wrongName);
+    RunToEnd(byAddress, {{QStringLiteral("tls"), QStringLiteral("https://127.0.0.1:%1/a/").arg(server.Port())}}, wrongName);
     EXPECT_TRUE(wrongName.Found.isEmpty());
     EXPECT_EQ(requests, 2);
 }

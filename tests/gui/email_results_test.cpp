@@ -41,7 +41,7 @@ private Q_SLOTS:
         TScriptedPresenter presenter;
         TPresenterScope scope(&presenter);
         TFixtureServer server;
-        QVERIFY(server.isListening());
+        QVERIFY(server.IsListening());
         const quint16 downPort = FreePort(); // nothing listens there yet
         const QString down = QStringLiteral("http://127.0.0.1:%1/mailto.html").arg(downPort);
         TMainWindowOptions options;
@@ -72,7 +72,7 @@ private Q_SLOTS:
 
         // The refused site comes up; the next press fetches the two unreachable sites only.
         TFixtureServer later(downPort);
-        QVERIFY(later.isListening());
+        QVERIFY(later.IsListening());
         const QStringList before = server.Requests();
         w.Button14Click();
         auto *box = Control<QProgressDialog>(&w, "EmailSupplementProgress");

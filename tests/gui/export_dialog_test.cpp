@@ -313,7 +313,7 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     TScriptedPresenter presenter;
     TPresenterScope scope(&presenter);
     TFixtureServer server;
-    QVERIFY(server.isListening());
+    QVERIFY(server.IsListening());
     TGoogleMainFrm w(nullptr, LocalSitesOptions());
     TListingTable *t = w.Module().ListingTable;
     AddListing(t, QStringLiteral("甲"), QStringLiteral("1"), server.Url("mailto.html"));

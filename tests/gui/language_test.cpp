@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QWebEngineProfile>
@@ -19,6 +18,7 @@
 #include <memory>
 
 #include "FindControl.h"
+#include "HttpResponder.h"
 #include "email/EmailSupplement.h"
 #include "gui/common/HelpWindow.h"
 #include "gui/export/ExportFrm.h"
@@ -82,33 +82,26 @@ struct TShown
 
 // Answers every browser request (and the main page) with a plain page, noting the
 // Accept-Language header of the requests.
-class TLanguageServer : public QTcpServer
+class TLanguageServer
 {
 public:
-    TLanguageServer()
-    {
-        connect(this, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket *s = nextPendingConnection()) {
-                connect(s, &QTcpSocket::readyRead, s, [this, s]() {
-                    const QByteArray req = s->peek(16384);
-                    if (!req.contains("\r\n\r\n"))
-                        return;
-                    s->readAll();
-                    for (const QByteArray &line : req.split('\n'))
-                        if (line.toLower().startsWith("accept-language:"))
-                            AcceptLanguages << QString::fromLatin1(line.mid(16).trimmed());
-                    const QByteArray body = "<html><head><title>t</title></head><body>ok</body></html>";
-                    s->write("HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: " + QByteArray::number(body.size())
-                             + "\r\nConnection: close\r\n\r\n" + body);
-                    s->disconnectFromHost();
-                });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-        listen(QHostAddress::LocalHost);
-    }
-    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/maps").arg(serverPort()); }
+    TLanguageServer() { FServer.Listen(); }
+    bool IsListening() const { return FServer.IsListening(); }
+    QString Url() const { return QStringLiteral("http://127.0.0.1:%1/maps").arg(FServer.Port()); }
     QStringList AcceptLanguages;
+
+private:
+    THttpReply Serve(const THttpRequest &request)
+    {
+        for (const auto &[name, value] : request.Headers)
+            if (name == "accept-language")
+                AcceptLanguages << QString::fromLatin1(value);
+        THttpReply reply;
+        reply.Body = "<html><head><title>t</title></head><body>ok</body></html>";
+        return reply;
+    }
+
+    THttpResponder FServer {[this](const THttpRequest &request) { return Serve(request); }};
 };
 
 } // namespace
@@ -370,7 +363,7 @@ private Q_SLOTS:
         QFETCH(QString, expected);
         UiLanguage::Apply(language);
         TLanguageServer server;
-        QVERIFY(server.isListening());
+        QVERIFY(server.IsListening());
         QWidget owner;
         TMapWindowOptions options;
         options.StartPage = server.Url();

@@ -11,7 +11,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -23,6 +22,7 @@
 #include <unistd.h>
 
 #include "FindControl.h"
+#include "HttpResponder.h"
 #include "PageScript.h"
 #include "ScriptedPresenter.h"
 #include "TestPaths.h"
@@ -38,57 +38,46 @@
 namespace {
 
 // Serves the files of one folder over HTTP on 127.0.0.1, nothing else.
-class TPageServer : public QObject
+class TPageServer
 {
 public:
     explicit TPageServer(const QString &root)
         : FRoot(root)
     {
-        FServer.listen(QHostAddress::LocalHost, 0);
-        connect(&FServer, &QTcpServer::newConnection, this, [this] {
-            while (QTcpSocket *socket = FServer.nextPendingConnection()) {
-                connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Serve(socket); });
-            }
-        });
+        FServer.Listen();
     }
-    bool IsListening() const { return FServer.isListening(); }
+    bool IsListening() const { return FServer.IsListening(); }
     QString Url(const QString &name) const
     {
-        return QStringLiteral("http://127.0.0.1:%1/%2").arg(FServer.serverPort()).arg(name);
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(FServer.Port()).arg(name);
     }
-    QString Origin() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FServer.serverPort()); }
+    QString Origin() const { return QStringLiteral("http://127.0.0.1:%1/").arg(FServer.Port()); }
 
 private:
-    void Serve(QTcpSocket *socket)
+    THttpReply Serve(const THttpRequest &request) const
     {
-        QByteArray request = socket->property("request").toByteArray() + socket->readAll();
-        socket->setProperty("request", request);
-        if (!request.contains("\r\n\r\n"))
-            return;
-        const QList<QByteArray> words = request.left(request.indexOf("\r\n")).split(' ');
-        QByteArray path = words.size() > 1 ? words[1] : QByteArray("/");
+        QByteArray path = request.Target.isEmpty() ? QByteArray("/") : request.Target;
         path = path.left(path.indexOf('?') < 0 ? path.size() : path.indexOf('?')).mid(1);
-        QByteArray body;
-        QByteArray status = "404 Not Found";
-        QByteArray type = "text/plain";
+        THttpReply reply;
+        reply.Status = "404 Not Found";
+        reply.ContentType = "text/plain";
+        reply.Headers.emplaceBack("Cache-Control", "no-store");
         const QString name = QString::fromUtf8(path);
         if (!name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.startsWith(QLatin1Char('.'))) {
             QFile file(FRoot + QLatin1Char('/') + name);
             if (file.open(QIODevice::ReadOnly)) {
-                body = file.readAll();
-                status = "200 OK";
-                type = name.endsWith(QLatin1String(".js")) ? "text/javascript; charset=utf-8"
-                    : name.endsWith(QLatin1String(".css")) ? "text/css; charset=utf-8"
-                                                           : "text/html; charset=utf-8";
+                reply.Body = file.readAll();
+                reply.Status = "200 OK";
+                reply.ContentType = name.endsWith(QLatin1String(".js")) ? "text/javascript; charset=utf-8"
+                    : name.endsWith(QLatin1String(".css"))              ? "text/css; charset=utf-8"
+                                                                        : "text/html; charset=utf-8";
             }
         }
-        socket->write("HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\nCache-Control: no-store\r\nConnection: close\r\n\r\n" + body);
-        socket->disconnectFromHost();
+        return reply;
     }
 
-    QTcpServer FServer;
     QString FRoot;
+    THttpResponder FServer {[this](const THttpRequest &request) { return Serve(request); }};
 };
 
 // Answers the map window's boxes from a queue and records them.

@@ -13,13 +13,12 @@
 #include <QSslConfiguration>
 #include <QSslKey>
 #include <QSslServer>
-#include <QSslSocket>
 #include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QUrl>
 #include <QUrlQuery>
+#include <memory>
 
+#include "HttpResponder.h"
 #include "TestPaths.h"
 
 struct TStandInList
@@ -34,8 +33,9 @@ class TMapsStandIn : public QObject
 public:
     explicit TMapsStandIn(bool tls = false)
     {
+        QTcpServer *server = nullptr;
         if (tls) {
-            auto *server = new QSslServer(this);
+            auto *sslServer = new QSslServer;
             QSslConfiguration config = QSslConfiguration::defaultConfiguration();
             QFile cert(TestPaths::data(QStringLiteral("sites/selfsigned-cert.pem")));
             QFile key(TestPaths::data(QStringLiteral("sites/selfsigned-key.pem")));
@@ -43,23 +43,15 @@ public:
                 config.setLocalCertificate(QSslCertificate(cert.readAll()));
                 config.setPrivateKey(QSslKey(key.readAll(), QSsl::Rsa));
             }
-            server->setSslConfiguration(config);
-            FServer = server;
-        } else {
-            FServer = new QTcpServer(this);
+            sslServer->setSslConfiguration(config);
+            server = sslServer;
         }
-        connect(FServer, &QTcpServer::pendingConnectionAvailable, this, [this] {
-            while (QTcpSocket *s = FServer->nextPendingConnection()) {
-                s->setParent(this);
-                connect(s, &QTcpSocket::readyRead, this, [this, s] { OnRead(s); });
-                connect(s, &QTcpSocket::disconnected, s, &QObject::deleteLater);
-            }
-        });
-        FServer->listen(QHostAddress::LocalHost, 0);
+        FServer = std::make_unique<THttpResponder>([this](const THttpRequest &request) { return Answer(request); }, server);
+        FServer->Listen();
     }
 
-    bool IsListening() const { return FServer->isListening(); }
-    quint16 Port() const { return FServer->serverPort(); }
+    bool IsListening() const { return FServer->IsListening(); }
+    quint16 Port() const { return FServer->Port(); }
     QString Base() const { return QStringLiteral("http://127.0.0.1:%1/maps/search/").arg(Port()); }
 
     void SetList(const QString &search, const TStandInList &list) { FLists.insert(search, list); }
@@ -99,39 +91,24 @@ private:
         return page;
     }
 
-    void Reply(QTcpSocket *s, const QByteArray &status, const QByteArray &type, const QByteArray &body,
-               const QByteArray &location = {})
+    static THttpReply Reply(const QByteArray &status, const QByteArray &type, const QByteArray &body,
+                            const QByteArray &location = {})
     {
-        QByteArray out = "HTTP/1.1 " + status + "\r\nContent-Type: " + type + "\r\nCache-Control: no-store\r\n";
+        THttpReply reply;
+        reply.Status = status;
+        reply.ContentType = type;
+        reply.Headers.emplaceBack("Cache-Control", "no-store");
         if (!location.isEmpty())
-            out += "Location: " + location + "\r\n";
-        out += "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        s->write(out);
-        s->disconnectFromHost();
+            reply.Headers.emplaceBack("Location", location);
+        reply.Body = body;
+        return reply;
     }
 
-    void OnRead(QTcpSocket *s)
+    THttpReply Answer(const THttpRequest &request)
     {
-        QByteArray &buf = FBuffers[s];
-        buf += s->readAll();
-        const qsizetype head = buf.indexOf("\r\n\r\n");
-        if (head < 0)
-            return;
-        const QList<QByteArray> lines = buf.left(head).split('\n');
-        qsizetype length = 0;
-        for (const QByteArray &l : lines) {
-            if (l.toLower().startsWith("host:"))
-                FHosts << QString::fromUtf8(l.mid(5).trimmed());
-            if (l.toLower().startsWith("content-length:"))
-                length = l.mid(15).trimmed().toLongLong();
-        }
-        if (buf.size() < head + 4 + length)
-            return;
-        const QByteArray body = buf.mid(head + 4, length);
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        buf.clear();
-        disconnect(s, &QTcpSocket::readyRead, this, nullptr);
-        const QUrl url(QString::fromLatin1(first.value(1)));
+        if (const QByteArray host = request.Header("host"); !host.isEmpty())
+            FHosts << QString::fromUtf8(host);
+        const QUrl url(QString::fromLatin1(request.Target));
         const QString path = url.path(QUrl::FullyDecoded);
         const QString root = QStringLiteral("/maps/search/");
 
@@ -139,7 +116,7 @@ private:
             const QString name = path.mid(11);
             const QByteArray file = name.contains(u'/') ? QByteArray() : Fixture(name);
             const QByteArray type = name.endsWith(QLatin1String(".js")) ? "text/javascript; charset=utf-8" : "text/css";
-            return file.isEmpty() ? Reply(s, "404 Not Found", "text/plain", "missing") : Reply(s, "200 OK", type, file);
+            return file.isEmpty() ? Reply("404 Not Found", "text/plain", "missing") : Reply("200 OK", type, file);
         }
         if (path.startsWith(root)) {
             FSearches << path.mid(root.size());
@@ -147,30 +124,29 @@ private:
             search = search.left(search.indexOf(QStringLiteral("/@")) < 0 ? search.size() : search.indexOf(QStringLiteral("/@")));
             const TStandInList list = FLists.value(search);
             if (list.Sorry && !FSolved.contains(search)) {
-                const QByteArray back = QUrl::toPercentEncoding(QString::fromLatin1(first.value(1)));
-                return Reply(s, "302 Found", "text/html", QByteArray(), "/sorry/index?continue=" + back);
+                const QByteArray back = QUrl::toPercentEncoding(QString::fromLatin1(request.Target));
+                return Reply("302 Found", "text/html", QByteArray(), "/sorry/index?continue=" + back);
             }
-            return Reply(s, "200 OK", "text/html; charset=utf-8", ListPage(search, list));
+            return Reply("200 OK", "text/html; charset=utf-8", ListPage(search, list));
         }
         if (path == QStringLiteral("/sorry/index")) {
-            if (first.value(0) == "POST") {
+            if (request.Method == "POST") {
                 // "Solved": the browser goes back where it was sent from.
-                const QString back = QUrlQuery(QString::fromUtf8(body)).queryItemValue(QStringLiteral("continue"), QUrl::FullyDecoded);
+                const QString back = QUrlQuery(QString::fromUtf8(request.Body)).queryItemValue(QStringLiteral("continue"), QUrl::FullyDecoded);
                 QString search = QUrl(back).path(QUrl::FullyDecoded).mid(root.size());
                 FSolved << search.left(search.indexOf(QStringLiteral("/@")) < 0 ? search.size() : search.indexOf(QStringLiteral("/@")));
-                return Reply(s, "302 Found", "text/html", QByteArray(), back.toUtf8());
+                return Reply("302 Found", "text/html", QByteArray(), back.toUtf8());
             }
             ++FSorryShown;
             QByteArray page = Fixture(QStringLiteral("sorry.html"));
             page.replace("@CONTINUE@", HtmlEscaped(QUrlQuery(url).queryItemValue(QStringLiteral("continue"), QUrl::FullyDecoded)));
-            return Reply(s, "429 Too Many Requests", "text/html; charset=utf-8", page);
+            return Reply("429 Too Many Requests", "text/html; charset=utf-8", page);
         }
-        Reply(s, "404 Not Found", "text/plain", "missing");
+        return Reply("404 Not Found", "text/plain", "missing");
     }
 
-    QTcpServer *FServer = nullptr;
     QHash<QString, TStandInList> FLists;
-    QHash<QTcpSocket *, QByteArray> FBuffers;
     QStringList FSearches, FHosts, FSolved;
     int FSorryShown = 0;
+    std::unique_ptr<THttpResponder> FServer; // last: gone first, before what it answers from
 };

@@ -2,14 +2,11 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the e-mail lookup's tests: one response per
 // connection, routed by path, fixtures from tests/data/sites.
 #include <QFile>
-#include <QHash>
-#include <QObject>
 #include <QStringList>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <gtest/gtest.h>
 #include <map>
 
+#include "HttpResponder.h"
 #include "TestPaths.h"
 
 struct TResponse
@@ -21,20 +18,11 @@ struct TResponse
     bool never = false; // keep the connection open without answering
 };
 
-class TSiteServer : public QObject
+class TSiteServer
 {
 public:
-    TSiteServer()
-    {
-        QObject::connect(&FServer, &QTcpServer::newConnection, this, [this]() {
-            while (QTcpSocket *s = FServer.nextPendingConnection()) {
-                s->setParent(this);
-                QObject::connect(s, &QTcpSocket::readyRead, this, [this, s]() { OnRead(s); });
-            }
-        });
-        EXPECT_TRUE(FServer.listen(QHostAddress::LocalHost));
-    }
-    quint16 Port() const { return FServer.serverPort(); }
+    TSiteServer() { EXPECT_TRUE(FServer.Listen()); }
+    quint16 Port() const { return FServer.Port(); }
     QString Url(const QString &path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Port()).arg(path); }
     void Route(const QString &path, const TResponse &r) { FRoutes[path] = r; }
     void Page(const QString &path, const QString &fixture)
@@ -56,22 +44,13 @@ public:
     QStringList Hosts() const { return FHosts; }
 
 private:
-    void OnRead(QTcpSocket *s)
+    THttpReply Answer(const THttpRequest &request)
     {
-        QByteArray &buf = FBuffers[s];
-        buf += s->readAll();
-        const qsizetype end = buf.indexOf("\r\n\r\n");
-        if (end < 0)
-            return;
-        const QList<QByteArray> lines = buf.left(end).split('\n');
-        const QList<QByteArray> first = lines.value(0).trimmed().split(' ');
-        const QString path = QString::fromUtf8(first.value(1));
-        for (const QByteArray &l : lines)
-            if (l.toLower().startsWith("host:"))
-                FHosts << QString::fromUtf8(l.mid(5).trimmed());
+        const QString path = QString::fromUtf8(request.Target);
+        for (const auto &[name, value] : request.Headers)
+            if (name == "host")
+                FHosts << QString::fromUtf8(value);
         FLog << path;
-        buf.clear();
-        QObject::disconnect(s, &QTcpSocket::readyRead, this, nullptr);
         const auto it = FRoutes.find(path);
         TResponse r;
         if (it == FRoutes.end()) {
@@ -80,20 +59,17 @@ private:
         } else {
             r = it->second;
         }
-        if (r.never)
-            return;
-        QByteArray out = "HTTP/1.1 " + QByteArray::number(r.status) + " X\r\n";
-        out += "Content-Type: " + r.contentType + "\r\n";
+        THttpReply reply;
+        reply.Silent = r.never;
+        reply.Status = QByteArray::number(r.status) + " X";
+        reply.ContentType = r.contentType;
         if (!r.location.isEmpty())
-            out += "Location: " + r.location + "\r\n";
-        out += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\nConnection: close\r\n\r\n";
-        out += r.body;
-        s->write(out);
-        s->disconnectFromHost();
+            reply.Headers.emplaceBack("Location", r.location);
+        reply.Body = r.body;
+        return reply;
     }
 
-    QTcpServer FServer;
     std::map<QString, TResponse> FRoutes;
-    QHash<QTcpSocket *, QByteArray> FBuffers;
     QStringList FLog, FHosts;
+    THttpResponder FServer {[this](const THttpRequest &request) { return Answer(request); }};
 };
