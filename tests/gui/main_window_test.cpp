@@ -10,12 +10,12 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTest>
 #include <memory>
 
 #include "FindControl.h"
+#include "MainWindowFixture.h"
 #include "ScriptedPresenter.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
@@ -52,15 +52,11 @@ private:
     QStringList FSchemes;
 };
 
-class MainWindowTest : public QObject
+class MainWindowTest : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TListingModule> module;
-    std::unique_ptr<TGoogleMainFrm> window;
-
     template<typename T>
     T *ctl(const char *name) const
     {
@@ -69,9 +65,8 @@ private:
 
     void makeWindow()
     {
-        window = std::make_unique<TGoogleMainFrm>(module.get());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        NewWindow();
+        QVERIFY(Show());
     }
     void feed(int count, const QString &prefix = QStringLiteral("N"))
     {
@@ -106,17 +101,11 @@ private:
 private Q_SLOTS:
     void init()
     {
-        dir = std::make_unique<QTemporaryDir>();
-        module = std::make_unique<TListingModule>();
-        module->SettingsFolder = dir->path() + QStringLiteral("/setting/");
-        makeWindow();
+        NewFolder();
+        Start(TListings::InMemory);
+        QVERIFY(Show());
     }
-    void cleanup()
-    {
-        window.reset();
-        module.reset();
-        dir.reset();
-    }
+    void cleanup() { Close(); }
 
     void startsEmpty()
     {

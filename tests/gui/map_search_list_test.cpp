@@ -20,6 +20,7 @@
 
 #include "FindControl.h"
 #include "PageScript.h"
+#include "MainWindowFixture.h"
 #include "MapsStandIn.h"
 #include "TestPaths.h"
 #include "gui/main/GoogleMainFrm.h"
@@ -40,23 +41,20 @@ QString Cell(TQavMemoryDataSet *table, const char *field, int row)
 }
 
 // A main window over its own module, opening its map windows on the stand-in.
-struct TMain
+struct TMain : TMainWindowFixture
 {
-    TListingModule module;
-    std::unique_ptr<TGoogleMainFrm> frm;
-    TMain(const TMapsStandIn &server, const QString &settingsFolder, const QString &searchFile)
+    TMain(const TMapsStandIn &server, const QString &folder, const QString &searchFile)
+        : TMainWindowFixture(folder)
     {
-        module.SettingsFolder = settingsFolder + u'/';
         TMainWindowOptions options;
         options.Map.StartPage = QStringLiteral("http://127.0.0.1:%1/maps-page/start.html").arg(server.Port());
         options.Map.PollIntervalMs = Poll;
         options.Map.SearchBase = server.Base();
         options.Map.SearchListFile = searchFile;
         options.Map.Dialogs = [](const TMapDialog &) { return false; };
-        frm = std::make_unique<TGoogleMainFrm>(&module, options);
+        Start(TListings::InMemory, options);
     }
-    TGoogleSubFrm *Map() const { return frm->findChild<TGoogleSubFrm *>(QStringLiteral("GoogleSubFrm")); }
-    TQavMemoryDataSet *Table() const { return &module.ListingTable->Records(); }
+    TQavMemoryDataSet *Table() const { return &module->ListingTable->Records(); }
 };
 
 // Starts a search list the way a user does: the dialog, its fields, "开始".
@@ -107,7 +105,7 @@ private Q_SLOTS:
     {
         FServer.SetList(QStringLiteral("status"), {8, true, false});
         TMain main(FServer, FDir.path(), QString());
-        main.frm->btnStartClick();
+        main.window->btnStartClick();
         TGoogleSubFrm *map = main.Map();
         QVERIFY(map);
         auto *status = Control<QLabel>(map, "lblStatus");
@@ -122,11 +120,11 @@ private Q_SLOTS:
         QCOMPARE(map->windowTitle(), QStringLiteral("谷歌地图-本次已采集完成！"));
 
         // Filters count as such.
-        main.frm->findChild<QCheckBox *>(QStringLiteral("cknophone"))->setChecked(true);
+        main.window->findChild<QCheckBox *>(QStringLiteral("cknophone"))->setChecked(true);
         FServer.SetList(QStringLiteral("nophones"), {4, false, false});
         BrowserOf(map)->Navigate(FServer.Base() + QStringLiteral("nophones"));
         QTRY_VERIFY_WITH_TIMEOUT(map->StatusText().startsWith(QStringLiteral("本次读取4条")), 30000);
-        main.frm->findChild<QCheckBox *>(QStringLiteral("cknophone"))->setChecked(false);
+        main.window->findChild<QCheckBox *>(QStringLiteral("cknophone"))->setChecked(false);
         // A list that stops growing without the end block.
         QTRY_VERIFY_WITH_TIMEOUT(map->StatusText().contains(QStringLiteral("没有新结果")), 30000);
 
@@ -225,7 +223,7 @@ private Q_SLOTS:
         const int sorryBefore = FServer.SorryPagesShown();
         const QString searchFile = FDir.filePath(QStringLiteral("run.sqlite"));
         TMain main(FServer, FDir.path(), searchFile);
-        main.frm->btnStartClick();
+        main.window->btnStartClick();
         TGoogleSubFrm *map = main.Map();
         StartThroughTheDialog(map, QStringLiteral("dentist\northodontist"), QStringLiteral("Leeds\nYork\nHull"), 3);
         TSearchRunner *runner = map->Runner();
@@ -265,7 +263,7 @@ private Q_SLOTS:
         const QString searchFile = FDir.filePath(QStringLiteral("restart.sqlite"));
         {
             TMain main(FServer, FDir.path(), searchFile);
-            main.frm->btnStartClick();
+            main.window->btnStartClick();
             StartThroughTheDialog(main.Map(), QStringLiteral("vet"), QStringLiteral("Leeds\nYork\nHull"), 3);
             TSearchRunner *runner = main.Map()->Runner();
             QTRY_VERIFY_WITH_TIMEOUT(runner->Current() == 1 && main.Table()->RecordCount() >= 10, 60000);
@@ -274,7 +272,7 @@ private Q_SLOTS:
 
         const int asked = FServer.Searches().count(QStringLiteral("vet York"));
         TMain main(FServer, FDir.path(), searchFile);
-        main.frm->btnStartClick();
+        main.window->btnStartClick();
         TSearchRunner *runner = main.Map()->Runner();
         QCOMPARE(runner->Current(), 1);
         QCOMPARE(runner->Keyword(), QStringLiteral("vet York"));

@@ -23,6 +23,7 @@
 
 #include "FindControl.h"
 #include "HttpResponder.h"
+#include "MainWindowFixture.h"
 #include "PageScript.h"
 #include "ScriptedPresenter.h"
 #include "TestPaths.h"
@@ -199,20 +200,15 @@ private:
 
     // A main window with its own module and settings folder, opening its map windows with
     // the given options.
-    struct TMain
+    struct TMain : TMainWindowFixture
     {
-        QTemporaryDir dir;
-        TListingModule module;
-        std::unique_ptr<TGoogleMainFrm> frm;
         explicit TMain(const TMapWindowOptions &map)
         {
-            module.SettingsFolder = dir.path() + QLatin1Char('/');
             TMainWindowOptions options;
             options.Map = map;
-            frm = std::make_unique<TGoogleMainFrm>(&module, options);
+            Start(TListings::InMemory, options);
         }
-        TGoogleSubFrm *Map() const { return frm->findChild<TGoogleSubFrm *>(QStringLiteral("GoogleSubFrm")); }
-        int Rows() const { return module.ListingTable->RecordCount(); }
+        int Rows() const { return module->ListingTable->RecordCount(); }
     };
 
     std::unique_ptr<TGoogleSubFrm> OpenMap(const QString &page)
@@ -308,15 +304,15 @@ private Q_SLOTS:
         QFETCH(QList<TExpected>, expected);
 
         TMain main(MapOptions(page));
-        const QString settingsFile = TSettingsFile::FileName(main.module.SettingsFolder);
+        const QString settingsFile = TSettingsFile::FileName(main.module->SettingsFolder);
         QVERIFY(!QFileInfo::exists(settingsFile));
 
-        main.frm->btnStartClick();
+        main.window->btnStartClick();
         TGoogleSubFrm *map = main.Map();
         QVERIFY(map);
         QVERIFY(map->isVisible());
         QVERIFY(map->FIsStarting);
-        QVERIFY(main.module.IsCollecting);
+        QVERIFY(main.module->IsCollecting);
         QVERIFY(FPresenter.Messages().isEmpty());
 
         int results = 0;
@@ -337,7 +333,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(results >= after + 2, 10000);
         QCOMPARE(map->windowTitle(), QStringLiteral("谷歌地图-本次已采集完成！"));
 
-        TQavMemoryDataSet *table = &main.module.ListingTable->Records();
+        TQavMemoryDataSet *table = &main.module->ListingTable->Records();
         QCOMPARE(table->RecordCount(), expected.size());
         for (int i = 0; i < expected.size(); ++i) {
             const TExpected &e = expected[i];
@@ -355,7 +351,7 @@ private Q_SLOTS:
     void autoCollectSwitchManualCollectAndRefresh()
     {
         TMain main(MapOptions(QStringLiteral("gen-c.html")));
-        main.frm->btnStartClick();
+        main.window->btnStartClick();
         TGoogleSubFrm *map = main.Map();
         QVERIFY(map);
         int results = 0;
@@ -394,19 +390,19 @@ private Q_SLOTS:
         map->Panel5Click();
         QVERIFY(WaitLoaded(BrowserOf(map), start));
         const int rowsAtStart = main.Rows();
-        QFile::remove(TSettingsFile::FileName(main.module.SettingsFolder));
+        QFile::remove(TSettingsFile::FileName(main.module->SettingsFolder));
         const int before = results;
         QTRY_VERIFY_WITH_TIMEOUT(results >= before + 2, 10000);
         QCOMPARE(lastResult, QStringLiteral("null"));
         QCOMPARE(main.Rows(), rowsAtStart);
         QCOMPARE(map->windowTitle(), QStringLiteral("谷歌地图"));
-        QVERIFY(QFileInfo::exists(TSettingsFile::FileName(main.module.SettingsFolder)));
+        QVERIFY(QFileInfo::exists(TSettingsFile::FileName(main.module->SettingsFolder)));
     }
 
     void closingHidesAndReopeningGivesANewWindow()
     {
         TMain main(MapOptions(QStringLiteral("gen-c.html")));
-        main.frm->btnStartClick();
+        main.window->btnStartClick();
         QPointer<TGoogleSubFrm> first = main.Map();
         QVERIFY(first);
         QTRY_VERIFY_WITH_TIMEOUT(main.Rows() > 0, 30000);
@@ -419,7 +415,7 @@ private Q_SLOTS:
         // The polls go on while the window is hidden.
         QTRY_VERIFY_WITH_TIMEOUT(results >= 2, 10000);
 
-        main.frm->btnStartClick();
+        main.window->btnStartClick();
         QVERIFY(!first);
         QVERIFY(main.Map());
         QVERIFY(main.Map()->isVisible());

@@ -10,11 +10,11 @@
 #include <QSpinBox>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "MainWindowFixture.h"
 #include "PgTestServer.h"
 #include "ScriptedPresenter.h"
 #include "gui/main/GoogleMainFrm.h"
@@ -26,15 +26,12 @@
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
-class SharedListWindowTest : public QObject
+class SharedListWindowTest : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
 
 private:
     TPgTestServer server;
-    QTemporaryDir dir;
-    std::unique_ptr<TListingModule> module;
-    std::unique_ptr<TGoogleMainFrm> window;
 
     template<typename T>
     T *child(QWidget *in, const char *name) const
@@ -70,15 +67,13 @@ private:
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY2(server.Start(), qPrintable(server.Error())); }
+    // Before the server stops, however a test ended.
+    void cleanup() { Close(); }
 
     void switchingUploadsAndTheStripFollowsTheServer()
     {
-        module = std::make_unique<TListingModule>();
-        module->SettingsFolder = dir.path() + QStringLiteral("/setting/");
-        module->DataFolder = dir.path() + QStringLiteral("/data/");
-        window = std::make_unique<TGoogleMainFrm>(module.get());
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        Start(TListings::Stored);
+        QVERIFY(Show());
         feed(0, 3);
         QCOMPARE(count(), QStringLiteral("共3条"));
 
@@ -127,8 +122,6 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(shared(), QStringLiteral("共享列表“window”：已连接"), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(onServer(), 5, 20000);
         QCOMPARE(count(), QStringLiteral("共5条"));
-        window.reset();
-        module.reset();
     }
 };
 

@@ -14,11 +14,11 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <memory>
 
+#include "MainWindowFixture.h"
 #include "ScriptedPresenter.h"
 #include "TestPaths.h"
 #include "gui/main/GoogleMainFrm.h"
@@ -30,25 +30,15 @@
 #include "store/MemoryDataSet.h"
 #include "util/Pub.h"
 
-class StoreWindowTest : public QObject
+class StoreWindowTest : public QObject, private TMainWindowFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir;
-    std::unique_ptr<TListingModule> module;
-    std::unique_ptr<TGoogleMainFrm> window;
-
-    QString dataFolder() const { return dir->path() + QStringLiteral("/data/"); }
     void start(const TMainWindowOptions &options = {})
     {
-        window.reset();
-        module = std::make_unique<TListingModule>();
-        module->SettingsFolder = dir->path() + QStringLiteral("/setting/");
-        module->DataFolder = dataFolder();
-        window = std::make_unique<TGoogleMainFrm>(module.get(), options);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        Start(TListings::Stored, options);
+        QVERIFY(Show());
     }
     void feed(int from, int to)
     {
@@ -98,7 +88,7 @@ private:
     }
 
 private Q_SLOTS:
-    void init() { dir = std::make_unique<QTemporaryDir>(); }
+    void init() { NewFolder(); }
     void gridSearchesSortsCopiesAndDeletes()
     {
         start();
@@ -198,12 +188,7 @@ private Q_SLOTS:
         QCOMPARE(cell(11, 1), QString());
     }
 
-    void cleanup()
-    {
-        window.reset();
-        module.reset();
-        dir.reset();
-    }
+    void cleanup() { Close(); }
 
     void listRestoredAtFirstShowWithItsNumbers()
     {
@@ -224,10 +209,10 @@ private Q_SLOTS:
 
     void damagedStoreIsToldAndSetAside()
     {
-        QDir().mkpath(dataFolder());
+        QDir().mkpath(DataFolder());
         const QByteArray junk = QByteArray("this is not a database\n").repeated(100);
         {
-            QFile f(TListingStore::FileName(dataFolder()));
+            QFile f(TListingStore::FileName(DataFolder()));
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(junk);
         }
@@ -239,10 +224,10 @@ private Q_SLOTS:
         QVERIFY2(message.contains(QStringLiteral("已损坏")), qPrintable(message));
         QCOMPARE(status(), message);
         QCOMPARE(count(), QStringLiteral("共0条"));
-        const QStringList aside = QDir(dataFolder()).entryList({QStringLiteral("listings.damaged-*.sqlite")});
+        const QStringList aside = QDir(DataFolder()).entryList({QStringLiteral("listings.damaged-*.sqlite")});
         QCOMPARE(aside.size(), 1);
         QVERIFY(message.contains(aside[0]));
-        QFile kept(dataFolder() + aside[0]);
+        QFile kept(DataFolder() + aside[0]);
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), junk);
         // The new store keeps the next listings.
@@ -340,7 +325,7 @@ private Q_SLOTS:
     {
         start();
         // A folder that cannot be made, even by root: its parent is a file.
-        QFile blocker(dir->path() + QStringLiteral("/blocker"));
+        QFile blocker(Folder() + QStringLiteral("/blocker"));
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         const QString good = module->SettingsFolder;
