@@ -5,6 +5,7 @@
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "collect/PlaceLink.h"
+#include "html/StartTag.h"
 #include "util/NumberText.h"
 #include "util/TextUnits.h"
 
@@ -102,100 +103,6 @@ bool IsAsciiLetter(QChar c)
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
 }
 
-// Blanks (up to U+0020), "=", ">" and "/", by a table: every attribute name read
-// goes through this, unit by unit.
-constexpr auto kAttributeNameEnds = [] {
-    struct
-    {
-        bool of[128] = {};
-    } t;
-    for (int c = 0; c <= 32; ++c)
-        t.of[c] = true;
-    t.of[int('=')] = t.of[int('>')] = t.of[int('/')] = true;
-    return t;
-}();
-
-bool EndsAttributeName(char16_t c) { return c < 128 && kAttributeNameEnds.of[c]; }
-
-// Reads attributes from `pos` (inside a start tag) to the tag's closing ">",
-// calling onAttr(name, value) for each; returns the index after ">" (or the
-// text's end when the tag is not closed). Sets `selfClosing` for "/>".
-template<typename F>
-qsizetype ScanAttributes(QStringView s, qsizetype pos, F &&onAttr, bool *selfClosing = nullptr)
-{
-    const qsizetype n = s.size();
-    if (selfClosing)
-        *selfClosing = false;
-    // The list's markup is laid out as innerHTML writes it: ` name="value"` read
-    // straight on; anything else, from where it starts, by the general reading below.
-    const char16_t *h = s.utf16();
-    while (pos < n && h[pos] == u' ') {
-        qsizetype q = pos + 1;
-        while (q < n && !EndsAttributeName(h[q]))
-            ++q;
-        if (q == pos + 1 || q + 1 >= n || h[q] != u'=' || h[q + 1] != u'"')
-            break;
-        const qsizetype close = FindUnit(s, u'"', q + 2);
-        if (close < 0)
-            break;
-        onAttr(s.mid(pos + 1, q - pos - 1), s.mid(q + 2, close - q - 2));
-        pos = close + 1;
-    }
-    while (pos < n) {
-        const QChar c = s[pos];
-        if (c == u'>')
-            return pos + 1;
-        if (TextUnits::IsBlank(c)) {
-            ++pos;
-            continue;
-        }
-        if (c == u'/') {
-            ++pos;
-            if (pos < n && s[pos] == u'>') {
-                if (selfClosing)
-                    *selfClosing = true;
-                return pos + 1;
-            }
-            continue;
-        }
-        // Mid-tag starts may land inside a value: a stray quote ends nothing.
-        const qsizetype nameStart = pos;
-        while (pos < n && !EndsAttributeName(s[pos].unicode()))
-            ++pos;
-        if (pos == nameStart) { // "=" without a name
-            ++pos;
-            continue;
-        }
-        const QStringView name = s.mid(nameStart, pos - nameStart);
-        qsizetype p = pos;
-        while (p < n && TextUnits::IsBlank(s[p]))
-            ++p;
-        if (p < n && s[p] == u'=') {
-            ++p;
-            while (p < n && TextUnits::IsBlank(s[p]))
-                ++p;
-            QStringView value;
-            if (p < n && (s[p] == u'"' || s[p] == u'\'')) {
-                const QChar q = s[p];
-                const qsizetype end = FindUnit(s, q.unicode(), p + 1);
-                const qsizetype stop = end < 0 ? n : end;
-                value = s.mid(p + 1, stop - p - 1);
-                pos = end < 0 ? n : end + 1;
-            } else {
-                const qsizetype vs = p;
-                while (p < n && !TextUnits::IsBlank(s[p]) && s[p] != u'>')
-                    ++p;
-                value = s.mid(vs, p - vs);
-                pos = p;
-            }
-            onAttr(name, value);
-        } else {
-            onAttr(name, QStringView());
-        }
-    }
-    return n;
-}
-
 struct TTagInfo
 {
     QStringView name;
@@ -252,8 +159,10 @@ bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
         ++p;
     tag = TTagInfo();
     tag.name = s.mid(pos + 1, p - pos - 1);
-    tag.end = ScanAttributes(
-        s, p, [&](QStringView name, QStringView value) { TakeAttribute(tag, name, value); }, &tag.selfClosing);
+    TTagEnd end;
+    tag.end = ReadAttributes(
+        s, p, [&](const TAttribute &a) { TakeAttribute(tag, a.name, a.value); }, &end);
+    tag.selfClosing = end.selfClosing;
     return true;
 }
 
@@ -533,9 +442,9 @@ QString CardName(QStringView block, bool startsInCardTag)
     if (startsInCardTag) {
         QStringView label;
         bool has = false;
-        ScanAttributes(block, 0, [&](QStringView name, QStringView value) {
-            if (Same(name, u"aria-label") && !has) {
-                label = value;
+        ReadAttributes(block, 0, [&](const TAttribute &a) {
+            if (Same(a.name, u"aria-label") && !has) {
+                label = a.value;
                 has = true;
             }
         });
