@@ -4,17 +4,6 @@
 #include "html/StartTag.h"
 #include "util/TextUnits.h"
 
-QString ReadableText(QStringView raw)
-{
-    // Most fields hold neither: one copy of the trimmed text.
-    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
-        return TextUnits::Trim(raw).toString();
-    QString text = DecodeCharacterReferences(raw);
-    text.replace(QChar(0x00A0), u' ');
-    const QStringView trimmed = TextUnits::Trim(text);
-    return trimmed.size() == text.size() ? text : trimmed.toString();
-}
-
 bool IsIconGlyphText(QStringView text)
 {
     bool glyph = false;

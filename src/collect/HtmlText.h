@@ -1,13 +1,10 @@
 #pragma once
-// Text of the page's markup as a person reads it.
+// The result list's markup as a person reads it: its text (html/), icon
+// glyphs, and saved pages laid out as the live list.
 #include "html/CharacterReferences.h"
 
 #include <QString>
 #include <QStringView>
-
-// A field as read on the card: references decoded, no-break spaces as blanks,
-// leading and trailing units up to U+0020 trimmed.
-QString ReadableText(QStringView raw);
 
 // Whether `text` is only private-use characters (U+E000 to U+F8FF, the glyphs
 // of an icon font) and units up to U+0020, with at least one of the former.

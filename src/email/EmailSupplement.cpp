@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 #include <algorithm>
 
+#include "html/CharacterReferences.h"
 #include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
@@ -117,67 +118,6 @@ private:
     unsigned FCalls = 0;
 };
 
-// The longest reference decoded, "&" and ";" left out: "#x10FFFF" and the named ones fit.
-constexpr qsizetype kMaxEntityName = 11;
-
-QString decodeEntities(const QString &Text, TStopCheck &check)
-{
-    if (!Text.contains(QLatin1Char('&')))
-        return Text;
-    static const QHash<QString, QString> named {
-        {QStringLiteral("amp"), QStringLiteral("&")},
-        {QStringLiteral("lt"), QStringLiteral("<")},
-        {QStringLiteral("gt"), QStringLiteral(">")},
-        {QStringLiteral("quot"), QStringLiteral("\"")},
-        {QStringLiteral("apos"), QStringLiteral("'")},
-        {QStringLiteral("nbsp"), QStringLiteral(" ")},
-        {QStringLiteral("commat"), QStringLiteral("@")},
-        {QStringLiteral("period"), QStringLiteral(".")},
-        {QStringLiteral("colon"), QStringLiteral(":")},
-        {QStringLiteral("lsqb"), QStringLiteral("[")},
-        {QStringLiteral("rsqb"), QStringLiteral("]")},
-        {QStringLiteral("lpar"), QStringLiteral("(")},
-        {QStringLiteral("rpar"), QStringLiteral(")")},
-    };
-    QString out;
-    out.reserve(Text.size());
-    for (qsizetype i = 0; i < Text.size(); ++i) {
-        check();
-        const QChar c = Text.at(i);
-        if (c != QLatin1Char('&')) {
-            out += c;
-            continue;
-        }
-        // Only a short stretch is searched for the ";": a page full of "&" stays linear.
-        const qsizetype length = QStringView(Text).mid(i + 1, kMaxEntityName + 1).indexOf(QLatin1Char(';'));
-        if (length < 0) {
-            out += c;
-            continue;
-        }
-        const QString name = Text.mid(i + 1, length);
-        QString rep;
-        if (name.startsWith(QLatin1Char('#'))) {
-            bool ok = false;
-            const uint code = (name.size() > 1 && (name.at(1) == QLatin1Char('x') || name.at(1) == QLatin1Char('X')))
-                ? name.mid(2).toUInt(&ok, 16)
-                : name.mid(1).toUInt(&ok, 10);
-            if (ok && code > 0 && code <= 0x10FFFF && !(code >= 0xD800 && code <= 0xDFFF)) {
-                const char32_t cp = code;
-                rep = QString::fromUcs4(&cp, 1);
-            }
-        } else {
-            rep = named.value(name.toLower());
-        }
-        if (rep.isNull()) {
-            out += c;
-            continue;
-        }
-        out += rep;
-        i += length + 1;
-    }
-    return out;
-}
-
 } // namespace
 
 namespace EmailScan {
@@ -222,12 +162,6 @@ QString DecodePage(const QByteArray &Body, const QByteArray &ContentType)
     return QString::fromUtf8(Body);
 }
 
-QString DecodeEntities(const QString &Text)
-{
-    TStopCheck never(nullptr);
-    return decodeEntities(Text, never);
-}
-
 bool IsUsableEmail(const QString &Address)
 {
     if (!SoundAddress(Address))
@@ -265,7 +199,8 @@ namespace {
 QStringList extractEmails(const QString &Html, TStopCheck &check)
 {
     QString text = Html;
-    // Escapes of inline JSON, then HTML references, then full-width signs.
+    // Escapes of inline JSON, then the text as a person reads it (references
+    // decoded, no-break spaces as blanks), then full-width signs.
     static const QRegularExpression jsonEsc(QStringLiteral("\\\\u([0-9a-fA-F]{4})"));
     if (text.contains(QLatin1String("\\u"))) {
         QString out;
@@ -280,7 +215,7 @@ QStringList extractEmails(const QString &Html, TStopCheck &check)
         out += QStringView(text).mid(last);
         text = out;
     }
-    text = decodeEntities(text, check);
+    text = ReadableText(text);
     check.Now();
     text.replace(QChar(0xFF20), QLatin1Char('@'));
     text.replace(QChar(0xFF0E), QLatin1Char('.'));
@@ -392,7 +327,7 @@ QList<QUrl> contactLinks(const QString &Html, const QUrl &Base, int Max, TStopCh
         if (hrefsSeen.contains(href))
             continue;
         hrefsSeen.insert(href);
-        href = Trim(decodeEntities(href, check));
+        href = ReadableText(href);
         if (href.isEmpty())
             continue;
         const QUrl url = WithoutFragment(Base.resolved(QUrl(href, QUrl::TolerantMode)));
@@ -403,7 +338,7 @@ QList<QUrl> contactLinks(const QString &Html, const QUrl &Base, int Max, TStopCh
             continue;
         QString label = html.mid(tagEnd + 1, std::max<qsizetype>(0, labelEnd - tagEnd - 1)).toString();
         label.remove(tagRe);
-        const QString hay = (url.path(QUrl::FullyDecoded) + QLatin1Char(' ') + decodeEntities(label, check)).toLower();
+        const QString hay = (url.path(QUrl::FullyDecoded) + QLatin1Char(' ') + ReadableText(label)).toLower();
         int score = 0;
         for (const char *w : contactWords)
             if (hay.contains(QString::fromUtf8(w)))

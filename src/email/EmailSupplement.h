@@ -93,8 +93,6 @@ struct TPageScan
 QUrl SiteUrl(const QString &Text);
 // A page's text: the charset of the header or of the page's own declaration, else UTF-8.
 QString DecodePage(const QByteArray &Body, const QByteArray &ContentType);
-// HTML character references (named ones that matter here, decimal and hexadecimal).
-QString DecodeEntities(const QString &Text);
 // Addresses from mailto links and from the text, simple obfuscations undone, usable ones
 // only, in order of appearance, each once.
 QStringList ExtractEmails(const QString &Html, const TStopFlag *Stop = nullptr);

@@ -1,5 +1,6 @@
 #pragma once
-// HTML's character references ("&amp;", "&#233;", "&eacute;"), read as a browser reads them.
+// Text of markup as a person reads it: HTML's character references ("&amp;",
+// "&#233;", "&eacute;") decoded as a browser decodes them.
 #include <QString>
 #include <QStringView>
 
@@ -9,3 +10,7 @@
 // surrogates and values past U+10FFFF read as U+FFFD and 0x80 to 0x9F as
 // Windows-1252. Anything else that starts with "&" stays as written.
 QString DecodeCharacterReferences(QStringView raw);
+
+// Text as a person reads it on the page: references decoded, no-break spaces
+// as blanks, leading and trailing units up to U+0020 trimmed.
+QString ReadableText(QStringView raw);

@@ -95,6 +95,13 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
         {"&#105;&#110;&#102;&#111;&#64;host.org", {"info@host.org"}},
         {"press&#x40;host&period;net", {"press@host.net"}},
         {"abc&commat;host.io", {"abc@host.io"}},
+        // References as a browser reads them (HTML5's table): a number needs no ";",
+        // a name in another letter case is none.
+        {"info&#64shop.com sales&#x40shop.net", {"info@shop.com", "sales@shop.net"}},
+        {"abc&COMMAT;host.io", {}},
+        // No-break spaces, as references or written out, are blanks.
+        {"shop&nbsp;[at]&nbsp;host&nbsp;[dot]&nbsp;com", {"shop@host.com"}},
+        {"office\xC2\xA0(at)\xC2\xA0host\xC2\xA0(dot)\xC2\xA0org", {"office@host.org"}},
         {"{\"m\":\"\\u003csupport@shop.com\\u003e\"}", {"support@shop.com"}},
         {"sales\xEF\xBC\xA0shop.cn", {"sales@shop.cn"}},
         {"write to info@xn--mnchen-3ya.de or post@xn--80ak6aa92e.xn--p1ai", {"info@xn--mnchen-3ya.de", "post@xn--80ak6aa92e.xn--p1ai"}},
