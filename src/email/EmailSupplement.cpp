@@ -15,9 +15,11 @@
 #include <algorithm>
 
 #include "html/CharacterReferences.h"
+#include "html/StartTag.h"
 #include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 #include "util/PubString.h"
+#include "util/TextUnits.h"
 
 namespace {
 
@@ -270,8 +272,6 @@ QStringList extractEmails(const QString &Html, TStopCheck &check)
 
 QList<QUrl> contactLinks(const QString &Html, const QUrl &Base, int Max, TStopCheck &check)
 {
-    static const QRegularExpression hrefRe(QStringLiteral("\\bhref\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s>]+))"),
-                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
     static const char *contactWords[] = {"contact", "kontakt", "contacto", "contato", "contatti", "impressum",
                                          "imprint", "get-in-touch", "联系", "聯繫", "聯絡", "お問い合わせ",
@@ -319,10 +319,17 @@ QList<QUrl> contactLinks(const QString &Html, const QUrl &Base, int Max, TStopCh
         if (open >= 0)
             labelEnd = std::min(labelEnd, open);
         labelEnd = std::min(labelEnd, tagEnd + 1 + 4000);
-        const QRegularExpressionMatch h = hrefRe.match(html.mid(thisOpen + 2, tagEnd - thisOpen - 2));
-        if (!h.hasMatch())
+        // The link's own href: not a data-href, nor "href=" inside another attribute's value.
+        QString href;
+        bool hasHref = false;
+        ReadAttributes(html.mid(thisOpen + 2, tagEnd - thisOpen - 2), 0, [&](const TAttribute &a) {
+            if (!hasHref && a.hasValue && TextUnits::SameAsciiNoCase(a.name, u"href")) {
+                href = a.value.toString();
+                hasHref = true;
+            }
+        });
+        if (!hasHref)
             continue;
-        QString href = h.captured(1) + h.captured(2) + h.captured(3);
         // Menus and footers repeat their links: each address is looked at once.
         if (hrefsSeen.contains(href))
             continue;

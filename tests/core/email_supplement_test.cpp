@@ -195,6 +195,12 @@ TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
                                                      "<a href=\"ftp://www.shop.test/contact\">contact</a>"),
                                       base, 3),
               QList<QUrl> {QUrl(QStringLiteral("https://shop.test/contact"))});
+    // A link's own href, in any letter case: not a data-href, nor "href=" inside another value.
+    EXPECT_EQ(EmailScan::ContactLinks(QStringLiteral("<a data-href=\"/shop\" href=\"/kontakt\">Kontakt</a>"
+                                                     "<a title=\"href=/team\" HREF='/impressum'>Impressum</a>"),
+                                      base, 3),
+              (QList<QUrl> {QUrl(QStringLiteral("https://www.shop.test/kontakt")),
+                            QUrl(QStringLiteral("https://www.shop.test/impressum"))}));
 }
 
 TEST(EmailScanTest, LargeHostilePagesStayLinear)
