@@ -21,7 +21,7 @@
 #include "listings/ListingSnapshot.h"
 #include "FixtureServer.h"
 #include "TestPaths.h"
-#include "email/EmailSupplement.h"
+#include "email/EmailLookup.h"
 #include "export/Exporters.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
