@@ -21,6 +21,16 @@ constexpr TEntity kEntities[] = {
 
 constexpr qsizetype kLongestName = 32;
 
+// The legacy forms are short ("middot"): a longer run of letters is only
+// searched from its start up to this length.
+constexpr qsizetype kLongestLegacyName = [] {
+    qsizetype longest = 0;
+    for (const TEntity &e : kEntities)
+        if (e.name.back() != u';' && qsizetype(e.name.size()) > longest)
+            longest = qsizetype(e.name.size());
+    return longest;
+}();
+
 // Numeric references of 0x80 to 0x9F mean what Windows-1252 puts there.
 constexpr char16_t kWindows1252[32] = {
     0x20AC,
@@ -135,7 +145,7 @@ qsizetype DecodeReference(QStringView text, qsizetype at, QString &out)
         }
     }
     // The legacy forms: the longest name without ";" that the text starts with.
-    for (qsizetype len = end - i; len >= 2; --len) {
+    for (qsizetype len = std::min(end - i, kLongestLegacyName); len >= 2; --len) {
         const TEntity *e = FindEntity(std::u16string_view(s + i, size_t(len)));
         if (!e)
             continue;
