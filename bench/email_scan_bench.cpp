@@ -2,7 +2,7 @@
 // 0.5, 1 and 2 MB: one character repeated ("&", "@", ".") and the shapes that made
 // earlier patterns quadratic. Target: linear time, a 2 MB page under 4 times the 0.5 MB
 // one. Also how long a scan runs on once its stop flag is set (target: under a second).
-#include "email/EmailSupplement.h"
+#include "email/EmailScan.h"
 
 #include <QByteArray>
 #include <QUrl>

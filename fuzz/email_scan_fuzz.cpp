@@ -2,7 +2,7 @@
 // charset, addresses, contact links. No network. Everything found must be usable, each
 // address once, each link an http(s) link of the same site; a stopped scan finds nothing.
 // The first byte picks the content type (a charset or none); the rest is the body.
-#include "email/EmailSupplement.h"
+#include "email/EmailScan.h"
 
 #include <QByteArray>
 #include <QSet>

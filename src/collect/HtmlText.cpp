@@ -1,190 +1,8 @@
 #include "collect/HtmlText.h"
 
 #include "collect/FeedTextScan.h"
+#include "html/StartTag.h"
 #include "util/TextUnits.h"
-
-#include <algorithm>
-#include <iterator>
-#include <string_view>
-
-namespace {
-
-struct TEntity
-{
-    std::u16string_view name; // without "&"; ends with ";" except the legacy forms
-    char16_t units[2];        // a second unit of 0 is none
-};
-
-constexpr TEntity kEntities[] = {
-#include "collect/HtmlEntities.inc"
-};
-
-constexpr qsizetype kLongestName = 32;
-
-// Numeric references of 0x80 to 0x9F mean what Windows-1252 puts there.
-constexpr char16_t kWindows1252[32] = {
-    0x20AC,
-    0x0081,
-    0x201A,
-    0x0192,
-    0x201E,
-    0x2026,
-    0x2020,
-    0x2021,
-    0x02C6,
-    0x2030,
-    0x0160,
-    0x2039,
-    0x0152,
-    0x008D,
-    0x017D,
-    0x008F,
-    0x0090,
-    0x2018,
-    0x2019,
-    0x201C,
-    0x201D,
-    0x2022,
-    0x2013,
-    0x2014,
-    0x02DC,
-    0x2122,
-    0x0161,
-    0x203A,
-    0x0153,
-    0x009D,
-    0x017E,
-    0x0178,
-};
-
-bool IsAsciiAlnum(char16_t c) { return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'); }
-
-const TEntity *FindEntity(std::u16string_view name)
-{
-    const auto it = std::lower_bound(std::begin(kEntities), std::end(kEntities), name,
-                                     [](const TEntity &e, std::u16string_view n) { return e.name < n; });
-    return it != std::end(kEntities) && it->name == name ? it : nullptr;
-}
-
-void AppendCodePoint(QString &out, char32_t cp)
-{
-    if (cp == 0 || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        cp = 0xFFFD;
-    else if (cp >= 0x80 && cp <= 0x9F)
-        cp = kWindows1252[cp - 0x80];
-    if (cp > 0xFFFF) {
-        out += QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-        out += QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
-    } else {
-        out += QChar(char16_t(cp));
-    }
-}
-
-// A reference at text[at] == '&': appends what it stands for and returns the
-// index after it, or returns `at` when there is none.
-qsizetype DecodeReference(QStringView text, qsizetype at, QString &out)
-{
-    const char16_t *s = text.utf16();
-    const qsizetype n = text.size();
-    qsizetype i = at + 1;
-    if (i < n && s[i] == u'#') {
-        ++i;
-        const bool hex = i < n && (s[i] == u'x' || s[i] == u'X');
-        if (hex)
-            ++i;
-        const qsizetype digitsFrom = i;
-        char32_t value = 0;
-        for (; i < n; ++i) {
-            const char16_t c = s[i];
-            int digit;
-            if (c >= u'0' && c <= u'9')
-                digit = c - u'0';
-            else if (hex && c >= u'a' && c <= u'f')
-                digit = c - u'a' + 10;
-            else if (hex && c >= u'A' && c <= u'F')
-                digit = c - u'A' + 10;
-            else
-                break;
-            value = value * (hex ? 16 : 10) + char32_t(digit);
-            if (value > 0x10FFFF)
-                value = 0x110000; // stays out of range however many digits follow
-        }
-        if (i == digitsFrom)
-            return at;
-        if (i < n && s[i] == u';')
-            ++i;
-        AppendCodePoint(out, value);
-        return i;
-    }
-    qsizetype end = i;
-    while (end < n && end - i < kLongestName && IsAsciiAlnum(s[end]))
-        ++end;
-    if (end == i)
-        return at;
-    if (end < n && s[end] == u';') {
-        // The page writes "&amp;" in nearly every link and many names: no table search for it.
-        if (end - i == 3 && s[i] == u'a' && s[i + 1] == u'm' && s[i + 2] == u'p') {
-            out += u'&';
-            return end + 1;
-        }
-        if (const TEntity *e = FindEntity(std::u16string_view(s + i, size_t(end + 1 - i)))) {
-            out += QChar(e->units[0]);
-            if (e->units[1])
-                out += QChar(e->units[1]);
-            return end + 1;
-        }
-    }
-    // The legacy forms: the longest name without ";" that the text starts with.
-    for (qsizetype len = end - i; len >= 2; --len) {
-        const TEntity *e = FindEntity(std::u16string_view(s + i, size_t(len)));
-        if (!e)
-            continue;
-        const qsizetype after = i + len;
-        if (after < n && (IsAsciiAlnum(s[after]) || s[after] == u'='))
-            return at;
-        out += QChar(e->units[0]);
-        if (e->units[1])
-            out += QChar(e->units[1]);
-        return after;
-    }
-    return at;
-}
-
-} // namespace
-
-QString DecodeCharacterReferences(QStringView raw)
-{
-    qsizetype amp = FindUnit(raw, u'&');
-    if (amp < 0)
-        return raw.toString();
-    QString out;
-    out.reserve(raw.size());
-    qsizetype copied = 0;
-    while (amp >= 0) {
-        out += raw.mid(copied, amp - copied);
-        const qsizetype next = DecodeReference(raw, amp, out);
-        if (next == amp) {
-            out += u'&';
-            copied = amp + 1;
-        } else {
-            copied = next;
-        }
-        amp = FindUnit(raw, u'&', copied);
-    }
-    out += raw.mid(copied);
-    return out;
-}
-
-QString ReadableText(QStringView raw)
-{
-    // Most fields hold neither: one copy of the trimmed text.
-    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
-        return TextUnits::Trim(raw).toString();
-    QString text = DecodeCharacterReferences(raw);
-    text.replace(QChar(0x00A0), u' ');
-    const QStringView trimmed = TextUnits::Trim(text);
-    return trimmed.size() == text.size() ? text : trimmed.toString();
-}
 
 bool IsIconGlyphText(QStringView text)
 {
@@ -205,12 +23,11 @@ bool IsHtmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c
 bool IsAsciiUpper(char16_t c) { return c >= u'A' && c <= u'Z'; }
 bool IsAsciiLetter(char16_t c) { return (c >= u'a' && c <= u'z') || IsAsciiUpper(c); }
 
-// What ends a tag or attribute name, and upper-case letters, by ASCII unit.
+// What ends a tag name, and upper-case letters, by ASCII unit.
 enum : unsigned char
 {
     kEndsTagName = 1,
-    kEndsAttributeName = 2,
-    kUpper = 4
+    kUpper = 2
 };
 
 constexpr auto kNameUnits = [] {
@@ -219,16 +36,15 @@ constexpr auto kNameUnits = [] {
         unsigned char of[128] = {};
     } t;
     for (char16_t c : {u' ', u'\t', u'\n', u'\r', u'\f', u'/', u'>'})
-        t.of[c] = kEndsTagName | kEndsAttributeName;
-    t.of[u'='] = kEndsAttributeName;
+        t.of[c] = kEndsTagName;
     for (char16_t c = u'A'; c <= u'Z'; ++c)
         t.of[c] = kUpper;
     return t;
 }();
 
-// The end of a name from `p`: the first unit with `endsName`; sets
-// `irregular` when the name holds an upper-case letter.
-inline qsizetype NameEnd(const char16_t *h, qsizetype p, qsizetype n, unsigned char endsName, bool &irregular)
+// The end of a tag name from `p`; sets `irregular` when the name holds an
+// upper-case letter.
+inline qsizetype TagNameEnd(const char16_t *h, qsizetype p, qsizetype n, bool &irregular)
 {
     unsigned char seen = 0;
     for (; p < n; ++p) {
@@ -236,7 +52,7 @@ inline qsizetype NameEnd(const char16_t *h, qsizetype p, qsizetype n, unsigned c
         if (c >= 128)
             continue;
         const unsigned char kind = kNameUnits.of[c];
-        if (kind & endsName)
+        if (kind & kEndsTagName)
             break;
         seen |= kind;
     }
@@ -300,11 +116,11 @@ private:
         return n;
     }
 
-    // The end of a name from `p` that holds no upper-case letter, or -1.
-    qsizetype LowerNameEnd(qsizetype p, unsigned char endsName) const
+    // The end of a tag name from `p` that holds no upper-case letter, or -1.
+    qsizetype LowerTagNameEnd(qsizetype p) const
     {
         bool irregular = false;
-        const qsizetype end = NameEnd(h, p, n, endsName, irregular);
+        const qsizetype end = TagNameEnd(h, p, n, irregular);
         return irregular ? -1 : end;
     }
 
@@ -320,11 +136,10 @@ private:
         return e < 0 ? -1 : e + 1;
     }
 
-    // Goes over markup laid out as innerHTML writes it, the way the full walk
-    // would, with fewer checks: one blank before each attribute, a value in
-    // double quotes right after "=", no line break, tab or form feed in text.
-    // Returns where the full walk has to take over (the start of a text run or
-    // a tag it can't vouch for), or n.
+    // Goes over markup laid out as innerHTML writes it, reading tags as the
+    // full walk does but writing nothing, and text only for its line breaks,
+    // tabs and form feeds. Returns where the full walk has to take over (the
+    // start of a text run or a tag it can't vouch for), or n.
     qsizetype QuickWalk() const
     {
         qsizetype pos = 0; // start of the current text run
@@ -359,26 +174,17 @@ private:
         if (h[p] == u'/') {
             if (++p >= n || !IsAsciiLetter(h[p]))
                 return -1;
-            p = LowerNameEnd(p, kEndsTagName);
+            p = LowerTagNameEnd(p);
             return p >= 0 && p < n && h[p] == u'>' ? p + 1 : -1;
         }
         if (!IsAsciiLetter(h[p]))
             return lt + 1;
-        p = LowerNameEnd(p, kEndsTagName);
-        while (p >= 0 && p < n) {
-            if (h[p] == u'>')
-                return p + 1;
-            if (h[p] != u' ' || p + 1 >= n || h[p + 1] == u'=')
-                return -1;
-            p = LowerNameEnd(p + 1, kEndsAttributeName);
-            if (p < 0 || p + 1 >= n || h[p] != u'=')
-                continue; // no value: the loop looks at what ends the name
-            if (h[p + 1] != u'"')
-                return -1;
-            const qsizetype close = FindUnit(s, u'"', p + 2);
-            p = close < 0 ? -1 : close + 1;
-        }
-        return -1;
+        p = LowerTagNameEnd(p);
+        if (p < 0)
+            return -1;
+        bool irregular = false, closed = false;
+        const qsizetype end = Attributes(p, irregular, closed);
+        return irregular || !closed ? -1 : end; // the full walk settles an unclosed tag
     }
 
     // Source [from, to) is written as `with`.
@@ -425,7 +231,7 @@ private:
         if (p >= n || !IsAsciiLetter(h[p]))
             return lt + 1; // a "<" of the text
         bool irregular = false;
-        const qsizetype nameEnd = NameEnd(h, p, n, kEndsTagName, irregular);
+        const qsizetype nameEnd = TagNameEnd(h, p, n, irregular);
         const QStringView name = s.mid(p, nameEnd - p);
         if (endTag) {
             const qsizetype gt = FindUnit(s, u'>', nameEnd);
@@ -438,86 +244,52 @@ private:
             }
             return end;
         }
-        const qsizetype end = Attributes(nameEnd, irregular, nullptr);
+        bool closed = false;
+        const qsizetype end = Attributes(nameEnd, irregular, closed);
         if (irregular) {
             QString tag = QStringLiteral("<");
             AppendLower(tag, name);
-            Attributes(nameEnd, irregular, &tag);
+            WriteAttributes(nameEnd, tag);
             Replace(lt, end, tag);
         }
         return end;
     }
 
-    // Reads a start tag's attributes from `p` up to its end, and writes them
-    // to `canonical`, when given, as innerHTML does. Returns the tag's end.
-    qsizetype Attributes(qsizetype p, bool &irregular, QString *canonical) const
+    // Reads a start tag's attributes from `p` up to its end and sets
+    // `irregular` when they are not laid out as innerHTML writes them.
+    // Returns the tag's end.
+    Q_ALWAYS_INLINE qsizetype Attributes(qsizetype p, bool &irregular, bool &closed) const
     {
-        while (p < n) {
-            const qsizetype spaceFrom = p;
-            while (p < n && IsHtmlSpace(h[p]))
-                ++p;
-            if (p >= n)
-                break;
-            const char16_t c = h[p];
-            if (c == u'>' || (c == u'/' && p + 1 < n && h[p + 1] == u'>')) {
-                irregular = irregular || p != spaceFrom;
-                if (canonical)
-                    *canonical += c == u'>' ? QStringView(u">") : QStringView(u"/>");
-                return c == u'>' ? p + 1 : p + 2;
-            }
-            if (c == u'/') { // a stray slash between attributes
-                irregular = true;
-                ++p;
-                continue;
-            }
-            irregular = irregular || p != spaceFrom + 1 || h[spaceFrom] != u' ';
-            const qsizetype nameFrom = p;
-            irregular = irregular || IsAsciiUpper(h[p]);
-            // A name may start with "=", as HTML allows; written after a
-            // blank it would read as the previous attribute's value, so such
-            // an attribute is dropped.
-            const bool kept = h[p] != u'=';
-            irregular = irregular || !kept;
-            p = NameEnd(h, p + 1, n, kEndsAttributeName, irregular);
-            QString *const out = kept ? canonical : nullptr;
-            if (out) {
-                *out += u' ';
-                AppendLower(*out, s.mid(nameFrom, p - nameFrom));
-            }
-            qsizetype q = p;
-            while (q < n && IsHtmlSpace(h[q]))
-                ++q;
-            if (q >= n || h[q] != u'=')
-                continue;
-            irregular = irregular || q != p;
-            ++q;
-            const qsizetype valueSpace = q;
-            while (q < n && IsHtmlSpace(h[q]))
-                ++q;
-            irregular = irregular || q != valueSpace;
-            QStringView value;
-            if (q < n && (h[q] == u'"' || h[q] == u'\'')) {
-                const qsizetype close = FindUnit(s, h[q], q + 1);
-                const qsizetype stop = close < 0 ? n : close;
-                irregular = irregular || h[q] != u'"';
-                value = s.mid(q + 1, stop - q - 1);
-                p = close < 0 ? n : close + 1;
-            } else {
-                const qsizetype from = q;
-                while (q < n && !IsHtmlSpace(h[q]) && h[q] != u'>')
-                    ++q;
-                irregular = true;
-                value = s.mid(from, q - from);
-                p = q;
-            }
-            if (out) {
-                *out += QStringView(u"=\"");
-                for (QChar ch : value)
-                    *out += ch == u'"' ? QStringView(u"&quot;") : QStringView(&ch, 1);
-                *out += u'"';
-            }
-        }
-        return n; // not closed
+        TTagEnd tagEnd;
+        const qsizetype end = ReadAttributes(
+            s, p, [&](const TAttribute &a) { irregular = irregular || a.upperInName; }, &tagEnd);
+        closed = tagEnd.closed;
+        // Blanks after the last attribute of an unclosed tag stay: nothing is written after them.
+        irregular = irregular || !tagEnd.laidOut || (!closed && tagEnd.lead.contains(u'/'));
+        return end;
+    }
+
+    // Writes the start tag's attributes from `p` to `out` as innerHTML does.
+    void WriteAttributes(qsizetype p, QString &out) const
+    {
+        TTagEnd tagEnd;
+        ReadAttributes(
+            s, p,
+            [&](const TAttribute &a) {
+                if (a.name[0] == u'=') // would read as the previous attribute's value
+                    return;
+                out += u' ';
+                AppendLower(out, a.name);
+                if (!a.hasValue)
+                    return;
+                out += QStringView(u"=\"");
+                for (QChar ch : a.value)
+                    out += ch == u'"' ? QStringView(u"&quot;") : QStringView(&ch, 1);
+                out += u'"';
+            },
+            &tagEnd);
+        if (tagEnd.closed)
+            out += tagEnd.selfClosing ? QStringView(u"/>") : QStringView(u">");
     }
 
     QStringView s;

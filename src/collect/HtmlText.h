@@ -1,18 +1,10 @@
 #pragma once
-// Text of the page's markup as a person reads it.
+// The result list's markup as a person reads it: its text (html/), icon
+// glyphs, and saved pages laid out as the live list.
+#include "html/CharacterReferences.h"
+
 #include <QString>
 #include <QStringView>
-
-// `raw` with its character references decoded as HTML does: named ones from
-// HTML5's table (the legacy forms without ";" too, unless a letter, digit or
-// "=" follows, as in attribute values), decimal and hex ones, with 0, the
-// surrogates and values past U+10FFFF read as U+FFFD and 0x80 to 0x9F as
-// Windows-1252. Anything else that starts with "&" stays as written.
-QString DecodeCharacterReferences(QStringView raw);
-
-// A field as read on the card: references decoded, no-break spaces as blanks,
-// leading and trailing units up to U+0020 trimmed.
-QString ReadableText(QStringView raw);
 
 // Whether `text` is only private-use characters (U+E000 to U+F8FF, the glyphs
 // of an icon font) and units up to U+0020, with at least one of the former.

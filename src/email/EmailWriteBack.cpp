@@ -1,6 +1,6 @@
 #include "email/EmailWriteBack.h"
 
-#include "email/EmailSupplement.h"
+#include "email/EmailSites.h"
 
 #include <utility>
 

@@ -13,7 +13,9 @@
 #include "HttpResponder.h"
 #include "SiteServer.h"
 #include "TestPaths.h"
-#include "email/EmailSupplement.h"
+#include "email/EmailLookup.h"
+#include "email/EmailScan.h"
+#include "email/EmailSites.h"
 #include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 
@@ -27,30 +29,30 @@ struct TRun
     bool Stopped = false;
 };
 
-TEmailSupplementOptions TestOptions()
+TEmailLookupOptions TestOptions()
 {
-    TEmailSupplementOptions o;
+    TEmailLookupOptions o;
     o.AllowLoopback = true;
     o.TimeoutMs = 700; // the slow site must not hold the test up
     return o;
 }
 
 // Runs until Finished; the guard only keeps a broken build from hanging the test.
-void RunToEnd(TEmailSupplement &sup, const QList<TEmailSite> &sites, TRun &run,
+void RunToEnd(TEmailLookup &sup, const QList<TEmailSite> &sites, TRun &run,
               const std::function<void(const QString &, const QString &, const QStringList &)> &onSite = {})
 {
     QEventLoop loop;
     QObject ctx;
-    QObject::connect(&sup, &TEmailSupplement::SiteDone, &ctx,
+    QObject::connect(&sup, &TEmailLookup::SiteDone, &ctx,
                      [&](const QString &key, const QString &url, const QStringList &emails) {
                          EXPECT_FALSE(run.Found.contains(key)) << "site reported twice: " << key.toStdString();
                          run.Found[key] = emails;
                          if (onSite)
                              onSite(key, url, emails);
                      });
-    QObject::connect(&sup, &TEmailSupplement::Progress, &ctx,
+    QObject::connect(&sup, &TEmailLookup::Progress, &ctx,
                      [&](int d, int t, int f) { run.Progress.push_back({d, t, f}); });
-    QObject::connect(&sup, &TEmailSupplement::Finished, &ctx, [&](bool stopped) {
+    QObject::connect(&sup, &TEmailLookup::Finished, &ctx, [&](bool stopped) {
         ++run.Finished;
         run.Stopped = stopped;
         loop.quit();
@@ -95,6 +97,13 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
         {"&#105;&#110;&#102;&#111;&#64;host.org", {"info@host.org"}},
         {"press&#x40;host&period;net", {"press@host.net"}},
         {"abc&commat;host.io", {"abc@host.io"}},
+        // References as a browser reads them (HTML5's table): a number needs no ";",
+        // a name in another letter case is none.
+        {"info&#64shop.com sales&#x40shop.net", {"info@shop.com", "sales@shop.net"}},
+        {"abc&COMMAT;host.io", {}},
+        // No-break spaces, as references or written out, are blanks.
+        {"shop&nbsp;[at]&nbsp;host&nbsp;[dot]&nbsp;com", {"shop@host.com"}},
+        {"office\xC2\xA0(at)\xC2\xA0host\xC2\xA0(dot)\xC2\xA0org", {"office@host.org"}},
         {"{\"m\":\"\\u003csupport@shop.com\\u003e\"}", {"support@shop.com"}},
         {"sales\xEF\xBC\xA0shop.cn", {"sales@shop.cn"}},
         {"write to info@xn--mnchen-3ya.de or post@xn--80ak6aa92e.xn--p1ai", {"info@xn--mnchen-3ya.de", "post@xn--80ak6aa92e.xn--p1ai"}},
@@ -188,6 +197,12 @@ TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
                                                      "<a href=\"ftp://www.shop.test/contact\">contact</a>"),
                                       base, 3),
               QList<QUrl> {QUrl(QStringLiteral("https://shop.test/contact"))});
+    // A link's own href, in any letter case: not a data-href, nor "href=" inside another value.
+    EXPECT_EQ(EmailScan::ContactLinks(QStringLiteral("<a data-href=\"/shop\" href=\"/kontakt\">Kontakt</a>"
+                                                     "<a title=\"href=/team\" HREF='/impressum'>Impressum</a>"),
+                                      base, 3),
+              (QList<QUrl> {QUrl(QStringLiteral("https://www.shop.test/kontakt")),
+                            QUrl(QStringLiteral("https://www.shop.test/impressum"))}));
 }
 
 TEST(EmailScanTest, LargeHostilePagesStayLinear)
@@ -321,7 +336,7 @@ TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
         EXPECT_EQ(EmailScan::HostHeader(QUrl(QString::fromUtf8(h.url))), QByteArray(h.host)) << h.url;
 }
 
-TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
+TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
 {
     TSiteServer srv;
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
@@ -370,8 +385,8 @@ TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
         {QStringLiteral("garbage"), QStringLiteral("ftp://127.0.0.1/")},
         {QStringLiteral("byname"), QStringLiteral("localhost:%1/a/").arg(srv.Port())},
     };
-    TEmailSupplement sup;
-    TEmailSupplementOptions opt = TestOptions();
+    TEmailLookup sup;
+    TEmailLookupOptions opt = TestOptions();
     opt.MaxParallel = 3;
     sup.SetOptions(opt);
     TRun run;
@@ -407,11 +422,11 @@ TEST(EmailSupplementTest, FillsFromLocalSitesAndSurvivesHostileOnes)
         EXPECT_LE(std::get<0>(run.Progress[i - 1]), std::get<0>(run.Progress[i]));
 }
 
-TEST(EmailSupplementTest, LoopbackIsSkippedWithoutTheTestSwitch)
+TEST(EmailLookupTest, LoopbackIsSkippedWithoutTheTestSwitch)
 {
     TSiteServer srv;
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
-    TEmailSupplement sup; // default options: no loopback
+    TEmailLookup sup; // default options: no loopback
     TRun run;
     RunToEnd(sup, {{QStringLiteral("1"), srv.Url(QStringLiteral("/a/"))}, {QStringLiteral("2"), QStringLiteral("localhost:%1/a/").arg(srv.Port())}}, run);
     EXPECT_EQ(run.Finished, 1);
@@ -420,7 +435,7 @@ TEST(EmailSupplementTest, LoopbackIsSkippedWithoutTheTestSwitch)
     EXPECT_EQ(run.Progress.last(), std::make_tuple(2, 2, 0));
 }
 
-TEST(EmailSupplementTest, StopDropsEverythingInFlight)
+TEST(EmailLookupTest, StopDropsEverythingInFlight)
 {
     TSiteServer srv;
     TResponse slow;
@@ -430,8 +445,8 @@ TEST(EmailSupplementTest, StopDropsEverythingInFlight)
     QList<TEmailSite> sites {{QStringLiteral("fast"), srv.Url(QStringLiteral("/a/"))}};
     for (int i = 0; i < 20; ++i)
         sites.push_back({QString::number(i), srv.Url(QStringLiteral("/slow"))});
-    TEmailSupplement sup;
-    TEmailSupplementOptions opt = TestOptions();
+    TEmailLookup sup;
+    TEmailLookupOptions opt = TestOptions();
     opt.TimeoutMs = 60000;
     opt.MaxParallel = 4;
     sup.SetOptions(opt);
@@ -455,7 +470,7 @@ TEST(EmailSupplementTest, StopDropsEverythingInFlight)
     EXPECT_EQ(again.Found.value(QStringLiteral("x")).size(), 2);
 }
 
-TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
+TEST(EmailLookupTest, ClearedListGetsNoWriteIntoTheWrongRow)
 {
     TSiteServer srv;
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
@@ -483,7 +498,7 @@ TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
     add(QStringLiteral("1"), QStringLiteral("http://elsewhere.test/"), QString());
     add(QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), QString());
 
-    TEmailSupplement sup;
+    TEmailLookup sup;
     sup.SetOptions(TestOptions());
     TRun run;
     int stored = 0;
@@ -502,14 +517,14 @@ TEST(EmailSupplementTest, ClearedListGetsNoWriteIntoTheWrongRow)
     EXPECT_EQ(mds.RecordCount(), 0);
 }
 
-TEST(EmailSupplementTest, DestroyedWhileRunningIsSafe)
+TEST(EmailLookupTest, DestroyedWhileRunningIsSafe)
 {
     TSiteServer srv;
     TResponse slow;
     slow.never = true;
     srv.Route(QStringLiteral("/slow"), slow);
     {
-        TEmailSupplement sup;
+        TEmailLookup sup;
         sup.SetOptions(TestOptions());
         sup.Start({{QStringLiteral("1"), srv.Url(QStringLiteral("/slow"))}, {QStringLiteral("2"), QStringLiteral("localhost:1/")}});
         QEventLoop loop;
@@ -523,7 +538,7 @@ TEST(EmailSupplementTest, DestroyedWhileRunningIsSafe)
     loop.exec();
 }
 
-TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
+TEST(EmailLookupTest, CertificatesAreVerifiedAgainstTheSiteName)
 {
     QFile certFile(TestPaths::data(QStringLiteral("sites/selfsigned-cert.pem")));
     QFile keyFile(TestPaths::data(QStringLiteral("sites/selfsigned-key.pem")));
@@ -571,7 +586,7 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     ASSERT_EQ(requests, 1);
 
     // The lookup trusts only the system's authorities: the page is never requested.
-    TEmailSupplement sup;
+    TEmailLookup sup;
     sup.SetOptions(TestOptions());
     TRun run;
     RunToEnd(sup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.Port())}}, run);
@@ -584,9 +599,9 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
 
     // Trusted, the same site answers: the connection goes to the checked address while the
     // certificate is checked against the name.
-    TEmailSupplementOptions trusting = TestOptions();
+    TEmailLookupOptions trusting = TestOptions();
     trusting.ExtraCaCertificates = {cert};
-    TEmailSupplement trustingSup; // a manager of its own: connections are cached per manager
+    TEmailLookup trustingSup; // a manager of its own: connections are cached per manager
     trustingSup.SetOptions(trusting);
     TRun ok;
     RunToEnd(trustingSup, {{QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.Port())}}, ok);
@@ -594,7 +609,7 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
     EXPECT_EQ(requests, 2);
 
     // Trusted certificate, but issued for "localhost" only: reached by address, refused.
-    TEmailSupplement byAddress;
+    TEmailLookup byAddress;
     byAddress.SetOptions(trusting);
     TRun wrongName;
     RunToEnd(byAddress, {{QStringLiteral("tls"), QStringLiteral("https://127.0.0.1:%1/a/").arg(server.Port())}}, wrongName);
@@ -604,7 +619,7 @@ TEST(EmailSupplementTest, CertificatesAreVerifiedAgainstTheSiteName)
 
 // Every site ends as found, without an address, or unreachable with the reason, and the
 // run counts each kind; a site that gives nothing is never reported as a success.
-TEST(EmailSupplementTest, EachSiteEndsWithAnOutcomeAndAReason)
+TEST(EmailLookupTest, EachSiteEndsWithAnOutcomeAndAReason)
 {
     TSiteServer srv;
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
@@ -649,11 +664,11 @@ TEST(EmailSupplementTest, EachSiteEndsWithAnOutcomeAndAReason)
     QList<TEmailSite> sites;
     for (const TCase &c : cases)
         sites.push_back({QString::fromLatin1(c.key), c.url});
-    TEmailSupplement sup;
+    TEmailLookup sup;
     sup.SetOptions(TestOptions());
     QHash<QString, TEmailSiteResult> reported;
     QObject ctx;
-    QObject::connect(&sup, &TEmailSupplement::SiteResult, &ctx,
+    QObject::connect(&sup, &TEmailLookup::SiteResult, &ctx,
                      [&](const QString &key, const QString &, const TEmailSiteResult &r) { reported.insert(key, r); });
     TRun run;
     RunToEnd(sup, sites, run);
@@ -675,7 +690,7 @@ TEST(EmailSupplementTest, EachSiteEndsWithAnOutcomeAndAReason)
 
 // A retry run fetches only the sites that could not be reached; a normal run after a
 // lookup fetches nothing again.
-TEST(EmailSupplementTest, RetryFetchesOnlyUnreachableSites)
+TEST(EmailLookupTest, RetryFetchesOnlyUnreachableSites)
 {
     TSiteServer srv;
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
@@ -691,7 +706,7 @@ TEST(EmailSupplementTest, RetryFetchesOnlyUnreachableSites)
         listings.Append(row, TListingOrigin::Collected);
     }
 
-    TEmailSupplement sup;
+    TEmailLookup sup;
     sup.SetOptions(TestOptions());
     auto store = [&listings](const QString &key, const QString &url, const QStringList &emails) {
         StoreSiteEmails(&listings, key, url, emails);

@@ -11,7 +11,8 @@
 #include <thread>
 
 #include "SiteServer.h"
-#include "email/EmailSupplement.h"
+#include "email/EmailLookup.h"
+#include "email/EmailSites.h"
 #include "email/EmailWriteBack.h"
 #include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
@@ -168,8 +169,8 @@ TEST(EmailWriteBackTest, AStoppedLookupWritesWhatHadArrived)
     auto t = Listings(urls);
     std::mutex lock;
 
-    TEmailSupplement sup;
-    TEmailSupplementOptions options;
+    TEmailLookup sup;
+    TEmailLookupOptions options;
     options.AllowLoopback = true;
     options.TimeoutMs = 60000;
     options.MaxParallel = 3;
@@ -177,12 +178,12 @@ TEST(EmailWriteBackTest, AStoppedLookupWritesWhatHadArrived)
     TEmailWriteBack writeBack(t.get(), lock);
     int batches = 0;
     QObject::connect(&writeBack, &TEmailWriteBack::Stored, [&]() { ++batches; });
-    QObject::connect(&sup, &TEmailSupplement::SiteDone, &writeBack, &TEmailWriteBack::Add);
+    QObject::connect(&sup, &TEmailLookup::SiteDone, &writeBack, &TEmailWriteBack::Add);
     // The user stops as soon as the first site has answered.
-    QObject::connect(&sup, &TEmailSupplement::SiteDone, &sup, &TEmailSupplement::Stop);
+    QObject::connect(&sup, &TEmailLookup::SiteDone, &sup, &TEmailLookup::Stop);
     int finished = 0;
     QString firstAtEnd;
-    QObject::connect(&sup, &TEmailSupplement::Finished, [&](bool stopped) {
+    QObject::connect(&sup, &TEmailLookup::Finished, [&](bool stopped) {
         EXPECT_TRUE(stopped);
         ++finished;
         writeBack.Flush();

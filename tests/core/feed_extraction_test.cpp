@@ -16,6 +16,9 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 namespace {
@@ -676,6 +679,38 @@ TEST(FeedSaved, EveryGenerationGivesWhatAPersonReads)
             ExpectListings(ParseFeedResult(ReadText(json.fileName())), expected, std::string(f.name) + ".json");
         else
             EXPECT_TRUE(f.keyword) << f.name;
+    }
+}
+
+TEST(FeedSaved, StrayBlanksInsideTagsReadAsTheLiveList)
+{
+    // The early markup's detail fields are cut at a copy of the tag before
+    // the first one, so a saved page must come out laid out as the live list
+    // wherever one odd tag stands.
+    for (const char *name : {"gena_en", "gena_zh"}) {
+        const auto f = std::find_if(std::begin(kFeedFixtures), std::end(kFeedFixtures),
+                                    [&](const TFeedFixture &x) { return std::strcmp(x.name, name) == 0; });
+        ASSERT_NE(f, std::end(kFeedFixtures));
+        const QString base = QStringLiteral("feed/") + QString::fromUtf8(name);
+        const QString markup = ReadText(TestPaths::data(base + QStringLiteral(".html")));
+        const QList<QJsonObject> expected = ReadExpected(TestPaths::data(base + QStringLiteral(".expected.jsonl")));
+        const struct
+        {
+            QString from, to;
+        } oddities[] = {
+            {QStringLiteral("\" class=\""), QStringLiteral("\"  class=\"")},       // two blanks
+            {QStringLiteral("\" class=\""), QStringLiteral("\"\u0001class=\"")}, // a control unit
+            {QStringLiteral("\">"), QStringLiteral("\" >")},                         // a blank before ">"
+        };
+        for (const auto &odd : oddities) {
+            int tags = 0;
+            for (qsizetype at = markup.indexOf(odd.from); at >= 0; at = markup.indexOf(odd.from, at + 1), ++tags) {
+                const QString saved = markup.left(at) + odd.to + markup.mid(at + odd.from.size());
+                ExpectListings(ParseFeedResult(Result(QString::fromUtf8(f->keyword), saved)), expected,
+                               std::string(name) + " with " + Str(odd.to) + " at " + std::to_string(at));
+            }
+            EXPECT_GT(tags, 10) << name;
+        }
     }
 }
 

@@ -87,6 +87,10 @@ QList<TLayoutCase> LayoutCases()
         {QStringLiteral("<div role/=\"x\" id=\"a\">"), QStringLiteral("<div role id=\"a\">")},
         // an unclosed tag at the end
         {QStringLiteral("<a  href=\"x"), QStringLiteral("<a href=\"x\"")},
+        // stray blanks between attributes and before ">", and a control unit
+        // between attributes, which the card reading takes for a blank too
+        {QStringLiteral("<span id=\"a\"  class=\"b\" >"), QStringLiteral("<span id=\"a\" class=\"b\">")},
+        {QStringLiteral("<span id=\"a\"\u0001class=\"b\">"), QStringLiteral("<span id=\"a\" class=\"b\">")},
     };
 }
 

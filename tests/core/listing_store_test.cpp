@@ -1,4 +1,4 @@
-// The listing store over a real SQLite file: what intake, the e-mail supplement and the
+// The listing store over a real SQLite file: what intake, the e-mail lookup and the
 // clearing commands change comes back at the next start; a damaged file is set aside
 // whole; a read-only folder and a full disk are told and never cost the old file.
 #include <gtest/gtest.h>
@@ -18,7 +18,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
-#include "email/EmailSupplement.h"
+#include "email/EmailSites.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingSnapshot.h"
 #include "SmallTmpfs.h"

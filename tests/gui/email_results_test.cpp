@@ -7,7 +7,7 @@
 #include "FindControl.h"
 #include "FixtureServer.h"
 #include "ScriptedPresenter.h"
-#include "email/EmailSupplement.h"
+#include "email/EmailLookup.h"
 #include "gui/main/GoogleMainFrm.h"
 #include "listings/ListingTable.h"
 #include "listings/ListingModule.h"

@@ -22,7 +22,7 @@
 #include "FixtureServer.h"
 #include "ScriptedPresenter.h"
 #include "TestPaths.h"
-#include "email/EmailSupplement.h"
+#include "email/EmailLookup.h"
 #include "export/Exporters.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"

@@ -19,7 +19,7 @@
 
 #include "FindControl.h"
 #include "HttpResponder.h"
-#include "email/EmailSupplement.h"
+#include "email/EmailLookup.h"
 #include "gui/common/HelpWindow.h"
 #include "gui/export/ExportFrm.h"
 #include "gui/main/GoogleMainFrm.h"

@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "collect/FeedListing.h"
-#include "email/EmailSupplement.h"
+#include "email/EmailLookupTypes.h"
 #include "gui/common/ClickLabel.h"
 #include "gui/common/Switch.h"
 #include "gui/map/MapWindowOptions.h"
@@ -31,7 +31,7 @@ struct TEmailSiteResult;
 struct TMainWindowOptions
 {
     TMapWindowOptions Map;
-    TEmailSupplementOptions Email;
+    TEmailLookupOptions Email;
 };
 
 class TGoogleMainFrm : public QMainWindow

@@ -5,7 +5,8 @@
 #include <QTableWidget>
 #include <QPushButton>
 
-#include "email/EmailSupplement.h"
+#include "email/EmailLookup.h"
+#include "email/EmailSites.h"
 #include "email/EmailWriteBack.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
@@ -48,7 +49,7 @@ void TGoogleMainFrm::btnExportClick()
 
 void TGoogleMainFrm::Button14Click()
 {
-    auto *sup = findChild<TEmailSupplement *>(QLatin1String(kSupplementName), Qt::FindDirectChildrenOnly);
+    auto *sup = findChild<TEmailLookup *>(QLatin1String(kSupplementName), Qt::FindDirectChildrenOnly);
     auto *box = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly);
     if (sup && sup->IsRunning()) {
         if (box) {
@@ -70,26 +71,26 @@ void TGoogleMainFrm::Button14Click()
         return;
     }
     if (!sup) {
-        sup = new TEmailSupplement(this);
+        sup = new TEmailLookup(this);
         sup->setObjectName(QLatin1String(kSupplementName));
         sup->SetOptions(FOptions.Email);
 
         // Found addresses go into the table in batches (the store and the view follow the
         // table); the page shown follows each batch.
         auto *writeBack = new TEmailWriteBack(FModule->ListingTable, FModule->ListingLock, sup);
-        connect(sup, &TEmailSupplement::SiteDone, writeBack, &TEmailWriteBack::Add);
+        connect(sup, &TEmailLookup::SiteDone, writeBack, &TEmailWriteBack::Add);
         connect(writeBack, &TEmailWriteBack::Stored, this, [this]() {
             if (FModule->CurrentPage > 0)
                 ShowPage(FModule->CurrentPage, true);
         });
-        connect(sup, &TEmailSupplement::Progress, this, [this](int done, int total, int found) {
+        connect(sup, &TEmailLookup::Progress, this, [this](int done, int total, int found) {
             if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly)) {
                 b->setMaximum(std::max(total, 1));
                 b->setValue(done);
                 b->setLabelText(SupplementText(done, total, found));
             }
         });
-        connect(sup, &TEmailSupplement::Finished, this, [this, sup, writeBack](bool stopped) {
+        connect(sup, &TEmailLookup::Finished, this, [this, sup, writeBack](bool stopped) {
             if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly))
                 b->hide();
             // The last answers go in before the summary; sites without an address show theirs too.
@@ -118,7 +119,7 @@ void TGoogleMainFrm::Button14Click()
         box->setAutoReset(false);
         box->setMinimumDuration(0);
         box->setMinimumWidth(420);
-        connect(box, &QProgressDialog::canceled, sup, &TEmailSupplement::Stop);
+        connect(box, &QProgressDialog::canceled, sup, &TEmailLookup::Stop);
     }
     box->setWindowTitle(retry ? tr("重试无法访问的网站") : tr("补采邮件地址"));
     box->setRange(0, int(sites.size()));
@@ -180,7 +181,7 @@ QString TGoogleMainFrm::EmailStatusText(const TEmailSiteResult &Result)
 
 void TGoogleMainFrm::ShowEmailStatus()
 {
-    const auto *sup = findChild<TEmailSupplement *>(QLatin1String(kSupplementName), Qt::FindDirectChildrenOnly);
+    const auto *sup = findChild<TEmailLookup *>(QLatin1String(kSupplementName), Qt::FindDirectChildrenOnly);
     for (int r = 0; r < StringGrid1->rowCount(); ++r) {
         QTableWidgetItem *email = StringGrid1->item(r, 5);
         if (!email)

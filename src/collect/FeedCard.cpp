@@ -1,0 +1,504 @@
+#include "collect/FeedCard.h"
+
+#include "collect/FeedTags.h"
+#include "collect/FeedTextScan.h"
+#include "collect/HtmlText.h"
+#include "collect/PlaceLink.h"
+#include "html/StartTag.h"
+#include "util/NumberText.h"
+#include "util/TextUnits.h"
+
+#include <QChar>
+#include <QVarLengthArray>
+
+#include <utility>
+
+using namespace FeedTags;
+
+namespace {
+
+// Letter rule of the early markup: counts letters and characters of code 256 and above.
+int LetterCount(QStringView s)
+{
+    int count = 0;
+    for (QChar c : s)
+        if (c.unicode() >= 256 || IsAsciiLetter(c))
+            ++count;
+    return count;
+}
+
+// ---- Later markup: the fields a person reads on the card ----
+
+// The readable text of a piece: in place unless it holds a reference or a no-break space.
+QStringView ReadablePiece(QStringView raw, QString &buffer)
+{
+    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
+        return TextUnits::Trim(raw);
+    buffer = ReadableText(raw);
+    return buffer;
+}
+
+struct TRowItem
+{
+    QStringView part; // the text while it is one piece
+    QString joined;   // the text once it has several
+    bool several = false;
+    bool phoneClass = false;
+    bool first = false; // first item of its row
+    QStringView text;   // as read on the card: a view of the markup or of textBuffer
+    QString textBuffer;
+
+    void Add(QStringView piece)
+    {
+        if (!several && part.isNull()) {
+            if (TextUnits::Trim(piece).isEmpty())
+                return; // leading blanks are trimmed off in the end: no copy for them
+
+            part = piece;
+            return;
+        }
+        if (!several) {
+            joined = part.toString();
+            several = true;
+        }
+        joined += piece;
+    }
+    QStringView Raw() const { return several ? QStringView(joined) : part; }
+};
+
+// Reads one info row's items from `pos` (just after the row's start tag) to its
+// closing tag; returns the index after that closing tag (or the end of `s`).
+using TRowItems = QVarLengthArray<TRowItem, 8>;
+
+qsizetype ReadRowItems(QStringView s, qsizetype pos, TRowItems &items)
+{
+    const qsizetype n = s.size();
+    int depth = 0;       // depth inside the row
+    int hiddenDepth = 0; // depth of the hidden element or icon being skipped, 0 for none
+    bool inItem = false;
+    bool firstItem = true;
+    while (pos < n) {
+        const qsizetype lt = FindUnit(s, u'<', pos);
+        const qsizetype textEnd = lt < 0 ? n : lt;
+        if (textEnd > pos && inItem && hiddenDepth == 0)
+            items.last().Add(s.mid(pos, textEnd - pos));
+        if (lt < 0)
+            return n;
+        pos = lt;
+        if (pos + 3 < n && s[pos + 1] == u'!' && s[pos + 2] == u'-' && s[pos + 3] == u'-') {
+            const qsizetype e = s.indexOf(u"-->", pos + 4);
+            pos = e < 0 ? n : e + 3;
+            continue;
+        }
+        if (pos + 1 < n && s[pos + 1] == u'/') {
+            const qsizetype gt = FindUnit(s, u'>', pos);
+            pos = gt < 0 ? n : gt + 1;
+            if (hiddenDepth == depth)
+                hiddenDepth = 0;
+            --depth;
+            if (depth < 0)
+                return pos;
+            if (depth == 0)
+                inItem = false;
+            continue;
+        }
+        TTagInfo tag;
+        if (!ParseStartTag(s, pos, tag)) {
+            if (inItem && hiddenDepth == 0)
+                items.last().Add(s.mid(pos, 1));
+            ++pos;
+            continue;
+        }
+        pos = tag.end;
+        if (tag.selfClosing || IsVoidElement(tag.name))
+            continue;
+        if (depth == 0) {
+            items.append(TRowItem());
+            items.last().first = firstItem;
+            firstItem = false;
+            inItem = true;
+        }
+        ++depth;
+        const bool icon = tag.roleImg || HasClassToken(tag.classes, kIconFontClass);
+        if ((tag.ariaHidden || icon) && hiddenDepth == 0)
+            hiddenDepth = depth;
+        if (inItem && HasClassToken(tag.classes, kPhoneClass))
+            items.last().phoneClass = true;
+    }
+    return n;
+}
+
+// An item's text as read on the card: a view of `raw` or of `buffer`.
+QStringView ItemText(QStringView raw, QString &buffer)
+{
+    QStringView t = ReadablePiece(raw, buffer);
+    // A separator dot left visible by the page is not part of the item.
+    while (!t.isEmpty() && (t[0] == QChar(0x00B7) || t[0] == QChar(0x22C5)))
+        t = TextUnits::Trim(t.mid(1));
+    if (IsIconGlyphText(t))
+        return QStringView(); // an icon font's glyph, not text
+    return t;
+}
+
+bool LooksLikePhone(QStringView s)
+{
+    int digits = 0;
+    for (QChar c : s) {
+        if (c.isDigit())
+            ++digits;
+        else if (!(TextUnits::IsBlank(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.'
+                   || c == u'/' || c == QChar(0x00A0) || c == QChar(0x2011) || c == QChar(0x202F)))
+            return false;
+    }
+    return digits >= 5;
+}
+
+struct TCardFields
+{
+    QString category, address, phone;
+};
+
+TCardFields ReadCardFields(QStringView block)
+{
+    TCardFields f;
+    bool haveCategory = false;
+    QString fallbackPhone;
+    bool havePhone = false;
+    qsizetype from = 0;
+    const qsizetype n = block.size();
+    TTagInfo tag;
+    while (from < n && NextTagHolding(block, kInfoRowClass, from, tag)) {
+        if (!HasClassToken(tag.classes, kInfoRowClass) || tag.selfClosing)
+            continue;
+        qsizetype p = tag.end;
+        while (p < n && TextUnits::IsBlank(block[p]))
+            ++p;
+        // Rows holding elements other than spans (rating, row groups) are containers.
+        if (block.mid(p, 5) != u"<span" || (p + 5 < n && IsNameChar(block[p + 5]))) {
+            from = tag.end;
+            continue;
+        }
+        TRowItems items;
+        from = ReadRowItems(block, tag.end, items);
+        bool rowHasText = false;
+        for (TRowItem &item : items) { // no item moves from here on: the views stay valid
+            item.text = ItemText(item.Raw(), item.textBuffer);
+            rowHasText = rowHasText || !item.text.isEmpty();
+        }
+        if (!rowHasText)
+            continue;
+        if (!haveCategory) {
+            haveCategory = true;
+            bool labelTaken = false;
+            for (const TRowItem &item : items) {
+                if (item.text.isEmpty())
+                    continue; // icon items
+                if (!labelTaken) {
+                    f.category = item.text.toString();
+                    labelTaken = true;
+                } else {
+                    f.address = item.text.toString();
+                    break;
+                }
+            }
+            continue;
+        }
+        for (const TRowItem &item : items) {
+            if (item.phoneClass && !havePhone) {
+                f.phone = item.text.toString();
+                havePhone = true;
+            } else if (fallbackPhone.isEmpty() && !item.first && LooksLikePhone(item.text)) {
+                fallbackPhone = item.text.toString(); // phone as a plain item (2023 markup)
+            }
+        }
+        if (havePhone)
+            break; // nothing later can change the fields
+    }
+    if (!havePhone)
+        f.phone = fallbackPhone;
+    return f;
+}
+
+// Name of a card of the later markup: its own aria-label, else its place link's.
+QString CardName(QStringView block, bool startsInCardTag)
+{
+    if (startsInCardTag) {
+        QStringView label;
+        bool has = false;
+        ReadAttributes(block, 0, [&](const TAttribute &a) {
+            if (Same(a.name, u"aria-label") && !has) {
+                label = a.value;
+                has = true;
+            }
+        });
+        if (has) {
+            QString name = ReadableText(label);
+            if (!name.isEmpty())
+                return name;
+        }
+    }
+    TTagInfo link;
+    if (FindPlaceLink(block, 0, &link) >= 0 && link.hasAriaLabel)
+        return ReadableText(link.ariaLabel);
+    return QString();
+}
+
+// Where the block's second "href=\"" starts; -1 when it has fewer than two.
+qsizetype SecondHref(QStringView block)
+{
+    const qsizetype first = FindText(block, kHref);
+    return first < 0 ? -1 : FindText(block, kHref, first + kHref.size());
+}
+
+QString EarlyUrl(QStringView block)
+{
+    const qsizetype second = SecondHref(block);
+    if (second < 0)
+        return QString();
+    return ReadableText(Before(block.mid(second + kHref.size()), kQuote));
+}
+
+// The card's website button: the first link with a data-value (the action
+// buttons' mark; its text is localized) to an absolute http(s) address.
+// Booking and ordering links carry none; ad redirects are relative.
+QString CardWebsite(QStringView block)
+{
+    const qsizetype n = block.size();
+    qsizetype from = 0;
+    while (from < n) {
+        const qsizetype i = FindText(block, u"<a ", from);
+        if (i < 0)
+            break;
+        TTagInfo tag;
+        if (!ParseStartTag(block, i, tag)) {
+            from = i + 2;
+            continue;
+        }
+        from = tag.end;
+        if (!tag.hasDataValue || IsPlaceLink(tag) || HasClassToken(tag.classes, kAdLinkClass))
+            continue;
+        QString target = ReadableText(tag.href);
+        if (target.startsWith(u"https://", Qt::CaseInsensitive) || target.startsWith(u"http://", Qt::CaseInsensitive))
+            return target;
+    }
+    return QString();
+}
+
+// ---- Rating, reviews and price: the stars element and what follows it ----
+
+bool IsSeparatorDot(QChar c) { return c == QChar(0x00B7) || c == QChar(0x22C5); }
+
+// Calls onText(raw) for each text piece from `pos`, outside icons, until `levels`
+// elements open around `pos` have closed or onText returns false. Returns the index
+// after the last closing tag read.
+template<typename F>
+qsizetype WalkTexts(QStringView s, qsizetype pos, int levels, F &&onText)
+{
+    const qsizetype n = s.size();
+    int depth = 0;
+    int iconDepth = 0; // depth of the icon being skipped, 0 for none
+    while (pos < n) {
+        const qsizetype lt = FindUnit(s, u'<', pos);
+        const qsizetype textEnd = lt < 0 ? n : lt;
+        if (textEnd > pos && iconDepth == 0 && !onText(s.mid(pos, textEnd - pos)))
+            return textEnd;
+        if (lt < 0)
+            return n;
+        pos = lt;
+        if (pos + 1 < n && s[pos + 1] == u'/') {
+            const qsizetype gt = FindUnit(s, u'>', pos);
+            pos = gt < 0 ? n : gt + 1;
+            if (iconDepth == depth)
+                iconDepth = 0;
+            if (--depth <= -levels)
+                return pos;
+            continue;
+        }
+        TTagInfo tag;
+        if (!ParseStartTag(s, pos, tag)) {
+            ++pos; // a "<" that starts no tag, or a comment: its text is nothing a person reads
+            continue;
+        }
+        pos = tag.end;
+        if (tag.selfClosing || IsVoidElement(tag.name))
+            continue;
+        ++depth;
+        if (iconDepth == 0 && HasClassToken(tag.classes, kIconFontClass))
+            iconDepth = depth;
+    }
+    return n;
+}
+
+// The first two numbers of a label such as "4,6 Sterne 1.234 Rezensionen": runs of
+// digits with the separators inside them. Returns how many were found.
+int NumberRuns(QStringView label, QStringView (&runs)[2])
+{
+    int count = 0;
+    const qsizetype n = label.size();
+    qsizetype i = 0;
+    while (i < n && count < 2) {
+        if (!label[i].isDigit()) {
+            ++i;
+            continue;
+        }
+        const qsizetype start = i;
+        while (i < n && (label[i].isDigit() || (i + 1 < n && label[i + 1].isDigit() && !label[i].isLetter())))
+            ++i;
+        runs[count++] = label.mid(start, i - start);
+    }
+    return count;
+}
+
+// A rating is at most 5: "4.6", "5", "5.0", not "5.1" or "12".
+QString RatingText(QStringView text)
+{
+    const QString r = NumberText::DecimalText(text);
+    qsizetype i = 0;
+    while (i + 1 < r.size() && r[i] == u'0' && r[i + 1] != u'.')
+        ++i; // leading zeros
+    // One whole digit, and after a 5 only zeros.
+    if (i >= r.size() || r[i] > u'5' || (i + 1 < r.size() && r[i + 1] != u'.'))
+        return QString();
+    if (r[i] == u'5')
+        for (QChar c : QStringView(r).mid(i + 2))
+            if (c != u'0')
+                return QString();
+    return r;
+}
+
+struct TCardFigures
+{
+    QString rating, reviews, price;
+};
+
+// The stars element: an image labelled with a number ("4.6 stars 212 Reviews"); a
+// card without reviews has none. Its visible text gives the rating and, where shown,
+// the count in parentheses; the label gives what the text lacks (the early markup
+// shows no count). The price follows it after a separator dot, in the same row.
+TCardFigures ReadCardFigures(QStringView block)
+{
+    TCardFigures f;
+    qsizetype from = 0;
+    TTagInfo stars;
+    QString labelBuffer;
+    QStringView label;
+    while (true) {
+        if (!NextTagHolding(block, kRoleImg, from, stars))
+            return f;
+        if (!stars.roleImg || stars.selfClosing || HasClassToken(stars.classes, kIconFontClass))
+            continue;
+        label = ReadablePiece(stars.ariaLabel, labelBuffer);
+        if (!label.isEmpty() && label[0].isDigit())
+            break;
+    }
+    const qsizetype starsEnd = WalkTexts(block, stars.end, 1, [&](QStringView raw) {
+        QString readable;
+        const QStringView text = ReadablePiece(raw, readable);
+        if (f.rating.isEmpty())
+            f.rating = RatingText(text);
+        if (f.reviews.isEmpty() && text.startsWith(u'(') && text.endsWith(u')'))
+            f.reviews = NumberText::WholeCountText(text);
+        return true;
+    });
+    if (f.rating.isEmpty() || f.reviews.isEmpty()) {
+        QStringView runs[2];
+        const int count = NumberRuns(label, runs);
+        if (f.rating.isEmpty() && count > 0)
+            f.rating = RatingText(runs[0]);
+        if (f.reviews.isEmpty() && count > 1)
+            f.reviews = NumberText::WholeCountText(runs[1]);
+    }
+
+    // The price sits beside the stars: up to the end of the row that holds them.
+    bool afterDot = false;
+    WalkTexts(block, starsEnd, 2, [&](QStringView raw) {
+        QString readable;
+        QStringView text = ReadablePiece(raw, readable);
+        while (!text.isEmpty() && IsSeparatorDot(text[0])) {
+            afterDot = true;
+            text = TextUnits::Trim(text.mid(1));
+        }
+        if (text.isEmpty() || IsIconGlyphText(text))
+            return true;
+        if (afterDot)
+            f.price = text.toString();
+        return false; // the first item after the stars is the price or nothing
+    });
+    return f;
+}
+
+} // namespace
+
+TEarlyLiterals FindEarlyLiterals(QStringView block)
+{
+    TMultiFind early;
+    early.needle[0] = kNameLink;
+    early.needle[1] = kSeparator;
+    early.count = 2;
+    MultiFind(block, 0, early);
+    return {early.pos[0] >= 0, early.pos[1] >= 0};
+}
+
+TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals literals, const QString &keyword)
+{
+    TFeedListing l;
+    l.KEYWORD = keyword;
+    const bool earlyLinks = literals.links;
+    const bool earlyDetails = literals.details;
+    if (earlyLinks) {
+        l.NAME = ReadableText(Before(After(block, kNameLink), kQuote));
+        l.URL = EarlyUrl(block);
+    } else {
+        l.NAME = CardName(block, startsInCardTag);
+        l.URL = CardWebsite(block);
+    }
+
+    if (earlyDetails) {
+        QStringView detail = block;
+        for (int i = 0; i < 3; ++i)
+            detail = After(detail, kDetailClass);
+        const QStringView piece = Before(After(After(detail, kSeparator), kSeparator), u">");
+        // The separator with the piece and ">": on the stack, as a poll builds one per card.
+        QVarLengthArray<char16_t, 128> tagUnits;
+        tagUnits.append(kSeparator.utf16(), kSeparator.size());
+        tagUnits.append(piece.utf16(), piece.size());
+        tagUnits.append(u'>');
+        const QStringView tag(tagUnits.constData(), tagUnits.size());
+        QStringView field[3];
+        for (QStringView &f : field) {
+            detail = After(detail, tag);
+            f = Before(detail, u"<");
+        }
+        l.CLASS = ReadableText(field[0]);
+        QString address = ReadableText(field[1]);
+        QString phone = ReadableText(field[2]);
+        if (phone == address) {
+            if (LetterCount(phone) < 3)
+                address.clear();
+            else
+                phone.clear();
+        }
+        l.ADDRESS = std::move(address);
+        l.PHONE = std::move(phone);
+    } else {
+        TCardFields f = ReadCardFields(block);
+        // Moved, not copied: a copy of a shared text costs an atomic count each way.
+        l.CLASS = std::move(f.category);
+        l.ADDRESS = std::move(f.address);
+        l.PHONE = std::move(f.phone);
+    }
+
+    TCardFigures figures = ReadCardFigures(block);
+    l.RATING = std::move(figures.rating);
+    l.REVIEWS = std::move(figures.reviews);
+    l.PRICE = std::move(figures.price);
+    TTagInfo placeLink;
+    if (FindPlaceLink(block, 0, &placeLink) >= 0) {
+        TPlaceLink link = ReadPlaceLink(placeLink.href);
+        l.MAPURL = std::move(link.MAPURL);
+        l.LAT = std::move(link.LAT);
+        l.LNG = std::move(link.LNG);
+        l.PLACEID = std::move(link.PLACEID);
+    }
+    return l;
+}
