@@ -156,7 +156,7 @@ public:
     QString Commit()
     {
         for (int attempt = 0; attempt < 100; ++attempt) {
-            const QString target = Pub().FileGetUniqueFileName(FFolder, FName);
+            QString target = Pub().FileGetUniqueFileName(FFolder, FName);
             QFile tmp(FTmp);
             if (tmp.rename(target)) {
                 FCommitted = true;
@@ -314,7 +314,7 @@ private:
     QDateTime ReadWithParser(const QString &text) const
     {
         const QString t = TextUnits::Trim(text).toString();
-        const QDateTime m = FForm.Locale().toDateTime(t, FForm.DatePattern() + u' ' + FForm.TimePattern());
+        QDateTime m = FForm.Locale().toDateTime(t, FForm.DatePattern() + u' ' + FForm.TimePattern());
         if (m.isValid())
             return m;
         const QDate d = FForm.Locale().toDate(t, FForm.DatePattern());

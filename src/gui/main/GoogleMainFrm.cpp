@@ -118,7 +118,7 @@ protected:
 TSwitch::TSwitch(QWidget *parent)
     : QCheckBox(parent)
 {
-    setFixedSize(sizeHint());
+    setFixedSize(TSwitch::sizeHint()); // no virtual dispatch in a constructor anyway
     setCursor(Qt::PointingHandCursor);
 }
 
