@@ -352,7 +352,7 @@ int NumberRuns(QStringView label, QStringView (&runs)[2])
 // A rating is at most 5: "4.6", "5", "5.0", not "5.1" or "12".
 QString RatingText(QStringView text)
 {
-    const QString r = NumberText::DecimalText(text);
+    QString r = NumberText::DecimalText(text);
     qsizetype i = 0;
     while (i + 1 < r.size() && r[i] == u'0' && r[i + 1] != u'.')
         ++i; // leading zeros

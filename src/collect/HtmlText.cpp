@@ -292,9 +292,12 @@ private:
             out += tagEnd.selfClosing ? QStringView(u"/>") : QStringView(u">");
     }
 
+    // Named as in the scanning helpers (NameEnd's h and n), so the loops read alike.
+    // NOLINTBEGIN(readability-identifier-naming)
     QStringView s;
     const char16_t *h;
     qsizetype n;
+    // NOLINTEND(readability-identifier-naming)
     QString &FOut;
     qsizetype FCopied = 0;
     bool FChanged = false;

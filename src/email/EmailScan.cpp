@@ -416,7 +416,7 @@ bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback)
         if (zeros(0, 10) && b[10] == 0xFF && b[11] == 0xFF) // ::ffff:a.b.c.d, mapped
             a = v4At(12);
         else if (zeros(0, 12) && !(zeros(12, 15) && b[15] <= 1)) // ::a.b.c.d, compatible (deprecated); :: and ::1 stay
-            return false;
+            return false; // NOLINT(bugprone-branch-clone): one branch an address block, each with its note
         else if (b[0] == 0x00 && b[1] == 0x64 && b[2] == 0xFF && b[3] == 0x9B) {
             // 64:ff9b::a.b.c.d, the well-known NAT64 prefix; the rest of 64:ff9b::/32
             // (64:ff9b:1::/48 and so on) are local ones

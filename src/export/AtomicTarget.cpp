@@ -77,7 +77,7 @@ TAtomicTarget::~TAtomicTarget()
 QString TAtomicTarget::Commit()
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const QString target = Pub().FileGetUniqueFileName(FFolder, FName);
+        QString target = Pub().FileGetUniqueFileName(FFolder, FName);
         QFile tmp(FTmp);
         if (tmp.rename(target)) {
             FCommitted = true;

@@ -92,7 +92,7 @@ bool TMomentReader::ReadFields(QStringView text, lxw_datetime &out) const
 QDateTime TMomentReader::ReadWithParser(const QString &text) const
 {
     const QString t = TextUnits::Trim(text).toString();
-    const QDateTime m = FForm.Locale().toDateTime(t, FForm.DatePattern() + u' ' + FForm.TimePattern());
+    QDateTime m = FForm.Locale().toDateTime(t, FForm.DatePattern() + u' ' + FForm.TimePattern());
     if (m.isValid())
         return m;
     const QDate d = FForm.Locale().toDate(t, FForm.DatePattern());

@@ -27,7 +27,7 @@ TStoreOpenResult TListingModule::OpenStore()
     if (FShared)
         FShared->SetStore(nullptr);
     FStore = std::make_unique<TListingStore>(TListingStore::FileName(DataFolder), *ListingTable);
-    const TStoreOpenResult result = FStore->Open();
+    TStoreOpenResult result = FStore->Open();
     if (FShared)
         FShared->SetStore(FStore.get());
     return result;

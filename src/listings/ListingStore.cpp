@@ -634,7 +634,7 @@ QList<TSharedRow> TListingStore::ReadOutbox(const QString &ListKey)
         row.KeyNameAddress = q.value(1).toString();
         row.KeyUrl = q.value(2).toString();
         row.KeyPlace = q.value(3).toString();
-        for (const QJsonValue &cell : QJsonDocument::fromJson(q.value(4).toString().toUtf8()).array())
+        for (const auto &cell : QJsonDocument::fromJson(q.value(4).toString().toUtf8()).array())
             row.Cells << cell.toString();
         rows << row;
     }

@@ -39,8 +39,8 @@ QString quoted(const QString &column)
 
 // ------------------------------------------------------------------ worker thread
 
-TSharedListWorker::TSharedListWorker(TSharedListSettings Settings, QString Password, QStringList Fields, int PollMs,
-                                     int RetryMs)
+TSharedListWorker::TSharedListWorker(TSharedListSettings Settings, QString Password, const QStringList &Fields,
+                                     int PollMs, int RetryMs)
     : FSettings(std::move(Settings))
     , FPassword(std::move(Password))
     , FConnection(QStringLiteral("larkspire-shared"))

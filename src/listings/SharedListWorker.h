@@ -18,7 +18,7 @@ class TSharedListWorker : public QObject
 {
     Q_OBJECT
 public:
-    TSharedListWorker(TSharedListSettings Settings, QString Password, QStringList Fields, int PollMs, int RetryMs);
+    TSharedListWorker(TSharedListSettings Settings, QString Password, const QStringList &Fields, int PollMs, int RetryMs);
     ~TSharedListWorker() override;
 
     // The message for a failed connection or query, and whether it is worth retrying.

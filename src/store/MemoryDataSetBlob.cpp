@@ -20,7 +20,7 @@ QByteArray readWholeFile(const QString &fileName)
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EStoreFileError(QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, file.errorString()));
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw EStoreFileError(QStringLiteral("Cannot read file \"%1\". %2").arg(fileName, file.errorString()));
     return bytes;

@@ -141,6 +141,7 @@ void TQavMemoryDataSet::Post()
     // Every field must have its namesake before any record is deleted, so a
     // mismatch cannot leave the dataset emptied.
     std::vector<TDataSetField *> targets;
+    targets.reserve(size_t(FFields->Count()));
     for (int i = 0; i < FFields->Count(); ++i)
         targets.push_back(ds->FieldByName(FFields->Items(i)->FieldName()));
 

@@ -28,7 +28,7 @@ QDateTime parseDateTime(const QString &raw)
         return {};
     for (const QString &f : {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
                              QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")}) {
-        const QDateTime dt = QDateTime::fromString(s, f);
+        QDateTime dt = QDateTime::fromString(s, f);
         if (dt.isValid())
             return dt;
     }
@@ -39,7 +39,7 @@ QDateTime parseDateTime(const QString &raw)
             return QDateTime(QDate(1899, 12, 30), t); // a time alone sits on day zero
     const DateText::TDateTimeForm form {QLocale()};
     const QLocale &locale = form.Locale();
-    if (const QDateTime dt = locale.toDateTime(s, form.DatePattern() + u' ' + form.TimePattern()); dt.isValid())
+    if (QDateTime dt = locale.toDateTime(s, form.DatePattern() + u' ' + form.TimePattern()); dt.isValid())
         return dt;
     if (const QDate d = locale.toDate(s, form.DatePattern()); d.isValid())
         return QDateTime(d, QTime(0, 0));

@@ -316,11 +316,11 @@ QString TPub::PathGetRootDir(QString &sPath) const
 {
     const qsizetype sep = sPath.indexOf(PathDelim());
     if (sep < 0) {
-        const QString all = sPath;
+        QString all = sPath;
         sPath.clear();
         return all;
     }
-    const QString root = sPath.left(sep);
+    QString root = sPath.left(sep);
     sPath.remove(0, sep + 1);
     return root;
 }
@@ -328,7 +328,7 @@ QString TPub::PathGetRootDir(QString &sPath) const
 QString TPub::PathGetLeafDir(QString &sPath) const
 {
     sPath = PathWithoutSlash(sPath);
-    const QString leaf = PathExtractName(sPath);
+    QString leaf = PathExtractName(sPath);
     sPath = PathExtractDir(sPath);
     return leaf;
 }
@@ -406,7 +406,7 @@ QString TPub::FileGetTemporaryFileName() const
     file.setAutoRemove(false);
     if (!file.open())
         throw EInOutError(file.errorString());
-    const QString path = QDir::toNativeSeparators(file.fileName());
+    QString path = QDir::toNativeSeparators(file.fileName());
     file.close();
     return path;
 }

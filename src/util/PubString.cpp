@@ -207,7 +207,7 @@ QString PubString::StrGetToken(const QString &S, int index, bool bTrail, const T
     return S.mid(from, end - from);
 }
 
-bool PubString::StrReplaceString(QString &S, QString Token, QString NewToken, bool bCaseSensitive)
+bool PubString::StrReplaceString(QString &S, const QString &Token, const QString &NewToken, bool bCaseSensitive)
 {
     return replaceAll(S, Token, NewToken, bCaseSensitive);
 }
@@ -219,7 +219,7 @@ QString PubString::StrPlace(const QString &S, const QString &Old, const QString 
     return out;
 }
 
-void PubString::StrSimple_ReplaceString(QString &S, QString Substr, int index, int Count)
+void PubString::StrSimple_ReplaceString(QString &S, const QString &Substr, int index, int Count)
 {
     const qint64 headLen = std::max<qint64>(0, qint64(index) - 1);
     qint64 tailFrom = std::max<qint64>(1, qint64(index) + qint64(Count)) - 1;
@@ -329,7 +329,7 @@ TStringList PubString::CommandTextToSl(const QString &Text)
     return sl;
 }
 
-void PubString::AddComma(QString &AddToStr, QString OneItem, QString Deli)
+void PubString::AddComma(QString &AddToStr, const QString &OneItem, const QString &Deli)
 {
     if (Trim(AddToStr).isEmpty())
         AddToStr = OneItem;

@@ -59,9 +59,9 @@ public:
     static int StrCountWords(const QString &S, const TSysCharSet &Delimiters);
     static QString StrGetToken(const QString &S, int index, bool bTrail, const TSysCharSet &Delimiters);
 
-    static bool StrReplaceString(QString &S, QString Token, QString NewToken, bool bCaseSensitive);
+    static bool StrReplaceString(QString &S, const QString &Token, const QString &NewToken, bool bCaseSensitive);
     static QString StrPlace(const QString &S, const QString &Old, const QString &New);
-    static void StrSimple_ReplaceString(QString &S, QString Substr, int index, int Count);
+    static void StrSimple_ReplaceString(QString &S, const QString &Substr, int index, int Count);
     static QString StrTruncateCRLF(const QString &S);
     static QString StrTruncateCNChar(const QString &S);
     static bool StrIsContainingCRLF(const QString &S);
@@ -79,7 +79,7 @@ public:
 
     static QString StrCompositeStrings(const TStringList &SL, const QString &Delimiter);
     static TStringList CommandTextToSl(const QString &Text);
-    static void AddComma(QString &AddToStr, QString OneItem, QString Deli);
+    static void AddComma(QString &AddToStr, const QString &OneItem, const QString &Deli);
     static void FilterRep(TStringList &SL);
     static void AddCorp_SubSQL(TStringList &SL);
     static QString AddCorp_SubSQL_Ex(const QString &JoinSQL);

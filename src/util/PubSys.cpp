@@ -75,11 +75,11 @@ QByteArray PubSys::EncodeBase64Lines(const QByteArray &Bytes)
 QByteArray PubSys::DecodeBase64(const QByteArray &Text)
 {
     static const auto table = [] {
-        std::array<signed char, 256> t;
+        std::array<int, 256> t;
         t.fill(-1);
         const char *alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
         for (int i = 0; i < 64; ++i)
-            t[static_cast<unsigned char>(alphabet[i])] = static_cast<signed char>(i);
+            t[static_cast<unsigned char>(alphabet[i])] = i;
         return t;
     }();
     QByteArray out;

@@ -5,7 +5,7 @@
 TSwitch::TSwitch(QWidget *parent)
     : QCheckBox(parent)
 {
-    setFixedSize(sizeHint());
+    setFixedSize(TSwitch::sizeHint()); // no virtual dispatch in a constructor anyway
     setCursor(Qt::PointingHandCursor);
 }
 

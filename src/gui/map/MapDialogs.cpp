@@ -30,6 +30,7 @@ bool ShowMessageBox(const TMapDialog &dialog)
 
 } // namespace
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the copy is the point (see the header)
 bool ShowMapDialog(const TMapDialog &dialog, TMapDialogHandler handler)
 {
     return handler ? handler(dialog) : ShowMessageBox(dialog);

@@ -19,7 +19,7 @@ QString ShellOpenableUrl(const QString &Address)
     // "http://bank.example@evil.test/" shows one host and opens another.
     if (!url.userInfo().isEmpty() || url.authority().contains(QLatin1Char('@')))
         return QString();
-    const QString encoded = url.toString(QUrl::FullyEncoded);
+    QString encoded = url.toString(QUrl::FullyEncoded);
     if (encoded.size() > kMaxShellUrl)
         return QString();
     return encoded;

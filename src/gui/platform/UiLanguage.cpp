@@ -42,7 +42,7 @@ QString Normalized(const QString &choice)
 
 QString Resolve(const QString &choice, const QLocale &system)
 {
-    const QString chosen = Normalized(choice);
+    QString chosen = Normalized(choice);
     if (!chosen.isEmpty())
         return chosen;
     return system.language() == QLocale::Chinese ? Chinese : English;
