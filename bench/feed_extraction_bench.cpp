@@ -26,17 +26,27 @@ QString EarlyCard(int i)
 {
     const QString n = QString::number(i);
     return QStringLiteral(
-               "<div jstcache=\"120\" class=\"V0h1Ob-haAclf OPZbO-KE6vqe o0s21d-HiaYvf\" role=\"article\" jsan=\"7.V0h1Ob-haAclf,0.role\">"
-               "<a aria-label=\"Bakery &amp; Cafe %1\" jsaction=\"pane.placeResult.click;keydown:pane.placeResult.keydown\" jstcache=\"121\" "
-               "href=\"https://www.google.com/maps/place/Bakery+%1/data=!4m5!3m4!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9?authuser=0&amp;hl=en&amp;rclk=1\" "
-               "class=\"a4gq8e-aVTXAb-haAclf-jRmmHf-hSRGPd\" jsan=\"7.a4gq8e-aVTXAb-haAclf-jRmmHf-hSRGPd,0.aria-label,8.href,0.jsaction\"></a>"
-               "<div jstcache=\"122\" class=\"Oupsib-haAclf\"><div jstcache=\"123\" class=\"qBF1Pd-haAclf fontBodyMedium\"><div class=\"qBF1Pd gm2-subtitle-alt-1\" jstcache=\"124\">"
-               "<span jstcache=\"125\">Bakery &amp; Cafe %1</span></div></div><div jstcache=\"126\" class=\"ZY2y6b-RWgCYc fontBodyMedium\">"
-               "<span class=\"ZkP5Je\" jstcache=\"127\" role=\"img\" aria-label=\"4.6 stars 212 Reviews\"><span class=\"MW4etd\" aria-hidden=\"true\" jstcache=\"128\">4.6</span></span></div>"
-               "<div jstcache=\"129\" class=\"ZY2y6b-RWgCYc fontBodyMedium\"><span jstcache=\"130\" class=\"ZY2y6b-RWgCYc-hSRGPd\"><span jstcache=\"132\"></span>"
-               "</span> <span jstcache=\"131\" class=\"ZY2y6b-RWgCYc-hSRGPd\">Bakery</span> <span jstcache=\"131\" class=\"ZY2y6b-RWgCYc-hSRGPd\">%1 Linden Ave</span>"
+               "<div jstcache=\"120\" class=\"V0h1Ob-haAclf OPZbO-KE6vqe o0s21d-HiaYvf\" role=\"article\" "
+               "jsan=\"7.V0h1Ob-haAclf,0.role\">"
+               "<a aria-label=\"Bakery &amp; Cafe %1\" "
+               "jsaction=\"pane.placeResult.click;keydown:pane.placeResult.keydown\" jstcache=\"121\" "
+               "href=\"https://www.google.com/maps/place/Bakery+%1/"
+               "data=!4m5!3m4!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9?authuser=0&amp;hl=en&amp;rclk=1\" "
+               "class=\"a4gq8e-aVTXAb-haAclf-jRmmHf-hSRGPd\" "
+               "jsan=\"7.a4gq8e-aVTXAb-haAclf-jRmmHf-hSRGPd,0.aria-label,8.href,0.jsaction\"></a>"
+               "<div jstcache=\"122\" class=\"Oupsib-haAclf\"><div jstcache=\"123\" class=\"qBF1Pd-haAclf "
+               "fontBodyMedium\"><div class=\"qBF1Pd gm2-subtitle-alt-1\" jstcache=\"124\">"
+               "<span jstcache=\"125\">Bakery &amp; Cafe %1</span></div></div><div jstcache=\"126\" "
+               "class=\"ZY2y6b-RWgCYc fontBodyMedium\">"
+               "<span class=\"ZkP5Je\" jstcache=\"127\" role=\"img\" aria-label=\"4.6 stars 212 Reviews\"><span "
+               "class=\"MW4etd\" aria-hidden=\"true\" jstcache=\"128\">4.6</span></span></div>"
+               "<div jstcache=\"129\" class=\"ZY2y6b-RWgCYc fontBodyMedium\"><span jstcache=\"130\" "
+               "class=\"ZY2y6b-RWgCYc-hSRGPd\"><span jstcache=\"132\"></span>"
+               "</span> <span jstcache=\"131\" class=\"ZY2y6b-RWgCYc-hSRGPd\">Bakery</span> <span jstcache=\"131\" "
+               "class=\"ZY2y6b-RWgCYc-hSRGPd\">%1 Linden Ave</span>"
                " <span jstcache=\"131\" class=\"ZY2y6b-RWgCYc-hSRGPd\">(555) 014-%1</span></div></div>"
-               "<div jstcache=\"140\" class=\"Rwjeuc-haAclf\"><a jstcache=\"141\" class=\"Rwjeuc-haAclf-lcr4fd\" href=\"https://shop%1.example/\" data-value=\"Website\">"
+               "<div jstcache=\"140\" class=\"Rwjeuc-haAclf\"><a jstcache=\"141\" class=\"Rwjeuc-haAclf-lcr4fd\" "
+               "href=\"https://shop%1.example/\" data-value=\"Website\">"
                "<span jstcache=\"142\">Website</span></a></div></div>")
         .arg(n);
 }
@@ -45,23 +55,45 @@ QString CurrentCard(int i)
 {
     const QString n = QString::number(i);
     return QStringLiteral(
-               "<div><div role=\"article\" class=\"Nv2PK tH5CWc THOPZb \" aria-label=\"Maple &amp; Rye %1\" jsaction=\"mouseover:pane.wfvdle12;mouseout:pane.wfvdle12\">"
-               "<a class=\"hfpxzc\" aria-label=\"Maple &amp; Rye %1\" href=\"https://www.google.com/maps/place/Maple+%26+Rye+%1/data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&amp;hl=en&amp;rclk=1\" "
+               "<div><div role=\"article\" class=\"Nv2PK tH5CWc THOPZb \" aria-label=\"Maple &amp; Rye %1\" "
+               "jsaction=\"mouseover:pane.wfvdle12;mouseout:pane.wfvdle12\">"
+               "<a class=\"hfpxzc\" aria-label=\"Maple &amp; Rye %1\" "
+               "href=\"https://www.google.com/maps/place/Maple+%26+Rye+%1/"
+               "data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&amp;hl=en&amp;"
+               "rclk=1\" "
                "jsaction=\"pane.wfvdle12;focus:pane.wfvdle12\" jslog=\"12690;track:click\"></a>"
-               "<div class=\"rWbY0d\"></div><div class=\"bfdHYd Ppzolf OFBs3e  \"><div class=\"rgFiGf OyjIsf \"></div><div class=\"hHbUWd\"></div><div class=\"rSy5If\"></div>"
-               "<div class=\"lI9IFe \"><div class=\"y7PRA\"><div class=\"Lui3Od T7Wufd \"><div class=\"Z8fK3b\"><div class=\"OyjIsf \"></div>"
-               "<div class=\"UaQhfb fontBodyMedium\"><div class=\"NrDZNb\"><div class=\"dIDW9d\"></div><span class=\"HTCGSb\"></span><div class=\"qBF1Pd fontHeadlineSmall \">Maple &amp; Rye %1</div> <span class=\"muMOJe\"></span></div>"
+               "<div class=\"rWbY0d\"></div><div class=\"bfdHYd Ppzolf OFBs3e  \"><div class=\"rgFiGf OyjIsf "
+               "\"></div><div class=\"hHbUWd\"></div><div class=\"rSy5If\"></div>"
+               "<div class=\"lI9IFe \"><div class=\"y7PRA\"><div class=\"Lui3Od T7Wufd \"><div class=\"Z8fK3b\"><div "
+               "class=\"OyjIsf \"></div>"
+               "<div class=\"UaQhfb fontBodyMedium\"><div class=\"NrDZNb\"><div class=\"dIDW9d\"></div><span "
+               "class=\"HTCGSb\"></span><div class=\"qBF1Pd fontHeadlineSmall \">Maple &amp; Rye %1</div> <span "
+               "class=\"muMOJe\"></span></div>"
                "<div class=\"HAthLd\"></div>"
-               "<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"wZrhX\"></span> <span class=\"e4rVHe fontBodyMedium\"><span role=\"img\" class=\"ZkP5Je\" aria-label=\"4.6 stars 212 Reviews\"><span class=\"MW4etd\" aria-hidden=\"true\">4.6</span>"
-               "<div class=\"QBUL8c \"></div><div class=\"QBUL8c \"></div><div class=\"QBUL8c \"></div><div class=\"QBUL8c \"></div><div class=\"QBUL8c vIBWLc \"></div><span class=\"UY7F9\" aria-hidden=\"true\">(212)</span></span></span></div></div>"
-               "<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>Bakery</span></span><span> <span aria-hidden=\"true\">·</span> <span class=\"google-symbols\" aria-label=\"Wheelchair accessible entrance\" role=\"img\" data-tooltip=\"Wheelchair accessible entrance\" style=\"font-size: 15px;\"><span class=\"doJOZc\">\uE934</span></span></span>"
+               "<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"wZrhX\"></span> <span class=\"e4rVHe "
+               "fontBodyMedium\"><span role=\"img\" class=\"ZkP5Je\" aria-label=\"4.6 stars 212 Reviews\"><span "
+               "class=\"MW4etd\" aria-hidden=\"true\">4.6</span>"
+               "<div class=\"QBUL8c \"></div><div class=\"QBUL8c \"></div><div class=\"QBUL8c \"></div><div "
+               "class=\"QBUL8c \"></div><div class=\"QBUL8c vIBWLc \"></div><span class=\"UY7F9\" "
+               "aria-hidden=\"true\">(212)</span></span></span></div></div>"
+               "<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>Bakery</span></span><span> <span "
+               "aria-hidden=\"true\">·</span> <span class=\"google-symbols\" aria-label=\"Wheelchair accessible "
+               "entrance\" role=\"img\" data-tooltip=\"Wheelchair accessible entrance\" style=\"font-size: "
+               "15px;\"><span class=\"doJOZc\">\uE934</span></span></span>"
                "<span> <span aria-hidden=\"true\">·</span> <span>%1 Linden Ave</span></span></div>"
                "<div class=\"W4Efsd\"><span><span>Small-batch breads and pastries</span></span></div>"
-               "<div class=\"W4Efsd\"><span><span><span style=\"font-weight: 400; color: rgba(25,134,57,1.00);\">Open</span><span style=\"font-weight: 400;\"> · Closes 6 PM</span></span></span>"
+               "<div class=\"W4Efsd\"><span><span><span style=\"font-weight: 400; color: "
+               "rgba(25,134,57,1.00);\">Open</span><span style=\"font-weight: 400;\"> · Closes 6 "
+               "PM</span></span></span>"
                "<span> <span aria-hidden=\"true\">·</span> <span class=\"UsdlK\">(555) 014-%1</span></span></div></div>"
                "</div></div></div></div>"
-               "<div class=\"Rwjeuc\"><div class=\"etWJQ jym1ob kdfrQc k17Vqe WY7ZIb\"><a class=\"lcr4fd S9kvJb \" aria-label=\"Visit Maple &amp; Rye %1's website\" data-value=\"Website\" jslog=\"84919;track:click\" href=\"https://maplerye%1.example/\"><span class=\"DVeyrd \"></span><div class=\"R8c4Qb fontLabelMedium\">Website</div></a></div>"
-               "<div class=\"etWJQ jym1ob kdfrQc k17Vqe WY7ZIb\"><button class=\"g88MCb S9kvJb \" aria-label=\"Get directions to Maple &amp; Rye %1\" data-value=\"Directions\"><div class=\"R8c4Qb fontLabelMedium\">Directions</div></button></div></div>"
+               "<div class=\"Rwjeuc\"><div class=\"etWJQ jym1ob kdfrQc k17Vqe WY7ZIb\"><a class=\"lcr4fd S9kvJb \" "
+               "aria-label=\"Visit Maple &amp; Rye %1's website\" data-value=\"Website\" jslog=\"84919;track:click\" "
+               "href=\"https://maplerye%1.example/\"><span class=\"DVeyrd \"></span><div class=\"R8c4Qb "
+               "fontLabelMedium\">Website</div></a></div>"
+               "<div class=\"etWJQ jym1ob kdfrQc k17Vqe WY7ZIb\"><button class=\"g88MCb S9kvJb \" aria-label=\"Get "
+               "directions to Maple &amp; Rye %1\" data-value=\"Directions\"><div class=\"R8c4Qb "
+               "fontLabelMedium\">Directions</div></button></div></div>"
                "<div class=\"SpFAAb\"></div></div><div class=\"qty3Ue\"></div><div class=\"gwQ6lc\"></div></div></div>"
                "<div class=\"TFQHme \"></div>")
         .arg(n);
@@ -135,7 +167,8 @@ int main(int argc, char **argv)
     // sides of each comparison instead of one.
     std::vector<char *> args(argv, argv + argc);
     static char interleave[] = "--benchmark_enable_random_interleaving=true";
-    if (std::none_of(args.begin(), args.end(), [](const char *a) { return std::strstr(a, "random_interleaving") != nullptr; }))
+    if (std::none_of(args.begin(), args.end(),
+                     [](const char *a) { return std::strstr(a, "random_interleaving") != nullptr; }))
         args.insert(args.begin() + 1, interleave);
     argc = int(args.size());
     argv = args.data();
@@ -183,8 +216,9 @@ int main(int argc, char **argv)
                 continue;
             const bool met = g / e >= 10.0;
             allMet = allMet && met;
-            std::printf("generation %s, %4d cards: extraction %.1f us, gumbo DOM %.1f us, %.1fx faster (target >= 10x): %s\n", gen,
-                        n, e * 1e6, g * 1e6, g / e, met ? "met" : "NOT met");
+            std::printf(
+                "generation %s, %4d cards: extraction %.1f us, gumbo DOM %.1f us, %.1fx faster (target >= 10x): %s\n",
+                gen, n, e * 1e6, g * 1e6, g / e, met ? "met" : "NOT met");
         }
     }
     std::printf("all targets %s\n", allMet ? "met" : "NOT met");

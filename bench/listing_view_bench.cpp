@@ -20,8 +20,8 @@ namespace {
 constexpr int kRows = 100000;
 constexpr double kFrameMs = 16.0;
 
-const QStringList kGridFields = {"NO",      "NAME", "PHONE",  "ADDRESS", "URL",     "EMAIL",
-                                 "CLASS",   "KEYWORD", "TIME", "RATING",  "REVIEWS", "MAPURL"};
+const QStringList kGridFields
+    = {"NO", "NAME", "PHONE", "ADDRESS", "URL", "EMAIL", "CLASS", "KEYWORD", "TIME", "RATING", "REVIEWS", "MAPURL"};
 
 TQavMemoryDataSet &Table()
 {
@@ -41,7 +41,8 @@ TQavMemoryDataSet &Table()
             table->S(u"TIME", QStringLiteral("12/13/2026 3:04:05 PM"));
             table->S(u"RATING", QStringLiteral("4.%1").arg(i % 10));
             table->S(u"REVIEWS", QString::number(i % 5000));
-            table->S(u"MAPURL", QStringLiteral("https://www.google.com/maps/place/Shop+%1/data=!3d40.7!4d-73.9!19sChIJ%1").arg(i));
+            table->S(u"MAPURL",
+                     QStringLiteral("https://www.google.com/maps/place/Shop+%1/data=!3d40.7!4d-73.9!19sChIJ%1").arg(i));
         }
         return table;
     }();
@@ -68,7 +69,8 @@ void Keystroke(TListingView &v, const QString &text, int which = -1)
     const double ui = double(t.nsecsElapsed()) / 1e6;
     double uiAfter = 0;
     if (pending) {
-        std::vector<char> matched = std::async(std::launch::async, [&job] { return TListingView::RunSearch(job); }).get();
+        std::vector<char> matched
+            = std::async(std::launch::async, [&job] { return TListingView::RunSearch(job); }).get();
         QElapsedTimer back;
         back.start();
         v.TakeSearchResult(job, std::move(matched));

@@ -25,8 +25,8 @@ namespace {
 
 constexpr int kRows = 100000;
 const QString kFields = QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE");
-const char16_t *const kFieldNames[] = {u"NO", u"NAME", u"PHONE", u"ADDRESS", u"URL",
-                                       u"EMAIL", u"CLASS", u"KEYWORD", u"TIME", u"SOURCE"};
+const char16_t *const kFieldNames[]
+    = {u"NO", u"NAME", u"PHONE", u"ADDRESS", u"URL", u"EMAIL", u"CLASS", u"KEYWORD", u"TIME", u"SOURCE"};
 
 using Row = std::array<QString, 10>;
 
@@ -51,21 +51,21 @@ std::vector<Row> makeRows()
     static const char *const cnKind[] = {"烤鸭店", "火锅店", "面馆", "咖啡馆", "贸易有限公司", "大酒店", "茶餐厅"};
     static const char *const cnStreet[] = {"前门大街", "南京东路", "天河路", "深南大道", "春熙路", "西湖大道"};
     static const char *const cnDistrict[] = {"东城区", "黄浦区", "天河区", "福田区", "锦江区", "上城区"};
-    static const char *const euWord[] = {"Café", "Brasserie", "Pâtisserie", "Crème", "Müller", "Señor",
-                                         "São", "Zoë's", "Bäckerei", "Château", "L'Étoile", "Øster"};
-    static const char *const euTail[] = {"de la Gare", "Chez Zoë", "am Markt", "del Sol", "Paulista",
-                                         "du Vieux Port", "Gourmet", "& Söhne"};
+    static const char *const euWord[] = {"Café", "Brasserie", "Pâtisserie", "Crème",   "Müller",   "Señor",
+                                         "São",  "Zoë's",     "Bäckerei",   "Château", "L'Étoile", "Øster"};
+    static const char *const euTail[]
+        = {"de la Gare", "Chez Zoë", "am Markt", "del Sol", "Paulista", "du Vieux Port", "Gourmet", "& Söhne"};
     static const char *const euStreet[] = {"Rue de l'Échelle", "Königsallee", "Calle de Alcalá",
-                                           "Avenida Paulista", "Strøget", "Boulevard Saint-Germain"};
-    static const char *const euCity[] = {"75001 Paris", "40212 Düsseldorf", "28014 Madrid",
-                                         "01310-100 São Paulo", "1160 København", "75006 Paris"};
+                                           "Avenida Paulista", "Strøget",     "Boulevard Saint-Germain"};
+    static const char *const euCity[]
+        = {"75001 Paris", "40212 Düsseldorf", "28014 Madrid", "01310-100 São Paulo", "1160 København", "75006 Paris"};
     static const char *const enWord[] = {"Joe's", "Golden", "Blue Door", "Sunrise", "Harbor", "Main Street"};
     static const char *const enKind[] = {"Pizza", "Diner", "Coffee Roasters", "Bakery", "Hardware", "Dental Care"};
     static const char *const enCity[] = {"Springfield, IL 62704", "Portland, OR 97205", "Austin, TX 78701"};
-    static const char *const classes[] = {"餐厅", "Restaurant", "Café", "Hotel", "酒店", "Boulangerie",
-                                          "Coffee shop", "Bäckerei", "火锅店"};
-    static const char *const keywords[] = {"北京 烤鸭", "café paris", "pizza new york", "上海 火锅",
-                                           "bäckerei düsseldorf", "coffee austin"};
+    static const char *const classes[]
+        = {"餐厅", "Restaurant", "Café", "Hotel", "酒店", "Boulangerie", "Coffee shop", "Bäckerei", "火锅店"};
+    static const char *const keywords[]
+        = {"北京 烤鸭", "café paris", "pizza new york", "上海 火锅", "bäckerei düsseldorf", "coffee austin"};
 
     std::mt19937 rng(20240305);
     std::vector<Row> rows;
@@ -75,17 +75,22 @@ std::vector<Row> makeRows()
         r[0] = QString::number(i + 1);
         const int kind = int(rng() % 10);
         if (kind < 4) {
-            r[1] = QString::fromUtf8(pick(rng, cnCity)) + QString::fromUtf8(pick(rng, cnBrand)) + QString::fromUtf8(pick(rng, cnKind));
+            r[1] = QString::fromUtf8(pick(rng, cnCity)) + QString::fromUtf8(pick(rng, cnBrand))
+                + QString::fromUtf8(pick(rng, cnKind));
             r[2] = QStringLiteral("+86 ") + digits(rng, 2) + u' ' + digits(rng, 4) + u' ' + digits(rng, 4);
-            r[3] = QString::fromUtf8(pick(rng, cnDistrict)) + QString::fromUtf8(pick(rng, cnStreet)) + QString::number(rng() % 300 + 1) + QStringLiteral("号");
+            r[3] = QString::fromUtf8(pick(rng, cnDistrict)) + QString::fromUtf8(pick(rng, cnStreet))
+                + QString::number(rng() % 300 + 1) + QStringLiteral("号");
         } else if (kind < 8) {
             r[1] = QString::fromUtf8(pick(rng, euWord)) + u' ' + QString::fromUtf8(pick(rng, euTail));
-            r[2] = QStringLiteral("+33 ") + digits(rng, 1) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2);
-            r[3] = QString::number(rng() % 200 + 1) + u' ' + QString::fromUtf8(pick(rng, euStreet)) + QStringLiteral(", ") + QString::fromUtf8(pick(rng, euCity));
+            r[2] = QStringLiteral("+33 ") + digits(rng, 1) + u' ' + digits(rng, 2) + u' ' + digits(rng, 2) + u' '
+                + digits(rng, 2) + u' ' + digits(rng, 2);
+            r[3] = QString::number(rng() % 200 + 1) + u' ' + QString::fromUtf8(pick(rng, euStreet))
+                + QStringLiteral(", ") + QString::fromUtf8(pick(rng, euCity));
         } else {
             r[1] = QString::fromUtf8(pick(rng, enWord)) + u' ' + QString::fromUtf8(pick(rng, enKind));
             r[2] = u'(' + digits(rng, 3) + QStringLiteral(") ") + digits(rng, 3) + u'-' + digits(rng, 4);
-            r[3] = QString::number(rng() % 9000 + 100) + QStringLiteral(" Main St, ") + QString::fromUtf8(pick(rng, enCity));
+            r[3] = QString::number(rng() % 9000 + 100) + QStringLiteral(" Main St, ")
+                + QString::fromUtf8(pick(rng, enCity));
         }
         if (rng() % 5 != 0)
             r[4] = QStringLiteral("https://www.listing-%1.example.com/?hl=zh-CN&ref=maps").arg(rng() % 100000);

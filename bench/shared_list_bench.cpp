@@ -36,10 +36,7 @@ TPgTestServer *g_server = nullptr;
 std::unique_ptr<QTemporaryDir> g_dir;
 int g_folders = 0;
 
-TSharedListSettings settingsFor(const QString &list)
-{
-    return g_server->ListSettings(list);
-}
+TSharedListSettings settingsFor(const QString &list) { return g_server->ListSettings(list); }
 
 struct Collector
 {
@@ -55,9 +52,10 @@ struct Collector
     void poll(int from, int to)
     {
         for (int k = from; k < to; ++k)
-            module->Intake().Add(TListingOptions {}, QStringLiteral("Business %1").arg(k), QStringLiteral("+1 555 %1").arg(k),
-                                 QStringLiteral("%1 Market Street, Springfield").arg(k), QStringLiteral("https://site%1.test/").arg(k),
-                                 QString(), QStringLiteral("Cafe"), QStringLiteral("coffee springfield"));
+            module->Intake().Add(
+                TListingOptions {}, QStringLiteral("Business %1").arg(k), QStringLiteral("+1 555 %1").arg(k),
+                QStringLiteral("%1 Market Street, Springfield").arg(k), QStringLiteral("https://site%1.test/").arg(k),
+                QString(), QStringLiteral("Cafe"), QStringLiteral("coffee springfield"));
         module->Store()->Commit();
     }
     int rows() const { return module->ListingTable->RecordCount(); }
@@ -97,10 +95,12 @@ void twoCollectors()
     while (!(a.inStep(Total) && b.inStep(Total)) && clock.elapsed() < 600'000)
         spin(5);
     const double ms = double(clock.nsecsElapsed()) / 1e6;
-    std::printf("two collectors x %d listings (%d shared): all taken in after %.0f ms, both tables hold the %d of the list after %.0f ms\n",
+    std::printf("two collectors x %d listings (%d shared): all taken in after %.0f ms, both tables hold the %d of the "
+                "list after %.0f ms\n",
                 Each, Each - SharedFrom, fedMs, Total, ms);
-    std::printf("  %.0f listings/s offered (%d), %.0f distinct listings/s on the server (%d)%s\n", 2.0 * Each / (ms / 1000), 2 * Each,
-                Total / (ms / 1000), Total, a.inStep(Total) && b.inStep(Total) ? "" : "  -- NOT IN STEP");
+    std::printf("  %.0f listings/s offered (%d), %.0f distinct listings/s on the server (%d)%s\n",
+                2.0 * Each / (ms / 1000), 2 * Each, Total / (ms / 1000), Total,
+                a.inStep(Total) && b.inStep(Total) ? "" : "  -- NOT IN STEP");
 }
 
 // 3. Delay until the other collector shows a new listing.
@@ -120,7 +120,8 @@ void delay()
         QThread::msleep(137 * (i % 7)); // at different moments of the other's round
     }
     std::sort(ms.begin(), ms.end());
-    std::printf("delay until the other collector's table shows a new listing (round 1 s): median %.0f ms, worst %.0f ms, best %.0f ms\n",
+    std::printf("delay until the other collector's table shows a new listing (round 1 s): median %.0f ms, worst %.0f "
+                "ms, best %.0f ms\n",
                 ms[ms.size() / 2], ms.back(), ms.front());
 }
 
@@ -147,7 +148,12 @@ void BM_Poll120(benchmark::State &state)
     }
     state.counters["rows"] = c.rows();
 }
-BENCHMARK(BM_Poll120)->Arg(0)->Arg(1)->Name("poll of 120 (0: local store only, 1: shared list)")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Poll120)
+    ->Arg(0)
+    ->Arg(1)
+    ->Name("poll of 120 (0: local store only, 1: shared list)")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // Another collector's 120 new rows reaching a table of 20,000. Arg 1: 120 of our own
 // pending rows are in the table, so those go behind the new ones.
@@ -169,8 +175,9 @@ void BM_Apply120(benchmark::State &state)
         for (int i = 0; i < n; ++i, ++serial) {
             TSharedRow r;
             r.Uid = prefix + QString::number(serial);
-            r.Cells = {QStringLiteral("Business %1").arg(serial), QStringLiteral("+1 555"), QStringLiteral("%1 Market Street").arg(serial),
-                       QStringLiteral("https://site%1.test/").arg(serial)};
+            r.Cells
+                = {QStringLiteral("Business %1").arg(serial), QStringLiteral("+1 555"),
+                   QStringLiteral("%1 Market Street").arg(serial), QStringLiteral("https://site%1.test/").arg(serial)};
             b.Rows << r;
         }
         return b;
@@ -184,7 +191,8 @@ void BM_Apply120(benchmark::State &state)
         if (interleaved) {
             // Our own poll taken in locally and still on its way.
             for (int i = 0; i < PollSize; ++i)
-                module.Intake().Add(TListingOptions {}, QStringLiteral("Own %1").arg(serial + i), {}, QStringLiteral("Own St"), {}, {}, {}, {});
+                module.Intake().Add(TListingOptions {}, QStringLiteral("Own %1").arg(serial + i), {},
+                                    QStringLiteral("Own St"), {}, {}, {}, {});
             ++serial;
         }
         module.Store()->Commit();
@@ -204,7 +212,12 @@ void BM_Apply120(benchmark::State &state)
     }
     state.counters["rows"] = module.ListingTable->RecordCount();
 }
-BENCHMARK(BM_Apply120)->Arg(0)->Arg(1)->Name("another collector's 120 rows (0: after ours, 1: between our pending rows)")->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Apply120)
+    ->Arg(0)
+    ->Arg(1)
+    ->Name("another collector's 120 rows (0: after ours, 1: between our pending rows)")
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 class FrameReporter : public benchmark::ConsoleReporter
 {
@@ -214,8 +227,8 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs) {
             const double ms = r.GetAdjustedRealTime();
-            std::printf("  %s: %.2f ms on the UI thread -- target < %.0f ms %s\n", r.benchmark_name().c_str(), ms, FrameMs,
-                        ms < FrameMs ? "MET" : "MISSED");
+            std::printf("  %s: %.2f ms on the UI thread -- target < %.0f ms %s\n", r.benchmark_name().c_str(), ms,
+                        FrameMs, ms < FrameMs ? "MET" : "MISSED");
         }
     }
 };

@@ -46,12 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The first byte picks how the rest becomes text.
     QString text;
     switch (data[0] % 3) {
-    case 0:
-        text = QString::fromUtf8(bytes, n);
-        break;
-    case 1:
-        text = QString::fromLatin1(bytes, n);
-        break;
+    case 0: text = QString::fromUtf8(bytes, n); break;
+    case 1: text = QString::fromLatin1(bytes, n); break;
     default:
         // Raw UTF-16, lone surrogates too; copied because the input is not aligned.
         text = QString(n / 2, Qt::Uninitialized);

@@ -25,8 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 1)
         return 0;
-    static const QByteArray types[] = {"text/html", "text/html; charset=utf-8", "text/html; charset=gb2312",
-                                       "text/plain; charset=iso-8859-1", "", "text/html; charset=utf-16"};
+    static const QByteArray types[]
+        = {"text/html", "text/html; charset=utf-8", "text/html; charset=gb2312", "text/plain; charset=iso-8859-1",
+           "",          "text/html; charset=utf-16"};
     const QByteArray &type = types[data[0] % std::size(types)];
     const QByteArray body(reinterpret_cast<const char *>(data + 1), qsizetype(size - 1));
     const QUrl base(QStringLiteral("https://www.shop.test/home/index.html"));

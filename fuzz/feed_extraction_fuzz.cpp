@@ -31,8 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const TFeedResult result = ParseFeedResult(text);
     for (const TFeedListing &l : result.listings) {
         // Fields are what a person reads: trimmed, no no-break space.
-        for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.CLASS, &l.KEYWORD, &l.RATING,
-                                     &l.REVIEWS, &l.PRICE, &l.MAPURL, &l.LAT, &l.LNG, &l.PLACEID}) {
+        for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.CLASS, &l.KEYWORD, &l.RATING, &l.REVIEWS,
+                                     &l.PRICE, &l.MAPURL, &l.LAT, &l.LNG, &l.PLACEID}) {
             if (!field->isEmpty() && (field->front().unicode() <= 32 || field->back().unicode() <= 32))
                 __builtin_trap();
             if (field->contains(QChar(0x00A0)))

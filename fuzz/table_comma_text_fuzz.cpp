@@ -37,9 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             table.CommaTextEx();
             table.CommaText();
             break;
-        case 2:
-            table.SetCommaTextEx(text);
-            break;
+        case 2: table.SetCommaTextEx(text); break;
         default: {
             // One row holding the text: its cells are the string list's items.
             // (A code unit 0 would end the outer text early.)

@@ -63,7 +63,8 @@ QString ListingLine(const TFeedListing &l)
         if (!first)
             line += QStringLiteral(", ");
         first = false;
-        line += JsonStringLiteral(key == u"CLASS" ? QStringView(u"ACLASS") : key) + QStringLiteral(": ") + JsonStringLiteral(value);
+        line += JsonStringLiteral(key == u"CLASS" ? QStringView(u"ACLASS") : key) + QStringLiteral(": ")
+            + JsonStringLiteral(value);
     };
 #define LARKSPIRE_FEED_KEY_Card(F) field(ListingSchema::Name(TListingField::F), l.F);
 #define LARKSPIRE_FEED_KEY_Intake(F)

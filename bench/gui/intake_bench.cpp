@@ -164,7 +164,7 @@ constexpr double SlowestBeforeMs = 1993, IndexBeforeMB = 322, TableBeforeMB = 33
 
 qint64 threadCpuNs()
 {
-    timespec t{};
+    timespec t {};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return qint64(t.tv_sec) * 1'000'000'000 + t.tv_nsec;
 }
@@ -254,10 +254,19 @@ void AddMillion(benchmark::State &state)
 BENCHMARK(AddMillion)->Name("Indexed/AddMillion")->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(AddDuplicate<addIndexed>)->Name("Indexed/AddDuplicate")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(AddNew<addIndexed>)->Name("Indexed/AddNew")->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK(Poll120<addIndexed>)->Name("Indexed/Poll120")->ArgNames({"rows", "new"})->Args({100000, 0})->Args({100000, 1})->Unit(benchmark::kMillisecond);
+BENCHMARK(Poll120<addIndexed>)
+    ->Name("Indexed/Poll120")
+    ->ArgNames({"rows", "new"})
+    ->Args({100000, 0})
+    ->Args({100000, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(AddDuplicate<addLinear>)->Name("Linear/AddDuplicate")->Arg(100)->Arg(10000)->Arg(100000);
 BENCHMARK(AddNew<addLinear>)->Name("Linear/AddNew")->Arg(100)->Arg(10000)->Arg(100000);
-BENCHMARK(Poll120<addLinear>)->Name("Linear/Poll120")->ArgNames({"rows", "new"})->Args({100000, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(Poll120<addLinear>)
+    ->Name("Linear/Poll120")
+    ->ArgNames({"rows", "new"})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
 
 namespace {
 // Keeps each run's CPU time per iteration (in ns) for the summary; CPU time
@@ -271,8 +280,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
         for (const Run &r : runs)
             if (!r.error_occurred)
-                ns[r.benchmark_name()] = r.GetAdjustedCPUTime()
-                    * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
+                ns[r.benchmark_name()] = r.GetAdjustedCPUTime() * (r.time_unit == benchmark::kMillisecond ? 1e6 : 1.0);
     }
 };
 
@@ -288,18 +296,19 @@ void printSummary(const SummaryReporter &rep)
         if (get("Indexed/" + s + "/100") < 0)
             continue;
         const double small = get("Indexed/" + s + "/100"), big = get("Indexed/" + s + "/100000");
-        std::printf("  %-13s indexed: 100 rows %8.0f ns, 10k %8.0f ns, 100k %8.0f ns; 100k/100 = %.2f (target <= 2)%s\n",
-                    what, small, get("Indexed/" + s + "/10000"), big, big / small,
-                    big / small <= 2.0 ? "" : "  MISSED");
+        std::printf(
+            "  %-13s indexed: 100 rows %8.0f ns, 10k %8.0f ns, 100k %8.0f ns; 100k/100 = %.2f (target <= 2)%s\n", what,
+            small, get("Indexed/" + s + "/10000"), big, big / small, big / small <= 2.0 ? "" : "  MISSED");
         std::printf("  %-13s linear:  100 rows %8.0f ns, 10k %8.0f ns, 100k %8.0f ns; 100k/100 = %.0f\n", what,
                     get("Linear/" + s + "/100"), get("Linear/" + s + "/10000"), get("Linear/" + s + "/100000"),
                     get("Linear/" + s + "/100000") / get("Linear/" + s + "/100"));
     }
     const double dup = get("Indexed/Poll120/rows:100000/new:0"), fresh = get("Indexed/Poll120/rows:100000/new:1");
     if (dup >= 0 && fresh >= 0)
-        std::printf("  Poll120 at 100k rows, indexed: repeats %.3f ms, new %.3f ms (target < 5 ms)%s; linear repeats %.1f ms\n",
-                    dup / 1e6, fresh / 1e6, (dup < 5e6 && fresh < 5e6) ? "" : "  MISSED",
-                    get("Linear/Poll120/rows:100000/new:0") / 1e6);
+        std::printf(
+            "  Poll120 at 100k rows, indexed: repeats %.3f ms, new %.3f ms (target < 5 ms)%s; linear repeats %.1f ms\n",
+            dup / 1e6, fresh / 1e6, (dup < 5e6 && fresh < 5e6) ? "" : "  MISSED",
+            get("Linear/Poll120/rows:100000/new:0") / 1e6);
     if (g_million.slowestMs >= 0) {
         std::printf("  1,000,000 listings one by one: slowest call %.2f ms (at row %d; before %.0f ms); "
                     "target < %.0f ms: %s\n",

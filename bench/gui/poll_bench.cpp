@@ -56,30 +56,41 @@ const TTarget Targets[] = {{120, 2.0, 8.64, 3.29}, {1200, 16.0, 78.4, 46.6}};
 QString Card(const QString &name, int n)
 {
     const QString num = QString::number(n);
-    return QStringLiteral("<div><div role=\"article\" class=\"Nv2PK tH5CWc THOPZb \" aria-label=\"") + name + QStringLiteral("\" jsaction=\"mouseover:pane.wfvdle12;mouseout:pane.wfvdle12\">"
-                                                                                                                             "<a class=\"hfpxzc\" aria-label=\"")
-        + name + QStringLiteral("\" href=\"https://www.google.com/maps/place/") + name + QStringLiteral("/data=!4m7!3m6!1s0x89c2:0x") + num + QStringLiteral("!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&amp;hl=en&amp;rclk=1\" "
-                                                                                                                                                             "jsaction=\"pane.wfvdle12;focus:pane.wfvdle12\" jslog=\"12690;track:click\"></a>"
-                                                                                                                                                             "<div class=\"rWbY0d\"></div><div class=\"bfdHYd Ppzolf OFBs3e  \"><div class=\"rgFiGf OyjIsf \"></div>"
-                                                                                                                                                             "<div class=\"hHbUWd\"></div><div class=\"rSy5If\"></div><div class=\"lI9IFe \"><div class=\"y7PRA\">"
-                                                                                                                                                             "<div class=\"Lui3Od T7Wufd \"><div class=\"Z8fK3b\"><div class=\"OyjIsf \"></div>"
-                                                                                                                                                             "<div class=\"UaQhfb fontBodyMedium\"><div class=\"NrDZNb\"><div class=\"dIDW9d\"></div>"
-                                                                                                                                                             "<span class=\"HTCGSb\"></span><div class=\"qBF1Pd fontHeadlineSmall \">")
-        + name + QStringLiteral("</div> <span class=\"muMOJe\"></span></div><div class=\"HAthLd\"></div>"
-                                "<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"wZrhX\"></span> <span class=\"e4rVHe "
-                                "fontBodyMedium\"><span role=\"img\" class=\"ZkP5Je\" aria-label=\"4.6 stars 212 Reviews\">"
-                                "<span class=\"MW4etd\" aria-hidden=\"true\">4.6</span><span class=\"UY7F9\" aria-hidden=\"true\">"
-                                "(212)</span></span></span></div></div><div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>Bakery"
-                                "</span></span><span> <span aria-hidden=\"true\">·</span> <span class=\"google-symbols\" "
-                                "aria-label=\"Wheelchair accessible entrance\" role=\"img\"><span class=\"doJOZc\"></span></span>"
-                                "</span><span> <span aria-hidden=\"true\">·</span> <span>")
-        + num + QStringLiteral(" Linden Ave</span></span></div><div class=\"W4Efsd\"><span><span><span style=\"font-weight: "
-                               "400; color: rgba(25,134,57,1.00);\">Open</span><span style=\"font-weight: 400;\"> · Closes 6 PM"
-                               "</span></span></span><span> <span aria-hidden=\"true\">·</span> <span class=\"UsdlK\">(555) ")
-        + num.rightJustified(7, QLatin1Char('0')) + QStringLiteral("</span></span></div></div></div></div></div></div><div class=\"Rwjeuc\"><div class=\"etWJQ\">"
-                                                                   "<a class=\"lcr4fd S9kvJb \" data-value=\"Website\" href=\"https://site")
-        + num + QStringLiteral(".example/\"><div class=\"R8c4Qb fontLabelMedium\">Website</div></a></div></div>"
-                               "<div class=\"SpFAAb\"></div></div><div class=\"qty3Ue\"></div></div></div><div class=\"TFQHme \"></div>");
+    return QStringLiteral("<div><div role=\"article\" class=\"Nv2PK tH5CWc THOPZb \" aria-label=\"") + name
+        + QStringLiteral("\" jsaction=\"mouseover:pane.wfvdle12;mouseout:pane.wfvdle12\">"
+                         "<a class=\"hfpxzc\" aria-label=\"")
+        + name + QStringLiteral("\" href=\"https://www.google.com/maps/place/") + name
+        + QStringLiteral("/data=!4m7!3m6!1s0x89c2:0x") + num
+        + QStringLiteral(
+               "!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&amp;hl=en&amp;rclk=1\" "
+               "jsaction=\"pane.wfvdle12;focus:pane.wfvdle12\" jslog=\"12690;track:click\"></a>"
+               "<div class=\"rWbY0d\"></div><div class=\"bfdHYd Ppzolf OFBs3e  \"><div class=\"rgFiGf OyjIsf \"></div>"
+               "<div class=\"hHbUWd\"></div><div class=\"rSy5If\"></div><div class=\"lI9IFe \"><div class=\"y7PRA\">"
+               "<div class=\"Lui3Od T7Wufd \"><div class=\"Z8fK3b\"><div class=\"OyjIsf \"></div>"
+               "<div class=\"UaQhfb fontBodyMedium\"><div class=\"NrDZNb\"><div class=\"dIDW9d\"></div>"
+               "<span class=\"HTCGSb\"></span><div class=\"qBF1Pd fontHeadlineSmall \">")
+        + name
+        + QStringLiteral(
+               "</div> <span class=\"muMOJe\"></span></div><div class=\"HAthLd\"></div>"
+               "<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"wZrhX\"></span> <span class=\"e4rVHe "
+               "fontBodyMedium\"><span role=\"img\" class=\"ZkP5Je\" aria-label=\"4.6 stars 212 Reviews\">"
+               "<span class=\"MW4etd\" aria-hidden=\"true\">4.6</span><span class=\"UY7F9\" aria-hidden=\"true\">"
+               "(212)</span></span></span></div></div><div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>Bakery"
+               "</span></span><span> <span aria-hidden=\"true\">·</span> <span class=\"google-symbols\" "
+               "aria-label=\"Wheelchair accessible entrance\" role=\"img\"><span class=\"doJOZc\"></span></span>"
+               "</span><span> <span aria-hidden=\"true\">·</span> <span>")
+        + num
+        + QStringLiteral(
+               " Linden Ave</span></span></div><div class=\"W4Efsd\"><span><span><span style=\"font-weight: "
+               "400; color: rgba(25,134,57,1.00);\">Open</span><span style=\"font-weight: 400;\"> · Closes 6 PM"
+               "</span></span></span><span> <span aria-hidden=\"true\">·</span> <span class=\"UsdlK\">(555) ")
+        + num.rightJustified(7, QLatin1Char('0'))
+        + QStringLiteral("</span></span></div></div></div></div></div></div><div class=\"Rwjeuc\"><div class=\"etWJQ\">"
+                         "<a class=\"lcr4fd S9kvJb \" data-value=\"Website\" href=\"https://site")
+        + num
+        + QStringLiteral(".example/\"><div class=\"R8c4Qb fontLabelMedium\">Website</div></a></div></div>"
+                         "<div class=\"SpFAAb\"></div></div><div class=\"qty3Ue\"></div></div></div><div "
+                         "class=\"TFQHme \"></div>");
 }
 
 // A list of `cards` cards, all new to the table for each new `batch`.
@@ -201,12 +212,11 @@ struct TWorld
         QVariant result;
         bool done = false;
         QEventLoop loop;
-        browser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld,
-                                               [&](const QVariant &v) {
-                                                   result = v;
-                                                   done = true;
-                                                   loop.quit();
-                                               });
+        browser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &v) {
+            result = v;
+            done = true;
+            loop.quit();
+        });
         if (!done)
             loop.exec();
         return result;
@@ -227,21 +237,20 @@ struct TWorld
         QEventLoop loop;
         const int rowsBefore = module.ListingTable->RecordCount();
         const int paintsBefore = paints.paints;
-        browser->View()->page()->runJavaScript(
-            script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
-                QElapsedTimer clock;
-                clock.start();
-                const double cpu = ThreadCpuMs();
-                const QString result = EncodeScriptValue(value);
-                map->EdgeBrowserExecuteScript(TEdgeResult::Ok, result);
-                // The repaint, which the event loop would do next.
+        browser->View()->page()->runJavaScript(script, QWebEngineScript::MainWorld, [&](const QVariant &value) {
+            QElapsedTimer clock;
+            clock.start();
+            const double cpu = ThreadCpuMs();
+            const QString result = EncodeScriptValue(value);
+            map->EdgeBrowserExecuteScript(TEdgeResult::Ok, result);
+            // The repaint, which the event loop would do next.
+            QCoreApplication::processEvents();
+            for (int spin = 0; expectNewRows && paints.paints == paintsBefore && spin < 1000; ++spin)
                 QCoreApplication::processEvents();
-                for (int spin = 0; expectNewRows && paints.paints == paintsBefore && spin < 1000; ++spin)
-                    QCoreApplication::processEvents();
-                s = {clock.nsecsElapsed() / 1e6, ThreadCpuMs() - cpu, result.size()};
-                done = true;
-                loop.quit();
-            });
+            s = {clock.nsecsElapsed() / 1e6, ThreadCpuMs() - cpu, result.size()};
+            done = true;
+            loop.quit();
+        });
         if (!done)
             loop.exec();
         const bool grew = module.ListingTable->RecordCount() > rowsBefore;

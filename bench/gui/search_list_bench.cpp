@@ -115,8 +115,8 @@ int main(int argc, char **argv)
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(3);
-    benchmark::RegisterBenchmark("BM_SearchList6/program: poll 4 s, pause 3-8 s", BM_SearchList6, 0,
-                                 TRunSettings {}, "program: poll 4 s, pause 3-8 s")
+    benchmark::RegisterBenchmark("BM_SearchList6/program: poll 4 s, pause 3-8 s", BM_SearchList6, 0, TRunSettings {},
+                                 "program: poll 4 s, pause 3-8 s")
         ->UseManualTime()
         ->Unit(benchmark::kSecond)
         ->Iterations(1);

@@ -49,7 +49,8 @@ int main(int argc, char **argv)
             std::fputs("Larkspire is already running over these folders; it was asked to come to the front.\n", stderr);
             break;
         case TSingleInstance::Unanswered:
-            pub.MsgBox(QCoreApplication::translate("main", "Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。"));
+            pub.MsgBox(QCoreApplication::translate(
+                "main", "Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。"));
             rc = 1;
             break;
         }

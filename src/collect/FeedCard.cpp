@@ -146,8 +146,8 @@ bool LooksLikePhone(QStringView s)
     for (QChar c : s) {
         if (c.isDigit())
             ++digits;
-        else if (!(TextUnits::IsBlank(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.'
-                   || c == u'/' || c == QChar(0x00A0) || c == QChar(0x2011) || c == QChar(0x202F)))
+        else if (!(TextUnits::IsBlank(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.' || c == u'/'
+                   || c == QChar(0x00A0) || c == QChar(0x2011) || c == QChar(0x202F)))
             return false;
     }
     return digits >= 5;

@@ -65,7 +65,8 @@ int TFeedReader::AddOpenEndMarkers(TMultiFind &f, int markerOf[]) const
     return added;
 }
 
-void TFeedReader::TakeEndMarkers(const TMultiFind &f, int firstNeedle, const int markerOf[], int count, qsizetype searchedTo)
+void TFeedReader::TakeEndMarkers(const TMultiFind &f, int firstNeedle, const int markerOf[], int count,
+                                 qsizetype searchedTo)
 {
     for (int k = 0; k < count && !FAtEnd; ++k) {
         const qsizetype at = f.pos[firstNeedle + k];

@@ -55,10 +55,9 @@ inline TListingRow TFeedListing::ToRow() &&
 }
 
 // Intake of one listing: NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD.
-using TAddOneToMds = std::function<void(const QString &NAME, const QString &PHONE,
-                                        const QString &ADDRESS, const QString &URL,
-                                        const QString &EMAIL, const QString &ACLASS,
-                                        const QString &KEYWORD)>;
+using TAddOneToMds
+    = std::function<void(const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
+                         const QString &EMAIL, const QString &ACLASS, const QString &KEYWORD)>;
 // Intake of one listing with every field the card shows; says what intake made of it.
 using TAddListing = std::function<TIntakeOutcome(const TFeedListing &Listing)>;
 // Writes the settings file.

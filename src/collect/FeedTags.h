@@ -162,7 +162,7 @@ inline bool ParseStartTag(QStringView s, qsizetype pos, TTagInfo &tag)
 
 inline bool IsVoidElement(QStringView name)
 {
-    static constexpr QStringView kVoid[] = {u"area", u"base", u"br", u"col", u"embed", u"hr", u"img",
+    static constexpr QStringView kVoid[] = {u"area",  u"base", u"br",   u"col",    u"embed", u"hr", u"img",
                                             u"input", u"link", u"meta", u"source", u"track", u"wbr"};
     // Most tags read are "span", "div" or "a": the first and the last are settled here.
     if (name.size() < 2 || name.size() > 6 || (name.size() == 4 && (name[0].unicode() | 0x20) == u's'))

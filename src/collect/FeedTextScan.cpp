@@ -117,10 +117,7 @@ inline __m128i UnitBytes16(const char16_t *h)
                             _mm_loadu_si128(reinterpret_cast<const __m128i *>(h + 8)));
 }
 
-inline __m128i UnitByteOf(char16_t unit)
-{
-    return _mm_set1_epi8(char(unit < 0x100 ? unit : unit < 0x8000 ? 0xFF : 0));
-}
+inline __m128i UnitByteOf(char16_t unit) { return _mm_set1_epi8(char(unit < 0x100 ? unit : unit < 0x8000 ? 0xFF : 0)); }
 
 // Sixteen units at a time; returns where the plain scan has to go on, or -1
 // when it settled everything. Candidates match a needle's first two units by
@@ -214,8 +211,8 @@ QString DecodeJsonString(QStringView raw)
         while (end - s >= 8) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s));
             _mm_storeu_si128(reinterpret_cast<__m128i *>(d), v);
-            const unsigned special = unsigned(
-                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, quote))));
+            const unsigned special
+                = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi16(v, backslash), _mm_cmpeq_epi16(v, quote))));
             if (special == 0) {
                 s += 8;
                 d += 8;
@@ -263,8 +260,8 @@ qsizetype FindText(QStringView hay, QStringView needle, qsizetype from)
     // last few places one at a time.
     const __m128i firstByte = UnitByteOf(first), lastByte = UnitByteOf(last);
     for (; i + 15 <= lastStart; i += 16) {
-        unsigned mask = unsigned(_mm_movemask_epi8(
-            _mm_and_si128(_mm_cmpeq_epi8(UnitBytes16(h + i), firstByte), _mm_cmpeq_epi8(UnitBytes16(h + i + m - 1), lastByte))));
+        unsigned mask = unsigned(_mm_movemask_epi8(_mm_and_si128(
+            _mm_cmpeq_epi8(UnitBytes16(h + i), firstByte), _mm_cmpeq_epi8(UnitBytes16(h + i + m - 1), lastByte))));
         while (mask) {
             const qsizetype pos = i + __builtin_ctz(mask);
             if (SameUnits(h + pos, nd, m))

@@ -305,7 +305,4 @@ private:
 
 } // namespace
 
-bool NormalizeMarkupLayout(QStringView markup, QString &out)
-{
-    return TLayoutNormalizer(markup, out).Run();
-}
+bool NormalizeMarkupLayout(QStringView markup, QString &out) { return TLayoutNormalizer(markup, out).Run(); }

@@ -19,7 +19,8 @@ bool StartsWith(QStringView s, QStringView lowerPrefix)
 
 bool StartsWithExactly(QStringView s, QStringView prefix)
 {
-    return s.size() >= prefix.size() && std::memcmp(s.utf16(), prefix.utf16(), size_t(prefix.size()) * sizeof(char16_t)) == 0;
+    return s.size() >= prefix.size()
+        && std::memcmp(s.utf16(), prefix.utf16(), size_t(prefix.size()) * sizeof(char16_t)) == 0;
 }
 
 // "-12.5", "40", "+3.25": the plain decimal, or empty; checked by hand, a poll reads

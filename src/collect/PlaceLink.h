@@ -7,7 +7,7 @@
 
 struct TPlaceLink
 {
-    QString MAPURL;  // absolute http(s) address, character references decoded
+    QString MAPURL;   // absolute http(s) address, character references decoded
     QString LAT, LNG; // plain decimals; empty unless both are there and in range
     QString PLACEID;  // the "!19s" id, else the "!1s" feature id; empty when neither
     bool operator==(const TPlaceLink &) const = default;

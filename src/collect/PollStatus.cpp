@@ -7,17 +7,10 @@ void TPollStatus::BeginPoll() { FAdded = FRepeats = FFiltered = 0; }
 void TPollStatus::Count(TIntakeOutcome outcome)
 {
     switch (outcome) {
-    case TIntakeOutcome::Added:
-        ++FAdded;
-        break;
-    case TIntakeOutcome::Repeat:
-        ++FRepeats;
-        break;
-    case TIntakeOutcome::Filtered:
-        ++FFiltered;
-        break;
-    case TIntakeOutcome::Refused:
-        break;
+    case TIntakeOutcome::Added: ++FAdded; break;
+    case TIntakeOutcome::Repeat: ++FRepeats; break;
+    case TIntakeOutcome::Filtered: ++FFiltered; break;
+    case TIntakeOutcome::Refused: break;
     }
 }
 
@@ -60,12 +53,9 @@ TCollectState TPollStatus::State(bool autoCollect) const
 QString TPollStatus::StateText(TCollectState state, int quietPolls)
 {
     switch (state) {
-    case TCollectState::Collecting:
-        return QCoreApplication::translate("TPollStatus", "正在采集");
-    case TCollectState::Paused:
-        return QCoreApplication::translate("TPollStatus", "已暂停（自动采集未勾选）");
-    case TCollectState::EndOfList:
-        return QCoreApplication::translate("TPollStatus", "已到列表末尾");
+    case TCollectState::Collecting: return QCoreApplication::translate("TPollStatus", "正在采集");
+    case TCollectState::Paused: return QCoreApplication::translate("TPollStatus", "已暂停（自动采集未勾选）");
+    case TCollectState::EndOfList: return QCoreApplication::translate("TPollStatus", "已到列表末尾");
     case TCollectState::NoNewResults:
         return QCoreApplication::translate("TPollStatus", "已连续%1次没有新结果").arg(quietPolls);
     case TCollectState::EngineErrorPage:

@@ -171,15 +171,9 @@ void TEmailLookup::SiteFinished(const std::shared_ptr<TSite> &site)
     const TEmailSiteResult result = site->Result();
     FFound += int(result.Emails.size());
     switch (result.Outcome) {
-    case TEmailOutcome::Found:
-        ++FSitesFound;
-        break;
-    case TEmailOutcome::NoAddress:
-        ++FSitesWithout;
-        break;
-    case TEmailOutcome::Unreachable:
-        ++FSitesUnreachable;
-        break;
+    case TEmailOutcome::Found: ++FSitesFound; break;
+    case TEmailOutcome::NoAddress: ++FSitesWithout; break;
+    case TEmailOutcome::Unreachable: ++FSitesUnreachable; break;
     }
     FResults.insert(EmailResultKey(site->Job.Key, site->Job.Url), result);
     if (!result.Emails.isEmpty())

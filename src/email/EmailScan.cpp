@@ -65,8 +65,7 @@ bool SoundAddress(QStringView a)
 
 // Thrown inside a scan when its stop flag is set; caught where the scan was entered.
 struct TScanStopped
-{
-};
+{ };
 
 // Reads the stop flag every few thousand calls, so it can sit in a loop over characters.
 class TStopCheck
@@ -130,8 +129,9 @@ QUrl SiteUrl(const QString &Text)
     if ((host.startsWith(QLatin1String("google.")) || host.contains(QLatin1String(".google.")))
         && u.path() == QLatin1String("/url")) {
         const QUrlQuery q(u);
-        const QString inner = q.hasQueryItem(QStringLiteral("q")) ? q.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded)
-                                                                  : q.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
+        const QString inner = q.hasQueryItem(QStringLiteral("q"))
+            ? q.queryItemValue(QStringLiteral("q"), QUrl::FullyDecoded)
+            : q.queryItemValue(QStringLiteral("url"), QUrl::FullyDecoded);
         if (!inner.isEmpty() && inner != Text)
             return SiteUrl(inner);
     }
@@ -162,25 +162,26 @@ bool IsUsableEmail(const QString &Address)
     const QString lower = Address.toLower();
     const qsizetype at = lower.indexOf(QLatin1Char('@'));
     const QString local = lower.left(at), domain = lower.mid(at + 1);
-    static const char *fileEnds[] = {".png", ".jpg", ".jpeg", ".gif", ".svg", ".webp", ".bmp", ".ico", ".tif",
-                                     ".tiff", ".avif", ".css", ".js", ".json", ".pdf", ".mp4", ".woff", ".woff2",
-                                     ".htm", ".html", ".php", ".asp", ".aspx", ".jsp"};
+    static const char *fileEnds[]
+        = {".png", ".jpg",  ".jpeg", ".gif", ".svg",  ".webp",  ".bmp", ".ico",  ".tif", ".tiff", ".avif", ".css",
+           ".js",  ".json", ".pdf",  ".mp4", ".woff", ".woff2", ".htm", ".html", ".php", ".asp",  ".aspx", ".jsp"};
     for (const char *e : fileEnds)
         if (lower.endsWith(QLatin1String(e)))
             return false;
-    static const char *placeholderDomains[] = {"example.com", "example.org", "example.net", "example.edu",
-                                               "domain.com", "yourdomain.com", "yoursite.com", "yourcompany.com",
-                                               "mysite.com", "website.com", "email.com", "test.com", "localhost"};
+    static const char *placeholderDomains[] = {
+        "example.com",     "example.org", "example.net", "example.edu", "domain.com", "yourdomain.com", "yoursite.com",
+        "yourcompany.com", "mysite.com",  "website.com", "email.com",   "test.com",   "localhost"};
     for (const char *d : placeholderDomains)
         if (domain == QLatin1String(d) || domain.endsWith(QLatin1Char('.') + QLatin1String(d)))
             return false;
     const QStringList labels = domain.split(QLatin1Char('.'));
     for (const QString &l : labels)
-        if (l == QLatin1String("example") || l.contains(QLatin1String("sentry")) || l.contains(QLatin1String("wixpress")))
+        if (l == QLatin1String("example") || l.contains(QLatin1String("sentry"))
+            || l.contains(QLatin1String("wixpress")))
             return false;
-    static const char *placeholderUsers[] = {"you", "your", "yourname", "youremail", "your_email", "your-email",
-                                             "name", "username", "user", "email", "someone", "xxx", "xxxx",
-                                             "test", "johndoe", "firstname", "lastname"};
+    static const char *placeholderUsers[]
+        = {"you",   "your",    "yourname", "youremail", "your_email", "your-email", "name",      "username", "user",
+           "email", "someone", "xxx",      "xxxx",      "test",       "johndoe",    "firstname", "lastname"};
     for (const char *u : placeholderUsers)
         if (local == QLatin1String(u))
             return false;
@@ -213,10 +214,12 @@ QStringList extractEmails(const QString &Html, TStopCheck &check)
     text.replace(QChar(0xFF20), QLatin1Char('@'));
     text.replace(QChar(0xFF0E), QLatin1Char('.'));
     // Bounded blanks: an open-ended run would make long stretches of white space quadratic.
-    static const QRegularExpression atRe(QStringLiteral("[ \\t]{0,3}[\\[\\(\\{][ \\t]{0,3}(?:at|@)[ \\t]{0,3}[\\]\\)\\}][ \\t]{0,3}"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression dotRe(QStringLiteral("[ \\t]{0,3}[\\[\\(\\{][ \\t]{0,3}(?:dot|\\.)[ \\t]{0,3}[\\]\\)\\}][ \\t]{0,3}"),
-                                          QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression atRe(
+        QStringLiteral("[ \\t]{0,3}[\\[\\(\\{][ \\t]{0,3}(?:at|@)[ \\t]{0,3}[\\]\\)\\}][ \\t]{0,3}"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression dotRe(
+        QStringLiteral("[ \\t]{0,3}[\\[\\(\\{][ \\t]{0,3}(?:dot|\\.)[ \\t]{0,3}[\\]\\)\\}][ \\t]{0,3}"),
+        QRegularExpression::CaseInsensitiveOption);
     text.replace(atRe, QStringLiteral("@"));
     check.Now();
     text.replace(dotRe, QStringLiteral("."));
@@ -233,10 +236,10 @@ QStringList extractEmails(const QString &Html, TStopCheck &check)
     }
     // Not inside a word: no letter of an alphabetic script, digit or address sign right
     // before or after (ideographs may touch an address; those scripts need no blanks).
-    static const QRegularExpression addrRe(QStringLiteral(
-        "(?<![\\p{Latin}\\p{Greek}\\p{Cyrillic}\\p{N}._%+\\-])[A-Za-z0-9][A-Za-z0-9._%+\\-]*@"
-        "(?:[A-Za-z0-9](?:[A-Za-z0-9\\-]*[A-Za-z0-9])?\\.)+(?:[A-Za-z]{2,24}|xn--[A-Za-z0-9\\-]{1,59})"
-        "(?![\\p{Latin}\\p{Greek}\\p{Cyrillic}\\p{N}_\\-])"));
+    static const QRegularExpression addrRe(
+        QStringLiteral("(?<![\\p{Latin}\\p{Greek}\\p{Cyrillic}\\p{N}._%+\\-])[A-Za-z0-9][A-Za-z0-9._%+\\-]*@"
+                       "(?:[A-Za-z0-9](?:[A-Za-z0-9\\-]*[A-Za-z0-9])?\\.)+(?:[A-Za-z]{2,24}|xn--[A-Za-z0-9\\-]{1,59})"
+                       "(?![\\p{Latin}\\p{Greek}\\p{Cyrillic}\\p{N}_\\-])"));
     for (auto it = addrRe.globalMatch(text); it.hasNext();) {
         check();
         candidates << it.next().captured(0);
@@ -264,11 +267,11 @@ QStringList extractEmails(const QString &Html, TStopCheck &check)
 QList<QUrl> contactLinks(const QString &Html, const QUrl &Base, int Max, TStopCheck &check)
 {
     static const QRegularExpression tagRe(QStringLiteral("<[^>]*>"));
-    static const char *contactWords[] = {"contact", "kontakt", "contacto", "contato", "contatti", "impressum",
-                                         "imprint", "get-in-touch", "联系", "聯繫", "聯絡", "お問い合わせ",
-                                         "問い合わせ", "연락"};
-    static const char *aboutWords[] = {"about", "ueber-uns", "uber-uns", "über uns", "chi-siamo", "quienes-somos",
-                                       "qui-sommes", "关于", "關於", "会社概要", "회사소개"};
+    static const char *contactWords[]
+        = {"contact",      "kontakt", "contacto", "contato", "contatti",     "impressum",  "imprint",
+           "get-in-touch", "联系",    "聯繫",     "聯絡",    "お問い合わせ", "問い合わせ", "연락"};
+    static const char *aboutWords[] = {"about",      "ueber-uns", "uber-uns", "über uns", "chi-siamo", "quienes-somos",
+                                       "qui-sommes", "关于",      "關於",     "会社概要", "회사소개"};
     struct Hit
     {
         int score;
@@ -407,9 +410,8 @@ bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback)
     QHostAddress a = Address;
     if (a.protocol() == QAbstractSocket::IPv6Protocol) {
         const Q_IPV6ADDR b = a.toIPv6Address();
-        const auto zeros = [&b](int from, int to) {
-            return std::all_of(b.c + from, b.c + to, [](quint8 x) { return x == 0; });
-        };
+        const auto zeros
+            = [&b](int from, int to) { return std::all_of(b.c + from, b.c + to, [](quint8 x) { return x == 0; }); };
         const auto v4At = [&b](int at) {
             return QHostAddress(quint32(b[at]) << 24 | quint32(b[at + 1]) << 16 | quint32(b[at + 2]) << 8 | b[at + 3]);
         };
@@ -441,7 +443,9 @@ bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback)
         {
             quint32 net;
             int bits;
-        } blocked[] = {{0x00000000, 8}, {0x0A000000, 8}, {0x64400000, 10}, {0x7F000000, 8}, {0xA9FE0000, 16}, {0xAC100000, 12}, {0xC0000000, 24}, {0xC0A80000, 16}, {0xC6120000, 15}, {0xE0000000, 4}, {0xF0000000, 4}};
+        } blocked[] = {{0x00000000, 8},  {0x0A000000, 8},  {0x64400000, 10}, {0x7F000000, 8},
+                       {0xA9FE0000, 16}, {0xAC100000, 12}, {0xC0000000, 24}, {0xC0A80000, 16},
+                       {0xC6120000, 15}, {0xE0000000, 4},  {0xF0000000, 4}};
         for (const auto &b : blocked)
             if (InV4Net(x, b.net, b.bits))
                 return false;

@@ -10,10 +10,7 @@ QString Trim(const QString &s) { return PubString::Trim(s); }
 
 } // namespace
 
-QString EmailResultKey(const QString &Key, const QString &Url)
-{
-    return Key + QLatin1Char('\n') + Url;
-}
+QString EmailResultKey(const QString &Key, const QString &Url) { return Key + QLatin1Char('\n') + Url; }
 
 QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds)
 {
@@ -44,8 +41,7 @@ QList<TEmailSite> EmailSitesOf(TQavMemoryDataSet *Mds, const TEmailResults &Resu
     return out;
 }
 
-bool StoreSiteEmails(TListingTable *Table, const QString &Key, const QString &Url, const QStringList &Emails,
-                     int *Row)
+bool StoreSiteEmails(TListingTable *Table, const QString &Key, const QString &Url, const QStringList &Emails, int *Row)
 {
     if (!Table || Emails.isEmpty())
         return false;

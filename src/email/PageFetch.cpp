@@ -13,16 +13,11 @@ namespace {
 TUnreachableReason ReasonOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
-    case QNetworkReply::ConnectionRefusedError:
-        return TUnreachableReason::Refused;
-    case QNetworkReply::HostNotFoundError:
-        return TUnreachableReason::NameNotFound;
-    case QNetworkReply::TimeoutError:
-        return TUnreachableReason::Timeout;
-    case QNetworkReply::SslHandshakeFailedError:
-        return TUnreachableReason::Certificate;
-    default:
-        return TUnreachableReason::Network;
+    case QNetworkReply::ConnectionRefusedError: return TUnreachableReason::Refused;
+    case QNetworkReply::HostNotFoundError: return TUnreachableReason::NameNotFound;
+    case QNetworkReply::TimeoutError: return TUnreachableReason::Timeout;
+    case QNetworkReply::SslHandshakeFailedError: return TUnreachableReason::Certificate;
+    default: return TUnreachableReason::Network;
     }
 }
 } // namespace

@@ -35,7 +35,8 @@ const QString kPartPattern = QStringLiteral(".larkspire-XXXXXX.part");
 void RemoveStaleParts(const QString &folder)
 {
     const QDateTime settled = QDateTime::currentDateTimeUtc().addSecs(-60);
-    const QFileInfoList parts = QDir(folder).entryInfoList({QStringLiteral(".larkspire-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
+    const QFileInfoList parts
+        = QDir(folder).entryInfoList({QStringLiteral(".larkspire-*.part")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QFileInfo &part : parts) {
         if (part.lastModified().toUTC() > settled)
             continue;
@@ -63,7 +64,8 @@ TAtomicTarget::TAtomicTarget(const QString &folder, const QString &finalName)
         ::flock(FLock, LOCK_EX);
     tmp.close();
     // Temporary files are private; the finished export should get ordinary permissions.
-    QFile::setPermissions(FTmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    QFile::setPermissions(
+        FTmp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
 }
 
 TAtomicTarget::~TAtomicTarget()
@@ -103,8 +105,9 @@ void TAtomicTarget::WriteAll(const QByteArray &data)
 
 void TAtomicTarget::Fail(const QString &detail) const
 {
-    throw EExportError(QCoreApplication::translate("Exporters", "写入文件“%1”失败：%2")
-                           .arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), WriteFailure(FFolder, detail)));
+    throw EExportError(
+        QCoreApplication::translate("Exporters", "写入文件“%1”失败：%2")
+            .arg(QDir::toNativeSeparators(QDir(FFolder).filePath(FName)), WriteFailure(FFolder, detail)));
 }
 
 } // namespace Exporters

@@ -6,15 +6,12 @@
 namespace {
 // Names in the file; the enum's values are nothing to keep on disk.
 constexpr std::pair<TExportFormat, const char *> kNames[] = {
-    {TExportFormat::Excel, "xlsx"},       {TExportFormat::PhoneTxt, "phones"}, {TExportFormat::VCard, "vcard"},
+    {TExportFormat::Excel, "xlsx"},      {TExportFormat::PhoneTxt, "phones"}, {TExportFormat::VCard, "vcard"},
     {TExportFormat::EmailTxt, "emails"}, {TExportFormat::UrlTxt, "urls"},     {TExportFormat::Csv, "csv"},
 };
 } // namespace
 
-QString TExportMemory::FileName(const QString &SettingsFolder)
-{
-    return SettingsFolder + QStringLiteral("export.ini");
-}
+QString TExportMemory::FileName(const QString &SettingsFolder) { return SettingsFolder + QStringLiteral("export.ini"); }
 
 TExportMemory TExportMemory::Load(const QString &SettingsFolder)
 {

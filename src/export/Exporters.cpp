@@ -77,8 +77,9 @@ QString NoEntriesMessage(TExportFormat f)
 QStringList ColumnTitles()
 {
     // Built at each call: the interface language may have been set after the first.
-    static const char *const sources[] = {"序号", "名称", "电话", "地址", "网址", "邮件地址", "  类别", "采集关键词", "采集时间",
-                                          "评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号"};
+    static const char *const sources[]
+        = {"序号",     "名称", "电话",   "地址", "网址",     "邮件地址", "  类别", "采集关键词",
+           "采集时间", "评分", "评论数", "价格", "地图链接", "纬度",     "经度",   "地点编号"};
     static_assert(std::size(sources) == std::size(kColumnFields));
     QStringList titles;
     for (const char *source : sources)
@@ -146,7 +147,8 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
     if (Rows.empty())
         throw EExportError(QCoreApplication::translate("Exporters", "没有可导出的数据。"));
     if (Options.Folder.isEmpty() || !QDir().mkpath(Options.Folder))
-        throw EExportError(QCoreApplication::translate("Exporters", "无法创建文件夹“%1”。").arg(QDir::toNativeSeparators(Options.Folder)));
+        throw EExportError(QCoreApplication::translate("Exporters", "无法创建文件夹“%1”。")
+                               .arg(QDir::toNativeSeparators(Options.Folder)));
     RemoveStaleParts(Options.Folder);
 
     const TExportFormat fmt = Options.Format;
@@ -230,7 +232,10 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
         QStringList names;
         for (const QString &path : std::as_const(written))
             names << QFileInfo(path).fileName();
-        throw EExportError(e.message() + QCoreApplication::translate("Exporters", "\n已写完并保留的文件（%1个）：%2").arg(names.size()).arg(names.join(QCoreApplication::translate("Exporters", "、"))));
+        throw EExportError(e.message()
+                           + QCoreApplication::translate("Exporters", "\n已写完并保留的文件（%1个）：%2")
+                                 .arg(names.size())
+                                 .arg(names.join(QCoreApplication::translate("Exporters", "、"))));
     }
 }
 

@@ -66,8 +66,7 @@ int ParseCount(const QString &Text);
 // (EExportError); a failing file leaves nothing behind (EExportError, whose message says
 // why, the disk being full included, and names the complete parts already written).
 // Hidden parts that a killed export left in the folder are removed first.
-QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options,
-                   const TExportProgressFn &Progress = {});
+QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, const TExportProgressFn &Progress = {});
 
 // File name without part number and extension: keyword and time stamp, safe for any folder.
 QString BaseFileName(const QString &Keyword, const QDateTime &When);

@@ -41,8 +41,8 @@ bool TMomentReader::Read(const QString &text, lxw_datetime &out)
             const QDateTime m = ReadWithParser(text);
             ok = m.isValid();
             if (ok)
-                v = {m.date().year(), m.date().month(), m.date().day(), m.time().hour(), m.time().minute(),
-                     double(m.time().second())};
+                v = {m.date().year(), m.date().month(),  m.date().day(),
+                     m.time().hour(), m.time().minute(), double(m.time().second())};
         }
         FValid = ok && v.year >= 1900 && v.year <= 9999;
         FValue = v;

@@ -45,8 +45,8 @@ bool NumberOf(QStringView text, double &value)
     char buf[24];
     const auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     const qsizetype first = n > 0 && text[0] == u'-' ? 1 : 0;
-    bool plain = n > first && n <= qsizetype(sizeof buf) && isDigit(text[first].unicode())
-                 && isDigit(text[n - 1].unicode());
+    bool plain
+        = n > first && n <= qsizetype(sizeof buf) && isDigit(text[first].unicode()) && isDigit(text[n - 1].unicode());
     int points = 0;
     for (qsizetype i = 0; plain && i < n; ++i) {
         const char16_t c = text[i].unicode();
@@ -144,7 +144,9 @@ void WriteExcel(const TListingSnapshot &rows, size_t from, size_t to, const TExp
     // Column settings and the filter are kept apart from the rows and written when the workbook closes.
     for (int c = 0; c < cols; ++c)
         worksheet_set_column(ws, lxw_col_t(c), lxw_col_t(c), std::clamp(widths[c] + 2, 6, 62),
-                             kinds[c] == TCellKind::Text ? text : kinds[c] == TCellKind::Moment ? moment : nullptr);
+                             kinds[c] == TCellKind::Text         ? text
+                                 : kinds[c] == TCellKind::Moment ? moment
+                                                                 : nullptr);
     worksheet_autofilter(ws, 0, 0, row > 1 ? row - 1 : 1, lxw_col_t(cols - 1));
     // Closing also frees the workbook, so it runs even when the file is going to be discarded.
     const lxw_error err = workbook_close(wb);

@@ -80,11 +80,8 @@ void TListingIntake::KeyChanged(TListingField Field)
     case TListingField::NAME:
     case TListingField::ADDRESS:
     case TListingField::URL:
-    case TListingField::PLACEID:
-        FValid = false;
-        break;
-    default:
-        break;
+    case TListingField::PLACEID: FValid = false; break;
+    default: break;
     }
 }
 

@@ -41,8 +41,8 @@ public:
     // Appends the listing unless a filter or the duplicate rule drops it, or the
     // module is not collecting; says which.
     TIntakeOutcome Add(const TListingOptions &Options, const QString &NAME, const QString &PHONE,
-                       const QString &ADDRESS, const QString &URL, const QString &EMAIL,
-                       const QString &ACLASS, const QString &KEYWORD);
+                       const QString &ADDRESS, const QString &URL, const QString &EMAIL, const QString &ACLASS,
+                       const QString &KEYWORD);
     // The same with every field the card shows; the seven-text form leaves them empty.
     TIntakeOutcome Add(const TListingOptions &Options, const TFeedListing &Listing);
 
@@ -60,7 +60,10 @@ public:
 
     int RebuildCount() const { return FRebuilds; }
     // What the duplicate indexes hold on the heap.
-    size_t IndexMemoryBytes() const { return FByNameAddress.MemoryBytes() + FByUrl.MemoryBytes() + FByPlace.MemoryBytes(); }
+    size_t IndexMemoryBytes() const
+    {
+        return FByNameAddress.MemoryBytes() + FByUrl.MemoryBytes() + FByPlace.MemoryBytes();
+    }
 
 private:
     // The table's changes as they come.
@@ -71,8 +74,8 @@ private:
 
     void Rebuild();
     void IndexRow(int Row);
-    bool IsDuplicate(const TListingOptions &Options, const QString &NAME, const QString &ADDRESS,
-                     const QString &URL, const QString &PLACEID) const;
+    bool IsDuplicate(const TListingOptions &Options, const QString &NAME, const QString &ADDRESS, const QString &URL,
+                     const QString &PLACEID) const;
 
     TListingTable &FTable;
     const bool &FIsCollecting;

@@ -83,10 +83,7 @@ QString errorText(const QSqlError &e)
 }
 } // namespace
 
-QString TListingStore::FileName(const QString &DataFolder)
-{
-    return DataFolder + QStringLiteral("listings.sqlite");
-}
+QString TListingStore::FileName(const QString &DataFolder) { return DataFolder + QStringLiteral("listings.sqlite"); }
 
 TListingStore::TListingStore(QString FileName, TListingTable &Table, QObject *parent)
     : QObject(parent)
@@ -118,16 +115,15 @@ bool TListingStore::OpenConnection(TAccess Access)
 {
     QSqlDatabase db = FSql.Add(QStringLiteral("QSQLITE"));
     switch (Access) {
-    case TAccess::ReadWrite:
-        db.setDatabaseName(FFileName);
-        break;
+    case TAccess::ReadWrite: db.setDatabaseName(FFileName); break;
     case TAccess::ReadOnly:
         db.setDatabaseName(FFileName);
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         break;
     case TAccess::Immutable:
         // Needs no lock or shared-memory file beside it, which a read-only folder cannot take.
-        db.setDatabaseName(QUrl::fromLocalFile(FFileName).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
+        db.setDatabaseName(QUrl::fromLocalFile(FFileName).toString(QUrl::FullyEncoded)
+                           + QStringLiteral("?immutable=1"));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI"));
         break;
     }
@@ -202,7 +198,8 @@ bool TListingStore::ReadCurrent(TQavMemoryDataSet &Records, QString &Error)
     QList<TMField *> fields;
     for (const QString &name : Fields())
         fields << Records.FindField(name);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM current_list ORDER BY pos").arg(selectColumns(db, QStringLiteral("current_list"))))) {
+    if (!q.exec(QStringLiteral("SELECT %1 FROM current_list ORDER BY pos")
+                    .arg(selectColumns(db, QStringLiteral("current_list"))))) {
         Error = errorText(q.lastError());
         return false;
     }
@@ -228,8 +225,9 @@ bool TListingStore::CreateSchema()
         QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
         createTable(QStringLiteral("current_list")),
         createTable(QStringLiteral("cleared_list")),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS shared_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, list TEXT NOT NULL,"
-                       " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT)"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS shared_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, list TEXT NOT NULL,"
+            " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT)"),
     };
     if (!q.exec(QStringLiteral("BEGIN")))
         return false;
@@ -291,15 +289,18 @@ TStoreOpenResult TListingStore::Open()
         if (exists && ReadOnlyLoad(error)) {
             result.Status = TStoreOpenResult::ReadOnly;
             result.Restored = Table.RecordCount();
-            result.Message = QCoreApplication::translate("TListingStore", "数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。")
-                                 .arg(QDir::toNativeSeparators(folder))
-                                 .arg(result.Restored);
+            result.Message
+                = QCoreApplication::translate(
+                      "TListingStore", "数据文件夹“%1”不能写入：已读出上次保存的%2条数据，但本次采集的数据不会保存。")
+                      .arg(QDir::toNativeSeparators(folder))
+                      .arg(result.Restored);
             return result;
         }
         CloseConnection();
         FListings.Replace({}, TListingReset::Loaded);
-        result.Message = QCoreApplication::translate("TListingStore", "数据文件夹“%1”不能写入，本次采集的数据不会保存。")
-                             .arg(QDir::toNativeSeparators(folder));
+        result.Message
+            = QCoreApplication::translate("TListingStore", "数据文件夹“%1”不能写入，本次采集的数据不会保存。")
+                  .arg(QDir::toNativeSeparators(folder));
         return result;
     }
 
@@ -314,14 +315,19 @@ TStoreOpenResult TListingStore::Open()
             QString renameError;
             result.SetAsideFile = SetAside(renameError);
             if (result.SetAsideFile.isEmpty()) {
-                result.Message = QCoreApplication::translate("TListingStore", "数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。")
-                                     .arg(QDir::toNativeSeparators(FFileName), error, renameError);
+                result.Message
+                    = QCoreApplication::translate(
+                          "TListingStore",
+                          "数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。")
+                          .arg(QDir::toNativeSeparators(FFileName), error, renameError);
                 return result;
             }
             result.Status = TStoreOpenResult::SetAside;
-            result.Message = QCoreApplication::translate("TListingStore", "数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。")
-                                 .arg(QDir::toNativeSeparators(FFileName), error,
-                                      QDir::toNativeSeparators(result.SetAsideFile));
+            result.Message
+                = QCoreApplication::translate(
+                      "TListingStore",
+                      "数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。")
+                      .arg(QDir::toNativeSeparators(FFileName), error, QDir::toNativeSeparators(result.SetAsideFile));
         }
     }
 
@@ -329,8 +335,9 @@ TStoreOpenResult TListingStore::Open()
         error = errorText(QSqlDatabase::database(FConnection, false).lastError());
         CloseConnection();
         result.Status = TStoreOpenResult::Unavailable;
-        result.Message = QCoreApplication::translate("TListingStore", "无法打开数据文件“%1”（%2），本次采集的数据不会保存。")
-                             .arg(QDir::toNativeSeparators(FFileName), error);
+        result.Message
+            = QCoreApplication::translate("TListingStore", "无法打开数据文件“%1”（%2），本次采集的数据不会保存。")
+                  .arg(QDir::toNativeSeparators(FFileName), error);
         return result;
     }
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
@@ -341,8 +348,9 @@ TStoreOpenResult TListingStore::Open()
         error = errorText(q.lastError());
         CloseConnection();
         result.Status = TStoreOpenResult::Unavailable;
-        result.Message = QCoreApplication::translate("TListingStore", "无法写入数据文件“%1”（%2），本次采集的数据不会保存。")
-                             .arg(QDir::toNativeSeparators(FFileName), error);
+        result.Message
+            = QCoreApplication::translate("TListingStore", "无法写入数据文件“%1”（%2），本次采集的数据不会保存。")
+                  .arg(QDir::toNativeSeparators(FFileName), error);
         return result;
     }
     FWritable = true;
@@ -368,7 +376,8 @@ bool TListingStore::Begin()
     if (!FCommitQueued) {
         FCommitQueued = true;
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 FCommitQueued = false;
                 Commit();
             },
@@ -414,7 +423,8 @@ void TListingStore::FollowCell(int Row, TListingField Field)
         return;
     // The column's name is the schema's, never outside text.
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
-    q.prepare(QStringLiteral("UPDATE current_list SET %1 = ? WHERE pos = ?").arg(ListingSchema::Name(Field).toString().toLower()));
+    q.prepare(QStringLiteral("UPDATE current_list SET %1 = ? WHERE pos = ?")
+                  .arg(ListingSchema::Name(Field).toString().toLower()));
     q.addBindValue(FListings.Cell(Row, Field));
     q.addBindValue(Row);
     if (!q.exec())
@@ -487,7 +497,8 @@ bool TListingStore::ReadCleared(QList<QStringList> &Rows)
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
     q.setForwardOnly(true);
     const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-    if (!q.exec(QStringLiteral("SELECT %1 FROM cleared_list ORDER BY pos").arg(selectColumns(db, QStringLiteral("cleared_list")))))
+    if (!q.exec(QStringLiteral("SELECT %1 FROM cleared_list ORDER BY pos")
+                    .arg(selectColumns(db, QStringLiteral("cleared_list")))))
         return false;
     const qsizetype count = Fields().size();
     while (q.next()) {
@@ -513,7 +524,8 @@ void TListingStore::Failed(const QString &Error)
         return;
     FFailureShown = true;
     const bool full = Error.contains(QLatin1String("full"), Qt::CaseInsensitive);
-    Q_EMIT WriteFailed(QCoreApplication::translate("TListingStore", "采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。")
+    Q_EMIT WriteFailed(QCoreApplication::translate("TListingStore",
+                                                   "采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。")
                            .arg(QDir::toNativeSeparators(FFileName),
                                 full ? QCoreApplication::translate("TListingStore", "磁盘空间不足") : Error));
 }
@@ -583,8 +595,9 @@ void TListingStore::OutboxAdd(const QString &ListKey, const TSharedRow &Row)
         return;
     if (!FOutboxInsert) {
         FOutboxInsert = std::make_unique<QSqlQuery>(QSqlDatabase::database(FConnection, false));
-        if (!FOutboxInsert->prepare(QStringLiteral("INSERT OR IGNORE INTO shared_outbox (list, uid, key_name_address, key_url,"
-                                                   " key_place, cells) VALUES (?, ?, ?, ?, ?, ?)"))) {
+        if (!FOutboxInsert->prepare(
+                QStringLiteral("INSERT OR IGNORE INTO shared_outbox (list, uid, key_name_address, key_url,"
+                               " key_place, cells) VALUES (?, ?, ?, ?, ?, ?)"))) {
             const QString error = errorText(FOutboxInsert->lastError());
             FOutboxInsert.reset();
             Failed(error);
@@ -597,7 +610,8 @@ void TListingStore::OutboxAdd(const QString &ListKey, const TSharedRow &Row)
     q.addBindValue(Row.KeyNameAddress);
     q.addBindValue(Row.KeyUrl);
     q.addBindValue(Row.KeyPlace);
-    q.addBindValue(QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(Row.Cells)).toJson(QJsonDocument::Compact)));
+    q.addBindValue(
+        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(Row.Cells)).toJson(QJsonDocument::Compact)));
     if (!q.exec())
         Failed(errorText(q.lastError()));
 }
@@ -624,7 +638,8 @@ QList<TSharedRow> TListingStore::ReadOutbox(const QString &ListKey)
         return rows;
     QSqlQuery q(QSqlDatabase::database(FConnection, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT uid, key_name_address, key_url, key_place, cells FROM shared_outbox WHERE list = ? ORDER BY seq"));
+    q.prepare(QStringLiteral(
+        "SELECT uid, key_name_address, key_url, key_place, cells FROM shared_outbox WHERE list = ? ORDER BY seq"));
     q.addBindValue(ListKey);
     if (!q.exec())
         return rows;

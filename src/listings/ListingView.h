@@ -45,7 +45,7 @@ public:
 
     // Take effect at the next Update.
     void SetSearch(const QString &Text);
-    void SetOrder(int Field, TOrder Order); // Field indexes Fields()
+    void SetOrder(int Field, TOrder Order);   // Field indexes Fields()
     void RowsRemoved(const QList<int> &Rows); // table rows as they were before
     void RowsChanged(const QList<int> &Rows);
     void Invalidate();
@@ -79,22 +79,22 @@ private:
     void Collect();
 
     QStringList FFields;
-    QString FSearch;        // as typed
-    QString FNeedle;        // folded, trimmed: what the rows are searched for
-    QString FSearched;      // the needle FMatch was worked out for: what is shown
+    QString FSearch;   // as typed
+    QString FNeedle;   // folded, trimmed: what the rows are searched for
+    QString FSearched; // the needle FMatch was worked out for: what is shown
     int FOrderField = -1;
     TOrder FOrder = TOrder::Collection;
     bool FOrderDirty = false;
     bool FInvalid = true;
     bool FElsewhere = false;
-    quint64 FGeneration = 0;      // grows with every change a running job cannot know of
-    QList<int> FChangedRows;      // to fold again at the next Update
+    quint64 FGeneration = 0; // grows with every change a running job cannot know of
+    QList<int> FChangedRows; // to fold again at the next Update
 
-    int FKnown = 0;               // table rows taken in
-    QList<QString> FFolded;       // each row's fields, folded, joined by U+0001
-    std::vector<char> FMatch;     // row holds FSearched
-    std::vector<double> FNumber;  // sort keys of a number field (NaN: none)
-    std::vector<QString> FText;   // sort keys of a text field
-    std::vector<int> FOrdered;    // every row in the chosen order (not for the table's order)
-    std::vector<int> FRows;       // the rows shown
+    int FKnown = 0;              // table rows taken in
+    QList<QString> FFolded;      // each row's fields, folded, joined by U+0001
+    std::vector<char> FMatch;    // row holds FSearched
+    std::vector<double> FNumber; // sort keys of a number field (NaN: none)
+    std::vector<QString> FText;  // sort keys of a text field
+    std::vector<int> FOrdered;   // every row in the chosen order (not for the table's order)
+    std::vector<int> FRows;      // the rows shown
 };

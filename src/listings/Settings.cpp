@@ -10,20 +10,11 @@
 #include "util/SaveFile.h"
 #include "util/StringList.h"
 
-QString TSettingsFile::DefaultFolder()
-{
-    return PubApp::Get_Parent_Path(false);
-}
+QString TSettingsFile::DefaultFolder() { return PubApp::Get_Parent_Path(false); }
 
-QString TSettingsFile::FileName(const QString &Folder)
-{
-    return Folder + QStringLiteral("ggsetting.ini");
-}
+QString TSettingsFile::FileName(const QString &Folder) { return Folder + QStringLiteral("ggsetting.ini"); }
 
-QString TSettingsFile::BreakFileName(const QString &Folder)
-{
-    return Folder + QStringLiteral("break.ini");
-}
+QString TSettingsFile::BreakFileName(const QString &Folder) { return Folder + QStringLiteral("break.ini"); }
 
 namespace {
 // The value of the first line whose name (text before the first "=") equals Key

@@ -31,10 +31,7 @@ QString errorText(const QSqlError &e)
 }
 
 // Identifiers come from the table's own field list, never from the user; quoted all the same.
-QString quoted(const QString &column)
-{
-    return u'"' + column + u'"';
-}
+QString quoted(const QString &column) { return u'"' + column + u'"'; }
 } // namespace
 
 // ------------------------------------------------------------------ worker thread
@@ -53,15 +50,9 @@ TSharedListWorker::TSharedListWorker(TSharedListSettings Settings, QString Passw
             FColumns << field.toLower();
 }
 
-TSharedListWorker::~TSharedListWorker()
-{
-    Finish();
-}
+TSharedListWorker::~TSharedListWorker() { Finish(); }
 
-QSqlDatabase TSharedListWorker::Db() const
-{
-    return FConnection.Database();
-}
+QSqlDatabase TSharedListWorker::Db() const { return FConnection.Database(); }
 
 TSharedFault TSharedListWorker::Classify(const QString &ServerText)
 {
@@ -83,20 +74,23 @@ QString TSharedListWorker::FaultMessage(TSharedFault Fault, const TSharedListSet
 {
     const QString local = tr("数据先保存在本机，连接恢复后自动上传。");
     switch (Fault) {
-    case TSharedFault::None:
-        return QString();
+    case TSharedFault::None: return QString();
     case TSharedFault::Unreachable:
-        return tr("无法连接到共享列表服务器 %1:%2，请检查主机和端口，以及服务器是否已启动。").arg(Settings.Host).arg(Settings.Port)
+        return tr("无法连接到共享列表服务器 %1:%2，请检查主机和端口，以及服务器是否已启动。")
+                   .arg(Settings.Host)
+                   .arg(Settings.Port)
             + local;
     case TSharedFault::NoPassword:
         return tr("服务器要求用户“%1”的密码：请在共享列表设置中输入，或写入 ~/.pgpass。").arg(Settings.User) + local;
     case TSharedFault::WrongPassword:
         return tr("服务器拒绝了用户“%1”的密码，请检查密码（或 ~/.pgpass）。").arg(Settings.User) + local;
     case TSharedFault::NoDatabase:
-        return tr("服务器 %1:%2 上没有数据库“%3”，请检查数据库名称。").arg(Settings.Host).arg(Settings.Port).arg(Settings.Database)
+        return tr("服务器 %1:%2 上没有数据库“%3”，请检查数据库名称。")
+                   .arg(Settings.Host)
+                   .arg(Settings.Port)
+                   .arg(Settings.Database)
             + local;
-    case TSharedFault::Other:
-        break;
+    case TSharedFault::Other: break;
     }
     return tr("共享列表出错：%1。").arg(Detail) + local;
 }
@@ -148,12 +142,14 @@ bool TSharedListWorker::Connect()
     db.setUserName(FSettings.User);
     // Empty: libpq looks in ~/.pgpass (or PGPASSFILE) itself.
     db.setPassword(FPassword);
-    db.setConnectOptions(QStringLiteral("connect_timeout=5;application_name=larkspire;options='-c client_min_messages=warning'"));
+    db.setConnectOptions(
+        QStringLiteral("connect_timeout=5;application_name=larkspire;options='-c client_min_messages=warning'"));
     if (!db.open()) {
         const QString detail = errorText(db.lastError());
         const TSharedFault fault = Classify(detail);
         // Asking again with the same wrong answer only fills the server's log.
-        FGaveUp = fault == TSharedFault::WrongPassword || fault == TSharedFault::NoPassword || fault == TSharedFault::NoDatabase;
+        FGaveUp = fault == TSharedFault::WrongPassword || fault == TSharedFault::NoPassword
+            || fault == TSharedFault::NoDatabase;
         FState = TSharedState::Off; // said again on every failed attempt
         SetState(TSharedState::Offline, fault, FaultMessage(fault, FSettings, detail));
         return false;
@@ -179,10 +175,14 @@ bool TSharedListWorker::CreateSchema()
     for (const QString &column : FColumns)
         steps << QStringLiteral("ALTER TABLE larkspire_listings ADD COLUMN IF NOT EXISTS %1 text NOT NULL DEFAULT ''")
                      .arg(quoted(column));
-    steps << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_uid ON larkspire_listings (list, uid)")
-          << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_name_address ON larkspire_listings (list, key_name_address)")
-          << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_url ON larkspire_listings (list, key_url)")
-          << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_place ON larkspire_listings (list, key_place)")
+    steps << QStringLiteral(
+        "CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_uid ON larkspire_listings (list, uid)")
+          << QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_name_address ON larkspire_listings "
+                            "(list, key_name_address)")
+          << QStringLiteral(
+                 "CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_url ON larkspire_listings (list, key_url)")
+          << QStringLiteral(
+                 "CREATE UNIQUE INDEX IF NOT EXISTS larkspire_listings_place ON larkspire_listings (list, key_place)")
           << QStringLiteral("CREATE INDEX IF NOT EXISTS larkspire_listings_order ON larkspire_listings (list, id)")
           << QStringLiteral("COMMIT");
     for (const QString &sql : steps) {
@@ -228,7 +228,8 @@ bool TSharedListWorker::Upload(QStringList &Dropped)
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO larkspire_listings (%1) VALUES (%2) ON CONFLICT DO NOTHING")
                        .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    const auto orNull = [](const QString &key) { return key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key); };
+    const auto orNull
+        = [](const QString &key) { return key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key); };
     const int count = int(std::min<qsizetype>(FPending.size(), UploadChunk));
     QStringList dropped;
     for (int i = 0; i < count; ++i) {
@@ -340,14 +341,14 @@ TSharedList::TSharedList(TListingTable &Table, TListingStore *Store, QObject *pa
     qRegisterMetaType<TSharedFault>();
 }
 
-TSharedList::~TSharedList()
-{
-    Stop();
-}
+TSharedList::~TSharedList() { Stop(); }
 
 QString TSharedList::ListKey(const TSharedListSettings &Settings)
 {
-    return QStringLiteral("%1:%2/%3/%4").arg(Settings.Host).arg(Settings.Port).arg(Settings.Database, Settings.ListName);
+    return QStringLiteral("%1:%2/%3/%4")
+        .arg(Settings.Host)
+        .arg(Settings.Port)
+        .arg(Settings.Database, Settings.ListName);
 }
 
 void TSharedList::Start(const TSharedListSettings &Settings, const QString &Password)
@@ -391,7 +392,8 @@ void TSharedList::Stop()
 void TSharedList::Send(const QList<TSharedRow> &Rows)
 {
     TSharedListWorker *worker = FWorker;
-    QMetaObject::invokeMethod(worker, [worker, Rows] { worker->Enqueue(Rows); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [worker, Rows] { worker->Enqueue(Rows); }, Qt::QueuedConnection);
 }
 
 void TSharedList::SetKeys(TSharedRow &Row, const QStringList &Fields, const TListingOptions &Options)
@@ -400,8 +402,8 @@ void TSharedList::SetKeys(TSharedRow &Row, const QStringList &Fields, const TLis
         const qsizetype i = Fields.indexOf(ListingSchema::Name(field));
         return i >= 0 && i < Row.Cells.size() ? TextUnits::Trim(Row.Cells[i]).toString() : QString();
     };
-    const QString name = cell(TListingField::NAME), address = cell(TListingField::ADDRESS), url = cell(TListingField::URL),
-                  place = cell(TListingField::PLACEID);
+    const QString name = cell(TListingField::NAME), address = cell(TListingField::ADDRESS),
+                  url = cell(TListingField::URL), place = cell(TListingField::PLACEID);
     // The name's length first, so no name and address run together into another pair.
     const QString nameAddress = QString::number(name.size()) + u':' + name + address;
     Row.KeyNameAddress.clear();
@@ -445,7 +447,8 @@ void TSharedList::RowCollected(int Row, const TListingOptions &Options)
     FToSend << row;
     if (FToSend.size() == 1)
         QMetaObject::invokeMethod(
-            this, [this] {
+            this,
+            [this] {
                 if (FWorker)
                     Send(FToSend);
                 FToSend.clear();

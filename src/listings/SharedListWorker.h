@@ -18,7 +18,8 @@ class TSharedListWorker : public QObject
 {
     Q_OBJECT
 public:
-    TSharedListWorker(TSharedListSettings Settings, QString Password, const QStringList &Fields, int PollMs, int RetryMs);
+    TSharedListWorker(TSharedListSettings Settings, QString Password, const QStringList &Fields, int PollMs,
+                      int RetryMs);
     ~TSharedListWorker() override;
 
     // The message for a failed connection or query, and whether it is worth retrying.
@@ -58,4 +59,3 @@ private:
     qint64 FLastId = 0;
     bool FFromStart = true;
 };
-

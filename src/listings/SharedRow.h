@@ -42,4 +42,3 @@ enum class TSharedFault
     NoDatabase,    // the database does not exist; not tried again
     Other,
 };
-

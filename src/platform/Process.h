@@ -18,8 +18,7 @@ namespace Process {
 
 // Starts Program with Arguments, each passed as it is (no shell). With Wait the
 // call blocks until the process ends. False when the process cannot be started.
-bool Start(const QString &Program, const QStringList &Arguments, bool Wait,
-           TProcessInformation *PI = nullptr);
+bool Start(const QString &Program, const QStringList &Arguments, bool Wait, TProcessInformation *PI = nullptr);
 
 // Splits a command line into program and arguments (double quotes group blanks),
 // then starts it as Start does.

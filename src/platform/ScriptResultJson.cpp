@@ -139,9 +139,7 @@ void AppendValue(TJsonOut &out, const QVariant &value)
         return;
     }
     switch (value.typeId()) {
-    case QMetaType::QString:
-        AppendJsonString(out, value.toString(), true);
-        return;
+    case QMetaType::QString: AppendJsonString(out, value.toString(), true); return;
     case QMetaType::QVariantList:
     case QMetaType::QStringList: {
         out.Append(u"[");
@@ -175,7 +173,8 @@ void AppendValue(TJsonOut &out, const QVariant &value)
         if (json.isBool())
             out.Append(json.toBool() ? u"true" : u"false");
         else if (json.isDouble())
-            out.Append(QString::fromUtf8(QJsonDocument(QJsonArray {json}).toJson(QJsonDocument::Compact).mid(1).chopped(1)));
+            out.Append(
+                QString::fromUtf8(QJsonDocument(QJsonArray {json}).toJson(QJsonDocument::Compact).mid(1).chopped(1)));
         else if (json.isString())
             AppendJsonString(out, json.toString(), true);
         else

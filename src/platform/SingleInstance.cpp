@@ -22,9 +22,10 @@ TSingleInstance::TSingleInstance(const QString &DataFolder, QObject *parent)
 {
     // Per user and per folder: copies with folders of their own run side by side.
     const QByteArray key = QFile::encodeName(QDir(DataFolder).absolutePath());
-    FServerName = QStringLiteral("larkspire-%1-%2")
-                      .arg(::getuid())
-                      .arg(QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16)));
+    FServerName
+        = QStringLiteral("larkspire-%1-%2")
+              .arg(::getuid())
+              .arg(QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha256).toHex().left(16)));
 }
 
 TSingleInstance::~TSingleInstance()
@@ -35,10 +36,7 @@ TSingleInstance::~TSingleInstance()
         FLock->unlock();
 }
 
-QString TSingleInstance::LockFileName() const
-{
-    return QDir(FDataFolder).filePath(QStringLiteral("larkspire.lock"));
-}
+QString TSingleInstance::LockFileName() const { return QDir(FDataFolder).filePath(QStringLiteral("larkspire.lock")); }
 
 bool TSingleInstance::Listen()
 {

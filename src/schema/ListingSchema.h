@@ -12,23 +12,23 @@
 // X(Name, Kind, Source)
 //  Kind: Text; Number (sorted and exported as a number); Moment (a date-time as text).
 //  Source: Card (read off the result card and handed over) or Intake (set when taken in).
-#define LARKSPIRE_LISTING_FIELDS(X) \
-    X(NO, Number, Intake)           \
-    X(NAME, Text, Card)             \
-    X(PHONE, Text, Card)            \
-    X(ADDRESS, Text, Card)          \
-    X(URL, Text, Card)              \
-    X(EMAIL, Text, Card)            \
-    X(CLASS, Text, Card)            \
-    X(KEYWORD, Text, Card)          \
-    X(TIME, Moment, Intake)         \
-    X(SOURCE, Text, Intake)         \
-    X(RATING, Number, Card)         \
-    X(REVIEWS, Number, Card)        \
-    X(PRICE, Text, Card)            \
-    X(MAPURL, Text, Card)           \
-    X(LAT, Number, Card)            \
-    X(LNG, Number, Card)            \
+#define LARKSPIRE_LISTING_FIELDS(X)                                                                                    \
+    X(NO, Number, Intake)                                                                                              \
+    X(NAME, Text, Card)                                                                                                \
+    X(PHONE, Text, Card)                                                                                               \
+    X(ADDRESS, Text, Card)                                                                                             \
+    X(URL, Text, Card)                                                                                                 \
+    X(EMAIL, Text, Card)                                                                                               \
+    X(CLASS, Text, Card)                                                                                               \
+    X(KEYWORD, Text, Card)                                                                                             \
+    X(TIME, Moment, Intake)                                                                                            \
+    X(SOURCE, Text, Intake)                                                                                            \
+    X(RATING, Number, Card)                                                                                            \
+    X(REVIEWS, Number, Card)                                                                                           \
+    X(PRICE, Text, Card)                                                                                               \
+    X(MAPURL, Text, Card)                                                                                              \
+    X(LAT, Number, Card)                                                                                               \
+    X(LNG, Number, Card)                                                                                               \
     X(PLACEID, Text, Card)
 
 enum class TListingField : int

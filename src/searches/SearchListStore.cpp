@@ -13,8 +13,7 @@ QString TSearchListStore::FileName(const QString &DataFolder) { return DataFolde
 TSearchListStore::TSearchListStore(QString FileName)
     : FFileName(std::move(FileName))
     , FConnection(QStringLiteral("larkspire-searches"))
-{
-}
+{ }
 
 TSearchListStore::~TSearchListStore() = default;
 

@@ -11,10 +11,7 @@ TSearchRunner::TSearchRunner(QObject *parent)
     connect(&FPause, &QTimer::timeout, this, &TSearchRunner::OpenCurrent);
 }
 
-bool TSearchRunner::IsActive() const
-{
-    return FRun.State != TRunState::Idle && FRun.State != TRunState::Finished;
-}
+bool TSearchRunner::IsActive() const { return FRun.State != TRunState::Idle && FRun.State != TRunState::Finished; }
 
 QString TSearchRunner::Keyword() const
 {
@@ -27,10 +24,7 @@ QString TSearchRunner::CurrentAddress() const
                                                        : QString();
 }
 
-bool TSearchRunner::IsUnusualTrafficPage(const QUrl &url)
-{
-    return url.path().startsWith(QLatin1String("/sorry/"));
-}
+bool TSearchRunner::IsUnusualTrafficPage(const QUrl &url) { return url.path().startsWith(QLatin1String("/sorry/")); }
 
 void TSearchRunner::Start(const QList<TSearchItem> &items)
 {
@@ -54,16 +48,12 @@ void TSearchRunner::Restore(const TSearchRun &run)
     switch (FRun.State) {
     case TRunState::Opening:
     case TRunState::Collecting:
-    case TRunState::Waiting:
-        OpenCurrent();
-        break;
+    case TRunState::Waiting: OpenCurrent(); break;
     case TRunState::Blocked:
         // The page that blocked is gone with the program; the user goes on by hand.
         SetState(TRunState::Paused);
         break;
-    default:
-        Q_EMIT Changed();
-        break;
+    default: Q_EMIT Changed(); break;
     }
 }
 
@@ -212,15 +202,10 @@ QString TSearchRunner::StatusText() const
         return tr("批量搜索已完成（%1个）").arg(Count());
     QString text = tr("批量搜索 %1/%2「%3」").arg(FRun.Current + 1).arg(Count()).arg(Keyword());
     switch (FRun.State) {
-    case TRunState::Waiting:
-        return text + tr("，稍候打开");
-    case TRunState::Opening:
-        return text + tr("，正在打开");
-    case TRunState::Paused:
-        return text + tr("，已暂停");
-    case TRunState::Blocked:
-        return text + tr("，等待完成谷歌的验证");
-    default:
-        return text;
+    case TRunState::Waiting: return text + tr("，稍候打开");
+    case TRunState::Opening: return text + tr("，正在打开");
+    case TRunState::Paused: return text + tr("，已暂停");
+    case TRunState::Blocked: return text + tr("，等待完成谷歌的验证");
+    default: return text;
     }
 }

@@ -13,21 +13,18 @@
 
 namespace {
 
-const char *const kTypeNames[FieldTypeCount] = {
-    "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat",
-    "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes",
-    "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic", "ftFmtMemo", "ftParadoxOle", "ftDBaseOle",
-    "ftTypedBinary", "ftCursor", "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",
-    "ftArray", "ftReference", "ftDataSet", "ftOraBlob", "ftOraClob", "ftVariant",
-    "ftInterface", "ftIDispatch", "ftGuid", "ftTimeStamp", "ftFMTBcd", "ftFixedWideChar",
-    "ftWideMemo", "ftOraTimeStamp", "ftOraInterval", "ftLongWord", "ftShortint", "ftByte",
-    "ftExtended", "ftConnection", "ftParams", "ftStream", "ftTimeStampOffset", "ftObject",
-    "ftSingle"};
+const char *const kTypeNames[FieldTypeCount]
+    = {"ftUnknown",    "ftString",          "ftSmallint",      "ftInteger",     "ftWord",         "ftBoolean",
+       "ftFloat",      "ftCurrency",        "ftBCD",           "ftDate",        "ftTime",         "ftDateTime",
+       "ftBytes",      "ftVarBytes",        "ftAutoInc",       "ftBlob",        "ftMemo",         "ftGraphic",
+       "ftFmtMemo",    "ftParadoxOle",      "ftDBaseOle",      "ftTypedBinary", "ftCursor",       "ftFixedChar",
+       "ftWideString", "ftLargeint",        "ftADT",           "ftArray",       "ftReference",    "ftDataSet",
+       "ftOraBlob",    "ftOraClob",         "ftVariant",       "ftInterface",   "ftIDispatch",    "ftGuid",
+       "ftTimeStamp",  "ftFMTBcd",          "ftFixedWideChar", "ftWideMemo",    "ftOraTimeStamp", "ftOraInterval",
+       "ftLongWord",   "ftShortint",        "ftByte",          "ftExtended",    "ftConnection",   "ftParams",
+       "ftStream",     "ftTimeStampOffset", "ftObject",        "ftSingle"};
 
-char16_t asciiUpper(char16_t c)
-{
-    return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c;
-}
+char16_t asciiUpper(char16_t c) { return (c >= u'a' && c <= u'z') ? char16_t(c - 32) : c; }
 
 QString lookupKey(QStringView name)
 {
@@ -163,10 +160,7 @@ void TMField::SetFieldName(const QString &Name)
     FLookupName = lookupKey(Name);
 }
 
-int TMField::FieldNo() const
-{
-    return FParent ? FParent->IndexOf(this) : -1;
-}
+int TMField::FieldNo() const { return FParent ? FParent->IndexOf(this) : -1; }
 
 bool TMField::needSingleQuotes() const
 {
@@ -240,15 +234,9 @@ void TMField::setCell(int row, QStringView value)
         compact();
 }
 
-void TMField::appendCell(QStringView value)
-{
-    FCells.push_back(storeChars(value));
-}
+void TMField::appendCell(QStringView value) { FCells.push_back(storeChars(value)); }
 
-void TMField::insertEmptyCell(int row)
-{
-    FCells.insert(FCells.begin() + row, Cell {});
-}
+void TMField::insertEmptyCell(int row) { FCells.insert(FCells.begin() + row, Cell {}); }
 
 void TMField::removeCell(int row)
 {
@@ -360,20 +348,11 @@ void TMField::requireBlob() const
         throw ENotBlobError();
 }
 
-QString TMField::AsString() const
-{
-    return commonRead(FCurPos);
-}
+QString TMField::AsString() const { return commonRead(FCurPos); }
 
-void TMField::SetAsString(const QString &Value)
-{
-    writeCurrent(Value);
-}
+void TMField::SetAsString(const QString &Value) { writeCurrent(Value); }
 
-QString TMField::AsStringEx(int Row) const
-{
-    return commonRead(Row);
-}
+QString TMField::AsStringEx(int Row) const { return commonRead(Row); }
 
 int TMField::AsInteger() const
 {
@@ -474,10 +453,7 @@ void TMField::SetAsTime(const QTime &Value)
     writeCurrent(locale.toString(Value, DateText::LongTimeFormat(locale)));
 }
 
-bool TMField::AsBoolean() const
-{
-    return commonRead(FCurPos) == u"1";
-}
+bool TMField::AsBoolean() const { return commonRead(FCurPos) == u"1"; }
 
 void TMField::SetAsBoolean(bool Value)
 {
@@ -485,15 +461,9 @@ void TMField::SetAsBoolean(bool Value)
     writeCurrent(Value ? u"1" : u"0");
 }
 
-QVariant TMField::AsVariant() const
-{
-    return QVariant(commonRead(FCurPos));
-}
+QVariant TMField::AsVariant() const { return QVariant(commonRead(FCurPos)); }
 
-void TMField::SetAsVariant(const QVariant &Value)
-{
-    writeCurrent(Value.toString());
-}
+void TMField::SetAsVariant(const QVariant &Value) { writeCurrent(Value.toString()); }
 
 bool TMField::IsNull() const
 {
@@ -564,10 +534,7 @@ int TMField::IndexOf(const QString &Value) const
     return -1;
 }
 
-void TMField::Clear()
-{
-    clearCells();
-}
+void TMField::Clear() { clearCells(); }
 
 qint64 TMField::HoldBlobBuffer(const QByteArray &Bytes)
 {
@@ -595,10 +562,7 @@ TMFields::TMFields(TQavMemoryDataSet *ParentMds)
     : FParentMds(ParentMds)
 { }
 
-TMFields::~TMFields()
-{
-    Clear();
-}
+TMFields::~TMFields() { Clear(); }
 
 TMField *TMFields::Add(const QString &FieldName, TFieldType DataType)
 {
@@ -676,10 +640,7 @@ void TMFields::Remove(TMField *Field)
         FFields.erase(FFields.begin() + i);
 }
 
-void TMFields::Delete(const QString &FieldName)
-{
-    Remove(FindField(FieldName));
-}
+void TMFields::Delete(const QString &FieldName) { Remove(FindField(FieldName)); }
 
 QString TMFields::FieldList() const
 {
@@ -706,8 +667,7 @@ void TMFields::SetFieldList(const QString &Value)
 TQavMemoryDataSet::TQavMemoryDataSet(QObject *AOwner)
     : QObject(AOwner)
     , FFields(std::make_unique<TMFields>(this))
-{
-}
+{ }
 
 TQavMemoryDataSet::~TQavMemoryDataSet() = default;
 

@@ -258,8 +258,7 @@ private:
             return QStringView(FBlocks[c.offset].get(), qsizetype(c.length & ~kOwnBlock));
         if (c.length == 0)
             return QStringView();
-        return QStringView(FChunks[c.offset >> kChunkBits].get() + (c.offset & (kChunkSize - 1)),
-                           qsizetype(c.length));
+        return QStringView(FChunks[c.offset >> kChunkBits].get() + (c.offset & (kChunkSize - 1)), qsizetype(c.length));
     }
     // The common read without copying when no unquoting is needed; Scratch holds
     // the text otherwise.
@@ -414,10 +413,8 @@ public:
     void SetCommaTextEx(const QString &Value);
 
     // No encoding means UTF-8 (with its byte-order mark).
-    void SaveToFile(const QString &FileName,
-                    std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
-    void LoadFromFile(const QString &FileName,
-                      std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
+    void SaveToFile(const QString &FileName, std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
+    void LoadFromFile(const QString &FileName, std::optional<QStringConverter::Encoding> Encoding = std::nullopt);
     // Both work from the device's current position.
     void SaveToStream(QIODevice *Stream);
     void LoadFromStream(QIODevice *Stream);

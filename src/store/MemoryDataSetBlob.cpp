@@ -128,8 +128,41 @@ struct MimeTable
     MimeTable()
     {
         // common types first, so they do not depend on what the system registered
-        static const char *const builtIn[][2] = {
-            {".txt", "text/plain"}, {".htm", "text/html"}, {".html", "text/html"}, {".css", "text/css"}, {".js", "text/javascript"}, {".csv", "text/csv"}, {".xml", "application/xml"}, {".json", "application/json"}, {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"}, {".gif", "image/gif"}, {".bmp", "image/bmp"}, {".ico", "image/x-icon"}, {".svg", "image/svg+xml"}, {".webp", "image/webp"}, {".tif", "image/tiff"}, {".tiff", "image/tiff"}, {".pdf", "application/pdf"}, {".zip", "application/zip"}, {".rar", "application/vnd.rar"}, {".7z", "application/x-7z-compressed"}, {".gz", "application/gzip"}, {".doc", "application/msword"}, {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"}, {".xls", "application/vnd.ms-excel"}, {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"}, {".ppt", "application/vnd.ms-powerpoint"}, {".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"}, {".mp3", "audio/mpeg"}, {".wav", "audio/wav"}, {".mp4", "video/mp4"}, {".avi", "video/x-msvideo"}, {".exe", "application/octet-stream"}};
+        static const char *const builtIn[][2]
+            = {{".txt", "text/plain"},
+               {".htm", "text/html"},
+               {".html", "text/html"},
+               {".css", "text/css"},
+               {".js", "text/javascript"},
+               {".csv", "text/csv"},
+               {".xml", "application/xml"},
+               {".json", "application/json"},
+               {".jpg", "image/jpeg"},
+               {".jpeg", "image/jpeg"},
+               {".png", "image/png"},
+               {".gif", "image/gif"},
+               {".bmp", "image/bmp"},
+               {".ico", "image/x-icon"},
+               {".svg", "image/svg+xml"},
+               {".webp", "image/webp"},
+               {".tif", "image/tiff"},
+               {".tiff", "image/tiff"},
+               {".pdf", "application/pdf"},
+               {".zip", "application/zip"},
+               {".rar", "application/vnd.rar"},
+               {".7z", "application/x-7z-compressed"},
+               {".gz", "application/gzip"},
+               {".doc", "application/msword"},
+               {".docx", "application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+               {".xls", "application/vnd.ms-excel"},
+               {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+               {".ppt", "application/vnd.ms-powerpoint"},
+               {".pptx", "application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+               {".mp3", "audio/mpeg"},
+               {".wav", "audio/wav"},
+               {".mp4", "video/mp4"},
+               {".avi", "video/x-msvideo"},
+               {".exe", "application/octet-stream"}};
         for (const auto &entry : builtIn)
             byExtension.insert(QLatin1String(entry[0]), QLatin1String(entry[1]));
     }
@@ -142,7 +175,8 @@ struct MimeTable
             return it.value();
         QString type = QStringLiteral("application/octet-stream");
         if (extension.size() > 1) {
-            const QMimeType found = database.mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
+            const QMimeType found
+                = database.mimeTypeForFile(QStringLiteral("x") + extension, QMimeDatabase::MatchExtension);
             if (found.isValid() && !found.isDefault())
                 type = found.name();
         }

@@ -34,9 +34,7 @@ void emptyScratch(QBuffer &scratch)
 void fillCell(TMField *f, const TDataSetField *source, QBuffer &scratch)
 {
     switch (f->DataType()) {
-    case ftBoolean:
-        f->SetAsBoolean(source->AsBoolean());
-        break;
+    case ftBoolean: f->SetAsBoolean(source->AsBoolean()); break;
     // A NULL date stays an empty cell rather than turning into a made-up day.
     case ftDate:
         if (!source->IsNull())
@@ -56,9 +54,7 @@ void fillCell(TMField *f, const TDataSetField *source, QBuffer &scratch)
         if (scratch.size() > 0)
             f->BlobLoadFromStream(&scratch);
         break;
-    default:
-        f->SetAsString(source->AsString());
-        break;
+    default: f->SetAsString(source->AsString()); break;
     }
 }
 
@@ -66,9 +62,7 @@ void fillCell(TMField *f, const TDataSetField *source, QBuffer &scratch)
 void postCell(TMField *f, TDataSetField *target, bool needProcessBlob, QBuffer &scratch)
 {
     switch (f->DataType()) {
-    case ftBoolean:
-        target->SetAsBoolean(f->AsBoolean());
-        break;
+    case ftBoolean: target->SetAsBoolean(f->AsBoolean()); break;
     case ftBlob:
         if (!f->AsString().isEmpty() && needProcessBlob) {
             emptyScratch(scratch);
@@ -164,8 +158,7 @@ void TQavMemoryDataSet::Post()
         try {
             ds->Cancel();
             ds->Rollback();
-        } catch (...) {
-        }
+        } catch (...) { }
         throw;
     }
 }

@@ -31,10 +31,7 @@ constexpr qint64 kReadChunk = 1 << 20;
 
 using Text16 = std::u16string;
 
-void append(Text16 &out, QStringView text)
-{
-    out.append(text.utf16(), size_t(text.size()));
-}
+void append(Text16 &out, QStringView text) { out.append(text.utf16(), size_t(text.size())); }
 
 // Appends Text with every double quote written Times+1 times.
 void appendWithQuotes(Text16 &out, QStringView text, int copies)
@@ -264,9 +261,7 @@ qsizetype safeCut(QByteArrayView bytes, QStringConverter::Encoding encoding)
             const uchar b = uchar(bytes[n - k]);
             if ((b & 0xC0) == 0x80)
                 continue;
-            const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3
-                : b >= 0xC0                            ? 2
-                                                       : 1;
+            const int need = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
             return k < need ? n - k : n;
         }
         return n;
@@ -275,7 +270,8 @@ qsizetype safeCut(QByteArrayView bytes, QStringConverter::Encoding encoding)
     case QStringConverter::Utf16BE: {
         qsizetype cut = n & ~qsizetype(1);
         if (cut >= 2) {
-            const bool big = encoding == QStringConverter::Utf16BE || (encoding == QStringConverter::Utf16 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
+            const bool big = encoding == QStringConverter::Utf16BE
+                || (encoding == QStringConverter::Utf16 && QSysInfo::ByteOrder == QSysInfo::BigEndian);
             const uchar hi = uchar(bytes[cut - (big ? 2 : 1)]);
             if (hi >= 0xD8 && hi <= 0xDB)
                 cut -= 2;
@@ -284,10 +280,8 @@ qsizetype safeCut(QByteArrayView bytes, QStringConverter::Encoding encoding)
     }
     case QStringConverter::Utf32:
     case QStringConverter::Utf32LE:
-    case QStringConverter::Utf32BE:
-        return n & ~qsizetype(3);
-    default:
-        return n;
+    case QStringConverter::Utf32BE: return n & ~qsizetype(3);
+    default: return n;
     }
 }
 
@@ -322,7 +316,8 @@ public:
             FEncoding = QStringConverter::System;
         }
         FCarry.remove(0, mark);
-        FDecoder = QStringDecoder(FEncoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        FDecoder
+            = QStringDecoder(FEncoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
     }
 
     QStringConverter::Encoding encoding() const { return FEncoding; }
@@ -442,10 +437,7 @@ QByteArray readExact(QIODevice *device, qint64 n, const char *what)
     return out;
 }
 
-qint32 int32At(const QByteArray &bytes, qsizetype at)
-{
-    return qFromLittleEndian<qint32>(bytes.constData() + at);
-}
+qint32 int32At(const QByteArray &bytes, qsizetype at) { return qFromLittleEndian<qint32>(bytes.constData() + at); }
 
 void appendInt32(QByteArray &out, qint32 value)
 {
@@ -508,7 +500,8 @@ void TQavMemoryDataSet::SetCommaText(const QString &Value)
         const QString &head = items.at(i);
         const qsizetype star = head.indexOf(u'*');
         const QStringView typeName = star >= 0 ? QStringView(head).left(star) : QStringView(head);
-        const QString name = TextUnits::Trim(star >= 0 ? QStringView(head).mid(star + 1) : QStringView(head)).toString();
+        const QString name
+            = TextUnits::Trim(star >= 0 ? QStringView(head).mid(star + 1) : QStringView(head)).toString();
         FFields->Add(name, FieldTypeFromName(TextUnits::Trim(typeName)).value_or(ftString));
         FieldByName(name)->SetCommaText(items.at(i + 1));
     }

@@ -9,18 +9,11 @@ std::atomic<int> g_nextConnection {0};
 
 TSqlConnection::TSqlConnection(const QString &Prefix)
     : FName(QStringLiteral("%1-%2").arg(Prefix).arg(++g_nextConnection))
-{
-}
+{ }
 
-TSqlConnection::~TSqlConnection()
-{
-    Close();
-}
+TSqlConnection::~TSqlConnection() { Close(); }
 
-bool TSqlConnection::IsAdded() const
-{
-    return QSqlDatabase::contains(FName);
-}
+bool TSqlConnection::IsAdded() const { return QSqlDatabase::contains(FName); }
 
 QSqlDatabase TSqlConnection::Add(const QString &Driver)
 {
@@ -29,10 +22,7 @@ QSqlDatabase TSqlConnection::Add(const QString &Driver)
     return Database();
 }
 
-QSqlDatabase TSqlConnection::Database() const
-{
-    return QSqlDatabase::database(FName, false);
-}
+QSqlDatabase TSqlConnection::Database() const { return QSqlDatabase::database(FName, false); }
 
 void TSqlConnection::Close(bool RollBack)
 {

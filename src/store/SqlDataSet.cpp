@@ -26,8 +26,9 @@ QDateTime parseDateTime(const QString &raw)
     const QString s = TextUnits::Trim(raw).toString();
     if (s.isEmpty())
         return {};
-    for (const QString &f : {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
-                             QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")}) {
+    for (const QString &f :
+         {DateTimeFormat, QStringLiteral("yyyy-MM-dd HH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
+          QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-dd HH:mm")}) {
         QDateTime dt = QDateTime::fromString(s, f);
         if (dt.isValid())
             return dt;
@@ -51,12 +52,9 @@ QDateTime parseDateTime(const QString &raw)
 QString storedDateText(TFieldType type, const QDateTime &dt)
 {
     switch (type) {
-    case ftDate:
-        return dt.date().toString(DateFormat);
-    case ftTime:
-        return dt.time().toString(TimeFormat);
-    default:
-        return dt.toString(DateTimeFormat);
+    case ftDate: return dt.date().toString(DateFormat);
+    case ftTime: return dt.time().toString(TimeFormat);
+    default: return dt.toString(DateTimeFormat);
     }
 }
 
@@ -64,12 +62,9 @@ QString localeDateText(TFieldType type, const QDateTime &dt)
 {
     const DateText::TDateTimeForm form {QLocale()};
     switch (type) {
-    case ftDate:
-        return form.Locale().toString(dt.date(), form.DatePattern());
-    case ftTime:
-        return form.Locale().toString(dt.time(), form.TimePattern());
-    default:
-        return form.Format(dt);
+    case ftDate: return form.Locale().toString(dt.date(), form.DatePattern());
+    case ftTime: return form.Locale().toString(dt.time(), form.TimePattern());
+    default: return form.Format(dt);
     }
 }
 
@@ -83,21 +78,17 @@ bool isIntegerType(TFieldType t)
     case ftLargeint:
     case ftLongWord:
     case ftShortint:
-    case ftByte:
-        return true;
-    default:
-        return false;
+    case ftByte: return true;
+    default: return false;
     }
 }
 
-bool isFloatType(TFieldType t)
-{
-    return t == ftFloat || t == ftCurrency || t == ftExtended || t == ftSingle;
-}
+bool isFloatType(TFieldType t) { return t == ftFloat || t == ftCurrency || t == ftExtended || t == ftSingle; }
 
 [[noreturn]] void refuse(const QString &text, const QString &field, const char *what)
 {
-    throw EDataSetError(QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(what), field));
+    throw EDataSetError(
+        QStringLiteral("'%1' is not a valid %2 value for field '%3'").arg(text, QLatin1String(what), field));
 }
 
 } // namespace
@@ -144,8 +135,8 @@ public:
     void SetAsString(const QString &Value) override
     {
         const QString s = TextUnits::Trim(Value).toString();
-        if (FType == ftString || FType == ftWideString || FType == ftMemo || FType == ftWideMemo
-            || FType == ftFixedChar || FType == ftFixedWideChar || FType == ftUnknown) {
+        if (FType == ftString || FType == ftWideString || FType == ftMemo || FType == ftWideMemo || FType == ftFixedChar
+            || FType == ftFixedWideChar || FType == ftUnknown) {
             set(Value);
             return;
         }
@@ -219,8 +210,8 @@ public:
         const QVariant &v = raw();
         if (!Stream || v.isNull())
             return;
-        const QByteArray bytes = v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray()
-                                                                                   : v.toString().toUtf8();
+        const QByteArray bytes
+            = v.metaType() == QMetaType::fromType<QByteArray>() ? v.toByteArray() : v.toString().toUtf8();
         Stream->write(bytes);
     }
 
@@ -303,8 +294,7 @@ TSqlDataSet::TSqlDataSet(const QString &DatabaseFile, const QString &TableName)
     : FFile(DatabaseFile)
     , FTable(TableName)
     , FConnection(QStringLiteral("larkspire-sqldataset"))
-{
-}
+{ }
 
 TSqlDataSet::~TSqlDataSet()
 {
@@ -345,7 +335,8 @@ void TSqlDataSet::CreateTable(const QString &DatabaseFile, const QString &TableN
     QStringList defs;
     for (const auto &[name, type] : Columns)
         defs.append(QuoteIdentifier(name) + u' ' + DeclaredType(type));
-    const QString sql = QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdentifier(TableName), defs.join(QStringLiteral(", ")));
+    const QString sql
+        = QStringLiteral("CREATE TABLE %1 (%2)").arg(QuoteIdentifier(TableName), defs.join(QStringLiteral(", ")));
     TSqlConnection connection(QStringLiteral("larkspire-sqldataset-create"));
     QString failure;
     {
@@ -373,8 +364,8 @@ void TSqlDataSet::Open()
     if (FActive)
         return;
     QSqlDatabase db = database();
-    QSqlQuery exists = run(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"),
-                           {FTable});
+    QSqlQuery exists
+        = run(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"), {FTable});
     if (!exists.next())
         throw EDataSetError(QStringLiteral("Table '%1' not found in '%2'").arg(FTable, FFile));
 
@@ -397,7 +388,9 @@ void TSqlDataSet::loadRows()
     QStringList cols;
     for (const auto &f : FFields)
         cols.append(QuoteIdentifier(f->FieldName()));
-    QSqlQuery q = run(database(), QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid").arg(cols.join(QStringLiteral(", ")), QuoteIdentifier(FTable)));
+    QSqlQuery q = run(database(),
+                      QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                          .arg(cols.join(QStringLiteral(", ")), QuoteIdentifier(FTable)));
     FRows.clear();
     while (q.next()) {
         Row row;
@@ -534,7 +527,9 @@ void TSqlDataSet::Post()
         QStringList all;
         for (const auto &f : FFields)
             all.append(QuoteIdentifier(f->FieldName()));
-        QSqlQuery back = run(db, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(all.join(QStringLiteral(", ")), QuoteIdentifier(FTable)),
+        QSqlQuery back = run(db,
+                             QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                 .arg(all.join(QStringLiteral(", ")), QuoteIdentifier(FTable)),
                              {rowid});
         Row row;
         row.rowid = rowid;
@@ -549,7 +544,9 @@ void TSqlDataSet::Post()
         for (QString &c : cols)
             c += QStringLiteral(" = ?");
         params.append(FRows[FPos].rowid);
-        run(db, QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?").arg(QuoteIdentifier(FTable), cols.join(QStringLiteral(", "))),
+        run(db,
+            QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
+                .arg(QuoteIdentifier(FTable), cols.join(QStringLiteral(", "))),
             params);
         FRows[FPos].values = FBuffer;
     }

@@ -8,10 +8,7 @@
 #include <optional>
 
 namespace {
-QString withSlash(const QString &path)
-{
-    return path.endsWith(u'/') ? path : path + u'/';
-}
+QString withSlash(const QString &path) { return path.endsWith(u'/') ? path : path + u'/'; }
 
 // A probe file says more than the permission bits: a read-only mount, an ACL
 // or another owner all refuse it.
@@ -73,7 +70,4 @@ const TAppFolders &TAppFolders::Current()
     return *current();
 }
 
-void TAppFolders::SetCurrent(const TAppFolders &Folders)
-{
-    current() = Folders;
-}
+void TAppFolders::SetCurrent(const TAppFolders &Folders) { current() = Folders; }

@@ -8,10 +8,7 @@ namespace DateText {
 
 namespace {
 
-bool isZoneSeparator(QChar c)
-{
-    return c == u' ' || c == u',' || c == QChar(0x00A0) || c == QChar(0x202F);
-}
+bool isZoneSeparator(QChar c) { return c == u' ' || c == u',' || c == QChar(0x00A0) || c == QChar(0x202F); }
 
 QStringView trailingSeparators(QStringView text)
 {
@@ -48,10 +45,7 @@ QString rewriteFields(const QString &pattern, char16_t letter, TField field)
 
 } // namespace
 
-QString Stamp(const QDateTime &moment)
-{
-    return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"));
-}
+QString Stamp(const QDateTime &moment) { return moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")); }
 
 QString ShortDateFormat(const QLocale &locale)
 {
@@ -66,8 +60,7 @@ QString LongTimeFormat(const QLocale &locale)
 {
     const auto dropZone = [](const QString &pattern, qsizetype next, QString &out) {
         // Brackets that hold the zone alone go with it: "H:mm:ss (t)", "h:mm:ss [t]".
-        const QChar close = out.endsWith(u'(') ? QChar(u')') : out.endsWith(u'[') ? QChar(u']')
-                                                                                  : QChar();
+        const QChar close = out.endsWith(u'(') ? QChar(u')') : out.endsWith(u'[') ? QChar(u']') : QChar();
         if (!close.isNull() && next < pattern.size() && pattern[next] == close) {
             out.chop(1);
             ++next;
@@ -86,8 +79,7 @@ TDateTimeForm::TDateTimeForm(const QLocale &locale)
     : FLocale(locale)
     , FDate(ShortDateFormat(locale))
     , FTime(LongTimeFormat(locale))
-{
-}
+{ }
 
 QString TDateTimeForm::Format(const QDateTime &moment) const
 {

@@ -32,8 +32,7 @@ bool IsGroupSeparator(QChar c)
     case 0x202F: // narrow no-break space
     case 0x2019: // right single quotation mark (Swiss grouping)
         return true;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -22,10 +22,7 @@ namespace {
 class TStderrPresenter : public TMessagePresenter
 {
 public:
-    void ShowMessage(const QString &msg) override
-    {
-        std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData());
-    }
+    void ShowMessage(const QString &msg) override { std::fprintf(stderr, "%s\n", msg.toLocal8Bit().constData()); }
     int AskYesNoCancel(const QString &msg) override
     {
         std::fprintf(stderr, "%s [cancel]\n", msg.toLocal8Bit().constData());
@@ -56,10 +53,7 @@ qsizetype lastSeparator(const QString &path)
     return -1;
 }
 
-QString lastErrorText(int code)
-{
-    return qt_error_string(code);
-}
+QString lastErrorText(int code) { return qt_error_string(code); }
 
 QFileInfoList entriesOf(const QString &dir)
 {
@@ -157,7 +151,8 @@ void transferDirectory(const TPub &pub, const QString &sDir, const QString &tDir
         if (!pub.MsgYesNoBox(QCoreApplication::translate("TPub", "已存在该文件夹确信要覆盖吗？")))
             return;
         pub.FileDeleteDirectory(tDir);
-    } else if (!pub.MsgYesNoBox(QCoreApplication::translate("TPub", "不存在目标路径“") + tDir + QCoreApplication::translate("TPub", "”，要创建吗？"))) {
+    } else if (!pub.MsgYesNoBox(QCoreApplication::translate("TPub", "不存在目标路径“") + tDir
+                                + QCoreApplication::translate("TPub", "”，要创建吗？"))) {
         return;
     }
     if (!QDir().mkpath(tDir))
@@ -191,10 +186,7 @@ void transferDirectory(const TPub &pub, const QString &sDir, const QString &tDir
                               .arg(QDir::toNativeSeparators(sDir), QDir::toNativeSeparators(tDir)));
 }
 
-QString twoDigits(int n)
-{
-    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
-}
+QString twoDigits(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
 
 } // namespace
 
@@ -206,10 +198,7 @@ TPub &Pub()
 
 TPub::TPub() = default;
 
-QChar TPub::PathDelim()
-{
-    return QDir::separator();
-}
+QChar TPub::PathDelim() { return QDir::separator(); }
 
 TMessagePresenter *TPub::SetPresenter(TMessagePresenter *presenter)
 {
@@ -218,25 +207,13 @@ TMessagePresenter *TPub::SetPresenter(TMessagePresenter *presenter)
     return previous;
 }
 
-TMessagePresenter *TPub::Presenter() const
-{
-    return FPresenter ? FPresenter : &stderrPresenter();
-}
+TMessagePresenter *TPub::Presenter() const { return FPresenter ? FPresenter : &stderrPresenter(); }
 
-void TPub::MsgBox(const QString &Msg) const
-{
-    Presenter()->ShowMessage(Msg);
-}
+void TPub::MsgBox(const QString &Msg) const { Presenter()->ShowMessage(Msg); }
 
-bool TPub::MsgYesNoBox(const QString &Msg) const
-{
-    return Presenter()->AskYesNoCancel(Msg) == mrYes;
-}
+bool TPub::MsgYesNoBox(const QString &Msg) const { return Presenter()->AskYesNoCancel(Msg) == mrYes; }
 
-bool TPub::MsgYesNoDefaultNoBox(const QString &Msg) const
-{
-    return Presenter()->AskYesNoDefaultNo(Msg) == mrYes;
-}
+bool TPub::MsgYesNoDefaultNoBox(const QString &Msg) const { return Presenter()->AskYesNoDefaultNo(Msg) == mrYes; }
 
 int TPub::MsgYesNoCancelBox(const QString &Msg) const
 {
@@ -279,7 +256,8 @@ QString TPub::PathExeDir(const QString &FileName) const
 QString TPub::PathRelativePath(const QString &BaseDir, const QString &FilePath) const
 {
     const QString base = PathWithSlash(BaseDir);
-    if (!base.isEmpty() && FilePath.size() >= base.size() && TextUnits::UpperSimple(FilePath.left(base.size())) == TextUnits::UpperSimple(base))
+    if (!base.isEmpty() && FilePath.size() >= base.size()
+        && TextUnits::UpperSimple(FilePath.left(base.size())) == TextUnits::UpperSimple(base))
         return FilePath.mid(base.size());
     return FilePath;
 }
@@ -289,15 +267,9 @@ bool TPub::PathComparePath(const QString &Path1, const QString &Path2) const
     return TextUnits::UpperSimple(PathWithoutSlash(Path1)) == TextUnits::UpperSimple(PathWithoutSlash(Path2));
 }
 
-QString TPub::PathExtractDir(const QString &Path) const
-{
-    return Path.left(lastSeparator(Path) + 1);
-}
+QString TPub::PathExtractDir(const QString &Path) const { return Path.left(lastSeparator(Path) + 1); }
 
-QString TPub::PathExtractName(const QString &Path) const
-{
-    return Path.mid(lastSeparator(Path) + 1);
-}
+QString TPub::PathExtractName(const QString &Path) const { return Path.mid(lastSeparator(Path) + 1); }
 
 QString TPub::PathExtractExt(const QString &Path) const
 {
@@ -478,10 +450,7 @@ QDateTime TPub::TimeT_To_DateTime(qint32 TimeT) const
     return QDateTime(date, time, Qt::UTC);
 }
 
-int TPub::TimeToSecond(int H, int M, int S) const
-{
-    return H * 3600 + M * 60 + S;
-}
+int TPub::TimeToSecond(int H, int M, int S) const { return H * 3600 + M * 60 + S; }
 
 void TPub::TimeSecondToTime(int secs, quint16 &H, quint16 &M, quint16 &S) const
 {
@@ -572,10 +541,7 @@ void TPub::StrSimple_ReplaceString(QString &S, const QString &Substr, int index,
     PubString::StrSimple_ReplaceString(S, Substr, index, Count);
 }
 
-bool TPub::StrIsContainingCRLF(const QString &S) const
-{
-    return PubString::StrIsContainingCRLF(S);
-}
+bool TPub::StrIsContainingCRLF(const QString &S) const { return PubString::StrIsContainingCRLF(S); }
 
 QString TPub::StrCompositeStrings(const TStringList &SL, const QString &Delimiter) const
 {

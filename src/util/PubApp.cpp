@@ -19,10 +19,7 @@ QString PubApp::Get_Parent_Path(bool IsToPath)
     return path;
 }
 
-QString PubApp::Get_Home_Path()
-{
-    return Get_Parent_Path(false) + QLatin1String(HomeFolderName);
-}
+QString PubApp::Get_Home_Path() { return Get_Parent_Path(false) + QLatin1String(HomeFolderName); }
 
 TTextFormat PubApp::ReadTextFile(const QString &FileName)
 {
@@ -64,15 +61,10 @@ void PubApp::LoadSL(TStringList &SL, const QString &FileName)
     // The system's 8-bit code page is UTF-8 here.
     QStringConverter::Encoding encoding = QStringConverter::Utf8;
     switch (ReadTextFile(FileName)) {
-    case tfUnicode:
-        encoding = QStringConverter::Utf16LE;
-        break;
-    case tfUnicodeBigEndian:
-        encoding = QStringConverter::Utf16BE;
-        break;
+    case tfUnicode: encoding = QStringConverter::Utf16LE; break;
+    case tfUnicodeBigEndian: encoding = QStringConverter::Utf16BE; break;
     case tfAnsi:
-    case tfUtf8:
-        break;
+    case tfUtf8: break;
     }
 
     QByteArray bytes;

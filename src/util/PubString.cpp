@@ -85,17 +85,14 @@ QString repeatPad(const QString &Text, const QString &Sub, int Len, bool right)
     return right ? Text + pad : pad + Text;
 }
 
-const QLatin1String kCorpExcludedTables(
-    "PZ_APERIOD,PZ_AQPERIOD,PZ_AMPERIOD,SYS_TABLE,SYS_FIELD,SYS_TRAL,SYS_DFIELD,SYS_WINDOW,"
-    "SYS_INDU,SYS_INDUAS,SYS_INDUAB,SYS_WFACT,SYS_ITMPTS,SYS_QTMPTS,SYS_QDTMPTS,SYS_RPTMPTS,"
-    "SYS_PTMPTS,SYS_HELP,SYS_APPLBOOK,SYS_IT,");
+const QLatin1String
+    kCorpExcludedTables("PZ_APERIOD,PZ_AQPERIOD,PZ_AMPERIOD,SYS_TABLE,SYS_FIELD,SYS_TRAL,SYS_DFIELD,SYS_WINDOW,"
+                        "SYS_INDU,SYS_INDUAS,SYS_INDUAB,SYS_WFACT,SYS_ITMPTS,SYS_QTMPTS,SYS_QDTMPTS,SYS_RPTMPTS,"
+                        "SYS_PTMPTS,SYS_HELP,SYS_APPLBOOK,SYS_IT,");
 
 } // namespace
 
-QString PubString::Trim(QStringView s)
-{
-    return TextUnits::Trim(s).toString();
-}
+QString PubString::Trim(QStringView s) { return TextUnits::Trim(s).toString(); }
 
 QString PubString::GetDeliPri(const QString &Text, const QString &Delimite, bool All)
 {
@@ -254,10 +251,7 @@ QString PubString::StrTruncateCNChar(const QString &S)
     return out;
 }
 
-bool PubString::StrIsContainingCRLF(const QString &S)
-{
-    return S.endsWith(QLatin1String("\r\n"));
-}
+bool PubString::StrIsContainingCRLF(const QString &S) { return S.endsWith(QLatin1String("\r\n")); }
 
 QString PubString::FillChar(const QString &Text, const QString &Sub, int Len)
 {
@@ -306,10 +300,7 @@ QString PubString::StrToHexStr(const QString &Text)
     return out;
 }
 
-QString PubString::DateTimeToStamp(const QDateTime &Datetime)
-{
-    return DateText::Stamp(Datetime);
-}
+QString PubString::DateTimeToStamp(const QDateTime &Datetime) { return DateText::Stamp(Datetime); }
 
 QString PubString::StrCompositeStrings(const TStringList &SL, const QString &Delimiter)
 {

@@ -35,10 +35,7 @@ QChar localeDecimalSeparator()
 }
 
 // A path that begins with '-' would be taken for a switch by the archiver.
-QString pathArgument(const QString &path)
-{
-    return path.startsWith(u'-') ? QStringLiteral("./") + path : path;
-}
+QString pathArgument(const QString &path) { return path.startsWith(u'-') ? QStringLiteral("./") + path : path; }
 
 // Ends the process from its own thread; it is never joined and ends with the process.
 class TKill
@@ -151,10 +148,7 @@ QString PubSys::Base64Encode(const QString &Text, bool NoReturn)
     return QString::fromLatin1(encoded);
 }
 
-QString PubSys::Base64Decode(const QString &Text)
-{
-    return QString::fromUtf8(DecodeBase64(Text.toUtf8()));
-}
+QString PubSys::Base64Decode(const QString &Text) { return QString::fromUtf8(DecodeBase64(Text.toUtf8())); }
 
 // ---- Byte-array values ----------------------------------------------------
 
@@ -223,10 +217,7 @@ QString PubSys::Ad(const QString &Value1, const QString &Value2)
     return AdEx(TBcd::FromString(Value1, sep), TBcd::FromString(Value2, sep)).ToString(sep);
 }
 
-TBcd PubSys::AdEx(const TBcd &Bcd1, const TBcd &Bcd2)
-{
-    return Bcd1 + Bcd2;
-}
+TBcd PubSys::AdEx(const TBcd &Bcd1, const TBcd &Bcd2) { return Bcd1 + Bcd2; }
 
 // ---- Comma lists ----------------------------------------------------------------
 
@@ -259,9 +250,8 @@ void PubSys::TruncCL(QString &OutID, QString &OutCode)
 
     std::vector<qsizetype> order(ids.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) {
-        return ids[a].compare(ids[b], Qt::CaseInsensitive) > 0;
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](qsizetype a, qsizetype b) { return ids[a].compare(ids[b], Qt::CaseInsensitive) > 0; });
     QStringList sortedIds, sortedCodes;
     for (const qsizetype k : order) {
         sortedIds.append(ids[k]);
@@ -287,10 +277,7 @@ void PubSys::TruncCL(QString &OutID, QString &OutCode)
 
 // ---- Dates ------------------------------------------------------------------------
 
-QString PubSys::GetTimeStamp(const QDateTime &DateTime)
-{
-    return DateText::Stamp(DateTime);
-}
+QString PubSys::GetTimeStamp(const QDateTime &DateTime) { return DateText::Stamp(DateTime); }
 
 QString PubSys::GetMonthFirstDay(const QString &Dt)
 {
@@ -322,22 +309,15 @@ void PubSys::VarClearEx(QVariant &Data)
 
 // ---- Processes --------------------------------------------------------------------
 
-bool PubSys::ProcessExecute(const QString &Command, bool bWaitExecute, bool bShowWindow,
-                            TProcessInformation *PI)
+bool PubSys::ProcessExecute(const QString &Command, bool bWaitExecute, bool bShowWindow, TProcessInformation *PI)
 {
     Q_UNUSED(bShowWindow);
     return Process::Execute(Command, bWaitExecute, PI);
 }
 
-bool PubSys::FindProcInProcess(const QString &ProcName)
-{
-    return !Process::FindByName(ProcName).isEmpty();
-}
+bool PubSys::FindProcInProcess(const QString &ProcName) { return !Process::FindByName(ProcName).isEmpty(); }
 
-void PubSys::KillProcFromProcess(const QString &ProcName)
-{
-    Process::KillByName(ProcName);
-}
+void PubSys::KillProcFromProcess(const QString &ProcName) { Process::KillByName(ProcName); }
 
 QStringList PubSys::WinRarZipArguments(const QString &FromDir, const QString &TOFile, const QString &NeedPwd)
 {
@@ -382,7 +362,4 @@ void PubSys::WinRar_UnZip(const QString &FromFile, const QString &TOPath, const 
     Process::Start(ArchiverProgram(ArchiverDir), WinRarUnZipArguments(FromFile, TOPath, NeedPwd), true);
 }
 
-void PubSys::Terminate_Thread()
-{
-    TKill::Start();
-}
+void PubSys::Terminate_Thread() { TKill::Start(); }

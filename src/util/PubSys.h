@@ -67,15 +67,13 @@ public:
     // The archiver is the program "rar" in ArchiverDir (the executable's folder
     // when empty). The switch and every path go as separate arguments, never
     // through a shell, so blanks and shell characters in paths stay in them.
-    static void WinRar_Zip(const QString &FromDir, const QString &TOFile, const QString &NeedPwd,
-                           bool Show, const QString &ArchiverDir = QString());
-    static void WinRar_UnZip(const QString &FromFile, const QString &TOPath, const QString &NeedPwd,
-                             bool Show, const QString &ArchiverDir = QString());
+    static void WinRar_Zip(const QString &FromDir, const QString &TOFile, const QString &NeedPwd, bool Show,
+                           const QString &ArchiverDir = QString());
+    static void WinRar_UnZip(const QString &FromFile, const QString &TOPath, const QString &NeedPwd, bool Show,
+                             const QString &ArchiverDir = QString());
     // The argument lists the two operations above pass to the archiver.
-    static QStringList WinRarZipArguments(const QString &FromDir, const QString &TOFile,
-                                          const QString &NeedPwd);
-    static QStringList WinRarUnZipArguments(const QString &FromFile, const QString &TOPath,
-                                            const QString &NeedPwd);
+    static QStringList WinRarZipArguments(const QString &FromDir, const QString &TOFile, const QString &NeedPwd);
+    static QStringList WinRarUnZipArguments(const QString &FromFile, const QString &TOPath, const QString &NeedPwd);
     static QString ArchiverProgram(const QString &ArchiverDir = QString());
 
     // Ends the whole program with exit code 0 two seconds from now, from a

@@ -9,15 +9,9 @@ int TStringList::AddObject(const QString &text, QObject *object)
     return int(FItems.size()) - 1;
 }
 
-void TStringList::Insert(int index, const QString &text, QObject *object)
-{
-    FItems.insert(index, Item {text, object});
-}
+void TStringList::Insert(int index, const QString &text, QObject *object) { FItems.insert(index, Item {text, object}); }
 
-void TStringList::Delete(int index)
-{
-    FItems.removeAt(index);
-}
+void TStringList::Delete(int index) { FItems.removeAt(index); }
 
 int TStringList::IndexOf(const QString &text) const
 {
@@ -90,10 +84,7 @@ QString TStringList::CommaTextOf(const QStringList &items)
     return out;
 }
 
-QString TStringList::CommaText() const
-{
-    return CommaTextOf(toQStringList());
-}
+QString TStringList::CommaText() const { return CommaTextOf(toQStringList()); }
 
 QStringList TStringList::ParseCommaText(QStringView text)
 {

@@ -64,7 +64,8 @@ int main(int argc, char **argv)
     const auto finish = [&](const QString &last, int code) {
         const TQavMemoryDataSet &t = module.ListingTable->Records();
         for (int row = 0; row < t.RecordCount(); ++row)
-            say(t.FieldByName(QStringLiteral("NO"))->AsStringEx(row) + u'\t' + t.FieldByName(QStringLiteral("NAME"))->AsStringEx(row));
+            say(t.FieldByName(QStringLiteral("NO"))->AsStringEx(row) + u'\t'
+                + t.FieldByName(QStringLiteral("NAME"))->AsStringEx(row));
         say(last);
         app.exit(code);
     };
@@ -73,9 +74,10 @@ int main(int argc, char **argv)
     QTimer feed;
     QObject::connect(&feed, &QTimer::timeout, [&] {
         for (int i = 0; i < poll && next < to; ++i, ++next)
-            module.Intake().Add(TListingOptions {}, QStringLiteral("Listing %1").arg(next), QStringLiteral("555-%1").arg(next),
-                                QStringLiteral("%1 Main St").arg(next), QStringLiteral("https://%1.example/").arg(next),
-                                QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
+            module.Intake().Add(TListingOptions {}, QStringLiteral("Listing %1").arg(next),
+                                QStringLiteral("555-%1").arg(next), QStringLiteral("%1 Main St").arg(next),
+                                QStringLiteral("https://%1.example/").arg(next), QString(), QStringLiteral("Cafe"),
+                                QStringLiteral("coffee"));
         module.Store()->Commit();
         if (next >= to && shared.PendingCount() == 0 && shared.State() == TSharedState::Connected
             && module.ListingTable->RecordCount() == expect) {

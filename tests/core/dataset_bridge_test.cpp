@@ -204,7 +204,8 @@ TEST_F(BridgeTest, SqliteRowsIntoTableByStoredKind)
 {
     {
         RawDb raw(FFile);
-        raw.exec(QStringLiteral("CREATE TABLE t (ID INTEGER, OK BOOLEAN, D DATE, T TIME, DT DATETIME, B BLOB, S TEXT)"));
+        raw.exec(
+            QStringLiteral("CREATE TABLE t (ID INTEGER, OK BOOLEAN, D DATE, T TIME, DT DATETIME, B BLOB, S TEXT)"));
         raw.exec(QStringLiteral("INSERT INTO t VALUES (?, ?, ?, ?, ?, ?, ?)"),
                  {7, 1, QStringLiteral("2023-11-30"), QStringLiteral("08:30:00"), QStringLiteral("2023-11-30 08:30:15"),
                   QByteArray("\x00\x01\xff", 3), QStringLiteral(" padded ")});
@@ -219,8 +220,9 @@ TEST_F(BridgeTest, SqliteRowsIntoTableByStoredKind)
         table.SetDataSet(&ds);
         table.Open();
 
-        const QList<std::pair<QString, TFieldType>> expectedFields = {
-            {"ID", ftInteger}, {"OK", ftBoolean}, {"D", ftDate}, {"T", ftTime}, {"DT", ftDateTime}, {"B", ftBlob}, {"S", ftString}};
+        const QList<std::pair<QString, TFieldType>> expectedFields
+            = {{"ID", ftInteger},  {"OK", ftBoolean}, {"D", ftDate},  {"T", ftTime},
+               {"DT", ftDateTime}, {"B", ftBlob},     {"S", ftString}};
         EXPECT_EQ(columnsOf(table), expectedFields);
         ASSERT_EQ(table.RecordCount(), 2);
 
@@ -229,7 +231,8 @@ TEST_F(BridgeTest, SqliteRowsIntoTableByStoredKind)
         EXPECT_TRUE(table.FieldByName(QStringLiteral("OK"))->AsBoolean());
         EXPECT_EQ(table.FieldByName(QStringLiteral("D"))->AsDate(), QDate(2023, 11, 30));
         EXPECT_EQ(table.FieldByName(QStringLiteral("T"))->AsTime(), QTime(8, 30));
-        EXPECT_EQ(table.FieldByName(QStringLiteral("DT"))->AsDateTime(), QDateTime(QDate(2023, 11, 30), QTime(8, 30, 15)));
+        EXPECT_EQ(table.FieldByName(QStringLiteral("DT"))->AsDateTime(),
+                  QDateTime(QDate(2023, 11, 30), QTime(8, 30, 15)));
         EXPECT_EQ(table.FieldByName(QStringLiteral("S"))->RawCell(0), QStringLiteral(" padded "));
         QBuffer blob;
         blob.open(QIODevice::ReadWrite);
@@ -258,7 +261,8 @@ TEST_F(BridgeTest, ListingTableRoundTripUnchanged)
         listing.Append();
         listing.S(QStringLiteral("NO"), QString::number(i + 1));
         listing.S(QStringLiteral("NAME"), names[i % names.size()] + QStringLiteral(" #%1").arg(i));
-        listing.S(QStringLiteral("PHONE"), i % 5 == 0 ? QString() : QStringLiteral("+49 30 1234-%1").arg(i, 3, 10, QChar(u'0')));
+        listing.S(QStringLiteral("PHONE"),
+                  i % 5 == 0 ? QString() : QStringLiteral("+49 30 1234-%1").arg(i, 3, 10, QChar(u'0')));
         listing.S(QStringLiteral("ADDRESS"), QStringLiteral("Straße %1, 10115 Berlin · 朝阳区").arg(i));
         listing.S(QStringLiteral("URL"), QStringLiteral("https://example.com/p?id=%1&q=a%20b").arg(i));
         listing.S(QStringLiteral("EMAIL"), i % 3 ? QString() : QStringLiteral("info%1@example.com").arg(i));
@@ -283,7 +287,8 @@ TEST_F(BridgeTest, ListingTableRoundTripUnchanged)
 
 TEST_F(BridgeTest, PostKeepsOrReplacesRecords)
 {
-    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"), {{QStringLiteral("A"), ftString}, {QStringLiteral("B"), ftString}});
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"),
+                             {{QStringLiteral("A"), ftString}, {QStringLiteral("B"), ftString}});
     {
         RawDb raw(FFile);
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('old1', 'x'), ('old2', 'y')"));
@@ -319,7 +324,8 @@ TEST_F(BridgeTest, PostKeepsOrReplacesRecords)
 
 TEST_F(BridgeTest, FailedPostLeavesDatasetAsItWas)
 {
-    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"), {{QStringLiteral("N"), ftString}, {QStringLiteral("D"), ftDate}});
+    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"),
+                             {{QStringLiteral("N"), ftString}, {QStringLiteral("D"), ftDate}});
     {
         RawDb raw(FFile);
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('kept', '2020-01-02')"));
@@ -399,8 +405,9 @@ TEST_F(BridgeTest, OpenFieldsOpenDataAndAddCurRow)
 
 TEST_F(BridgeTest, CopyOneRecordAndCopyToOneRecord)
 {
-    TSqlDataSet::CreateTable(FFile, QStringLiteral("t"),
-                             {{QStringLiteral("NAME"), ftString}, {QStringLiteral("OK"), ftBoolean}, {QStringLiteral("EXTRA"), ftString}});
+    TSqlDataSet::CreateTable(
+        FFile, QStringLiteral("t"),
+        {{QStringLiteral("NAME"), ftString}, {QStringLiteral("OK"), ftBoolean}, {QStringLiteral("EXTRA"), ftString}});
     {
         RawDb raw(FFile);
         raw.exec(QStringLiteral("INSERT INTO t VALUES ('first', 1, 'e')"));
@@ -523,27 +530,21 @@ TEST(SqlDataSetTypes, DeclaredTypesMapBack)
         TFieldType type, back;
     };
     const Case cases[] = {
-        {ftString, ftString},
-        {ftBoolean, ftBoolean},
-        {ftDate, ftDate},
-        {ftTime, ftTime},
-        {ftDateTime, ftDateTime},
-        {ftBlob, ftBlob},
-        {ftInteger, ftInteger},
-        {ftLargeint, ftInteger},
-        {ftFloat, ftFloat},
-        {ftCurrency, ftFloat},
-        {ftMemo, ftString},
-        {ftWideString, ftString},
+        {ftString, ftString},     {ftBoolean, ftBoolean}, {ftDate, ftDate},       {ftTime, ftTime},
+        {ftDateTime, ftDateTime}, {ftBlob, ftBlob},       {ftInteger, ftInteger}, {ftLargeint, ftInteger},
+        {ftFloat, ftFloat},       {ftCurrency, ftFloat},  {ftMemo, ftString},     {ftWideString, ftString},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(TSqlDataSet::FieldTypeOf(TSqlDataSet::DeclaredType(c.type)), c.back) << FieldTypeName(c.type).toStdString();
+        EXPECT_EQ(TSqlDataSet::FieldTypeOf(TSqlDataSet::DeclaredType(c.type)), c.back)
+            << FieldTypeName(c.type).toStdString();
     struct Decl
     {
         const char *decl;
         TFieldType type;
     };
-    const Decl decls[] = {{"varchar(20)", ftString}, {"BIGINT", ftInteger}, {"double precision", ftFloat}, {"timestamp", ftDateTime}, {"bool", ftBoolean}, {"", ftString}, {"clob", ftMemo}};
+    const Decl decls[] = {{"varchar(20)", ftString}, {"BIGINT", ftInteger}, {"double precision", ftFloat},
+                          {"timestamp", ftDateTime}, {"bool", ftBoolean},   {"", ftString},
+                          {"clob", ftMemo}};
     for (const Decl &d : decls)
         EXPECT_EQ(TSqlDataSet::FieldTypeOf(QLatin1String(d.decl)), d.type) << d.decl;
 }

@@ -50,8 +50,9 @@ void RunToEnd(TEmailLookup &sup, const QList<TEmailSite> &sites, TRun &run,
                          if (onSite)
                              onSite(key, url, emails);
                      });
-    QObject::connect(&sup, &TEmailLookup::Progress, &ctx,
-                     [&](int d, int t, int f) { run.Progress.push_back({d, t, f}); });
+    QObject::connect(&sup, &TEmailLookup::Progress, &ctx, [&](int d, int t, int f) {
+        run.Progress.push_back({d, t, f});
+    });
     QObject::connect(&sup, &TEmailLookup::Finished, &ctx, [&](bool stopped) {
         ++run.Finished;
         run.Stopped = stopped;
@@ -106,12 +107,14 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
         {"office\xC2\xA0(at)\xC2\xA0host\xC2\xA0(dot)\xC2\xA0org", {"office@host.org"}},
         {"{\"m\":\"\\u003csupport@shop.com\\u003e\"}", {"support@shop.com"}},
         {"sales\xEF\xBC\xA0shop.cn", {"sales@shop.cn"}},
-        {"write to info@xn--mnchen-3ya.de or post@xn--80ak6aa92e.xn--p1ai", {"info@xn--mnchen-3ya.de", "post@xn--80ak6aa92e.xn--p1ai"}},
+        {"write to info@xn--mnchen-3ya.de or post@xn--80ak6aa92e.xn--p1ai",
+         {"info@xn--mnchen-3ya.de", "post@xn--80ak6aa92e.xn--p1ai"}},
         // Repeats, in any letter case, count once; order of appearance is kept.
         {"b1@x.com a1@y.com B1@X.COM", {"b1@x.com", "a1@y.com"}},
         // Dots and long local parts are ordinary.
         {"first.last@firm.com", {"first.last@firm.com"}},
-        {"verylongname123456789012345678901234567890@firm.com", {"verylongname123456789012345678901234567890@firm.com"}},
+        {"verylongname123456789012345678901234567890@firm.com",
+         {"verylongname123456789012345678901234567890@firm.com"}},
         // Not addresses: image names, placeholders, no top-level domain, file names.
         {"logo@2x.png icon@3x.webp", {}},
         {"you@example.com someone@example.org x1@sentry.io abc@sentry-next.wixpress.com", {}},
@@ -187,7 +190,8 @@ TEST(EmailScanTest, PicksContactPagesOfTheSameSite)
     const QString html = QString::fromUtf8(f.readAll());
     const QUrl base(QStringLiteral("https://www.shop.test/index.html"));
     EXPECT_EQ(EmailScan::ContactLinks(html, base, 3),
-              (QList<QUrl> {QUrl(QStringLiteral("https://www.shop.test/contact/")), QUrl(QStringLiteral("https://www.shop.test/kontakt")),
+              (QList<QUrl> {QUrl(QStringLiteral("https://www.shop.test/contact/")),
+                            QUrl(QStringLiteral("https://www.shop.test/kontakt")),
                             QUrl(QStringLiteral("https://www.shop.test/impressum"))}));
     EXPECT_EQ(EmailScan::ContactLinks(html, base, 5).size(), 4) << "the about page comes last";
     EXPECT_EQ(EmailScan::ContactLinks(html, base, 5).last(), QUrl(QStringLiteral("https://www.shop.test/about.html")));
@@ -227,7 +231,8 @@ TEST(EmailScanTest, LargeHostilePagesStayLinear)
     const QUrl base(QStringLiteral("http://shop.com/"));
     for (const QString &page : pages) {
         EXPECT_TRUE(EmailScan::ExtractEmails(page).contains(QStringLiteral("real@shop.com")));
-        EXPECT_EQ(EmailScan::ContactLinks(page, base, 3), QList<QUrl> {QUrl(QStringLiteral("http://shop.com/contact"))});
+        EXPECT_EQ(EmailScan::ContactLinks(page, base, 3),
+                  QList<QUrl> {QUrl(QStringLiteral("http://shop.com/contact"))});
     }
 }
 
@@ -271,8 +276,8 @@ TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
     EXPECT_EQ(EmailScan::OwnDomainFirst({QStringLiteral("a1@gmail.com"), QStringLiteral("info@shop.com"),
                                          QStringLiteral("b1@mail.shop.com"), QStringLiteral("c1@other.com")},
                                         QStringLiteral("www.shop.com")),
-              (QStringList {QStringLiteral("info@shop.com"), QStringLiteral("b1@mail.shop.com"), QStringLiteral("a1@gmail.com"),
-                            QStringLiteral("c1@other.com")}));
+              (QStringList {QStringLiteral("info@shop.com"), QStringLiteral("b1@mail.shop.com"),
+                            QStringLiteral("a1@gmail.com"), QStringLiteral("c1@other.com")}));
 
     const struct
     {
@@ -394,17 +399,22 @@ TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
 
     EXPECT_EQ(run.Finished, 1);
     EXPECT_FALSE(run.Stopped);
-    EXPECT_EQ(run.Found.value(QStringLiteral("mailto")), (QStringList {QStringLiteral("Info@shop-a.com"), QStringLiteral("orders@shop-a.com")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("mailto")),
+              (QStringList {QStringLiteral("Info@shop-a.com"), QStringLiteral("orders@shop-a.com")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("text")),
               (QStringList {QStringLiteral("sales@shop-b.com"), QStringLiteral("partner.team@agency-b.com"),
                             QStringLiteral("support@shop-b.com")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("obfuscated")),
-              (QStringList {QStringLiteral("office@shop-c.com"), QStringLiteral("kontakt@shop-c.de"), QStringLiteral("info@shop-c.org"),
-                            QStringLiteral("press@shop-c.net"), QStringLiteral("sales@shop-c.cn")}));
+              (QStringList {QStringLiteral("office@shop-c.com"), QStringLiteral("kontakt@shop-c.de"),
+                            QStringLiteral("info@shop-c.org"), QStringLiteral("press@shop-c.net"),
+                            QStringLiteral("sales@shop-c.cn")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("contact")),
-              (QStringList {QStringLiteral("hello@shop-d.com"), QStringLiteral("buero@shop-d.de"), QStringLiteral("recht@shop-d.de")}));
-    EXPECT_EQ(run.Found.value(QStringLiteral("redirect")), run.Found.value(QStringLiteral("mailto"))) << srv.Requests().join(u' ').toStdString();
-    EXPECT_EQ(run.Found.value(QStringLiteral("huge")), QStringList {QStringLiteral("first@huge-site.com")}) << "only the first 2 MB are read";
+              (QStringList {QStringLiteral("hello@shop-d.com"), QStringLiteral("buero@shop-d.de"),
+                            QStringLiteral("recht@shop-d.de")}));
+    EXPECT_EQ(run.Found.value(QStringLiteral("redirect")), run.Found.value(QStringLiteral("mailto")))
+        << srv.Requests().join(u' ').toStdString();
+    EXPECT_EQ(run.Found.value(QStringLiteral("huge")), QStringList {QStringLiteral("first@huge-site.com")})
+        << "only the first 2 MB are read";
     EXPECT_EQ(run.Found.value(QStringLiteral("byname")), run.Found.value(QStringLiteral("mailto")));
     for (const char *none : {"loop", "chain", "private", "file", "slow", "image", "closed", "missing", "garbage"})
         EXPECT_FALSE(run.Found.contains(QString::fromLatin1(none))) << none;
@@ -428,7 +438,10 @@ TEST(EmailLookupTest, LoopbackIsSkippedWithoutTheTestSwitch)
     srv.Page(QStringLiteral("/a/"), QStringLiteral("mailto.html"));
     TEmailLookup sup; // default options: no loopback
     TRun run;
-    RunToEnd(sup, {{QStringLiteral("1"), srv.Url(QStringLiteral("/a/"))}, {QStringLiteral("2"), QStringLiteral("localhost:%1/a/").arg(srv.Port())}}, run);
+    RunToEnd(sup,
+             {{QStringLiteral("1"), srv.Url(QStringLiteral("/a/"))},
+              {QStringLiteral("2"), QStringLiteral("localhost:%1/a/").arg(srv.Port())}},
+             run);
     EXPECT_EQ(run.Finished, 1);
     EXPECT_TRUE(run.Found.isEmpty());
     EXPECT_TRUE(srv.Requests().isEmpty());
@@ -513,7 +526,8 @@ TEST(EmailLookupTest, ClearedListGetsNoWriteIntoTheWrongRow)
 
     // Emptied completely: nothing to write, nothing breaks.
     listings.Clear();
-    EXPECT_FALSE(StoreSiteEmails(&listings, QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), {QStringLiteral("a1@b.com")}));
+    EXPECT_FALSE(
+        StoreSiteEmails(&listings, QStringLiteral("2"), srv.Url(QStringLiteral("/b/")), {QStringLiteral("a1@b.com")}));
     EXPECT_EQ(mds.RecordCount(), 0);
 }
 
@@ -526,7 +540,8 @@ TEST(EmailLookupTest, DestroyedWhileRunningIsSafe)
     {
         TEmailLookup sup;
         sup.SetOptions(TestOptions());
-        sup.Start({{QStringLiteral("1"), srv.Url(QStringLiteral("/slow"))}, {QStringLiteral("2"), QStringLiteral("localhost:1/")}});
+        sup.Start({{QStringLiteral("1"), srv.Url(QStringLiteral("/slow"))},
+                   {QStringLiteral("2"), QStringLiteral("localhost:1/")}});
         QEventLoop loop;
         QTimer::singleShot(150, &loop, &QEventLoop::quit);
         loop.exec();
@@ -593,7 +608,8 @@ TEST(EmailLookupTest, CertificatesAreVerifiedAgainstTheSiteName)
     EXPECT_EQ(run.Finished, 1);
     EXPECT_TRUE(run.Found.isEmpty());
     EXPECT_EQ(requests, 1);
-    const TEmailSiteResult refused = sup.Results().value(EmailResultKey(QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.Port())));
+    const TEmailSiteResult refused = sup.Results().value(
+        EmailResultKey(QStringLiteral("tls"), QStringLiteral("https://localhost:%1/a/").arg(server.Port())));
     EXPECT_EQ(refused.Outcome, TEmailOutcome::Unreachable);
     EXPECT_EQ(refused.Reason, TUnreachableReason::Certificate);
 
@@ -612,7 +628,8 @@ TEST(EmailLookupTest, CertificatesAreVerifiedAgainstTheSiteName)
     TEmailLookup byAddress;
     byAddress.SetOptions(trusting);
     TRun wrongName;
-    RunToEnd(byAddress, {{QStringLiteral("tls"), QStringLiteral("https://127.0.0.1:%1/a/").arg(server.Port())}}, wrongName);
+    RunToEnd(byAddress, {{QStringLiteral("tls"), QStringLiteral("https://127.0.0.1:%1/a/").arg(server.Port())}},
+             wrongName);
     EXPECT_TRUE(wrongName.Found.isEmpty());
     EXPECT_EQ(requests, 2);
 }
@@ -681,7 +698,9 @@ TEST(EmailLookupTest, EachSiteEndsWithAnOutcomeAndAReason)
         ASSERT_TRUE(reported.contains(key)) << c.key;
         EXPECT_EQ(reported.value(key).Outcome, c.outcome) << c.key;
     }
-    EXPECT_EQ(sup.Results().value(EmailResultKey(QStringLiteral("http status"), srv.Url(QStringLiteral("/gone")))).HttpStatus, 404);
+    EXPECT_EQ(
+        sup.Results().value(EmailResultKey(QStringLiteral("http status"), srv.Url(QStringLiteral("/gone")))).HttpStatus,
+        404);
     EXPECT_EQ(sup.SitesFound(), 1);
     EXPECT_EQ(sup.SitesWithoutAddress(), 1);
     EXPECT_EQ(sup.SitesUnreachable(), int(cases.size()) - 2);

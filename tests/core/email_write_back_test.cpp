@@ -89,7 +89,8 @@ private:
 
 TEST(EmailWriteBackTest, AnswersGoInAsOneBatch)
 {
-    auto t = Listings({QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/"), QStringLiteral("http://c.test/")});
+    auto t = Listings(
+        {QStringLiteral("http://a.test/"), QStringLiteral("http://b.test/"), QStringLiteral("http://c.test/")});
     std::mutex lock;
     TEmailWriteBack writeBack(t.get(), lock);
     int batches = 0;
@@ -100,7 +101,8 @@ TEST(EmailWriteBackTest, AnswersGoInAsOneBatch)
         lock.unlock();
     });
 
-    writeBack.Add(QStringLiteral("1"), QStringLiteral("http://a.test/"), {QStringLiteral("x@a.com"), QStringLiteral("y@a.com")});
+    writeBack.Add(QStringLiteral("1"), QStringLiteral("http://a.test/"),
+                  {QStringLiteral("x@a.com"), QStringLiteral("y@a.com")});
     writeBack.Add(QStringLiteral("3"), QStringLiteral("http://c.test/"), {QStringLiteral("z@c.com")});
     // The list changed meanwhile: row 2 is another site now.
     writeBack.Add(QStringLiteral("2"), QStringLiteral("http://old.test/"), {QStringLiteral("w@old.com")});
@@ -119,7 +121,8 @@ TEST(EmailWriteBackTest, AnswersGoInAsOneBatch)
 
     // A batch that finds none of its rows changes nothing and says nothing.
     writeBack.Add(QStringLiteral("2"), QStringLiteral("http://old.test/"), {QStringLiteral("w@old.com")});
-    writeBack.Add(QStringLiteral("1"), QStringLiteral("http://a.test/"), {QStringLiteral("late@a.com")}); // has one already
+    writeBack.Add(QStringLiteral("1"), QStringLiteral("http://a.test/"),
+                  {QStringLiteral("late@a.com")}); // has one already
     writeBack.Flush();
     EXPECT_EQ(batches, 1);
     EXPECT_EQ(Email(*t, 0), QStringLiteral("x@a.com;y@a.com"));

@@ -53,15 +53,13 @@ QByteArray Bytes(const QString &path)
     return f.readAll();
 }
 
-QStringList FilesIn(const QString &dir)
-{
-    return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-}
+QStringList FilesIn(const QString &dir) { return QDir(dir).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
 
 TListingRow Row(int no, const QString &name, const QString &phone, const QString &address, const QString &url,
                 const QString &email, const QString &cls, const QString &keyword)
 {
-    TListingRow r {QString::number(no), name, phone, address, url, email, cls, keyword, FormatListingTime(kWhen, kLocale), {}};
+    TListingRow r {
+        QString::number(no), name, phone, address, url, email, cls, keyword, FormatListingTime(kWhen, kLocale), {}};
     // The card's fields on some rows: numbers, a price, the map link and its coordinates.
     if (no % 2 == 1) {
         r.RATING = no == 1 ? QStringLiteral("4.6") : QStringLiteral("5");
@@ -86,8 +84,8 @@ TListingSnapshot Fixture()
         Row(2, QStringLiteral("Café \"Zum Löwen\", GmbH"), QStringLiteral("0049 30 123456"),
             QStringLiteral("Hauptstraße 1\r\n10115 Berlin"), QString(), QString(), QStringLiteral("Café, Bar"),
             QStringLiteral("北京 面馆")),
-        Row(3, QStringLiteral("Back\\slash; Co"), QStringLiteral(" ; ;"), QString(), QStringLiteral("http://b.example.com"),
-            QString(), QString(), QStringLiteral("北京 面馆")),
+        Row(3, QStringLiteral("Back\\slash; Co"), QStringLiteral(" ; ;"), QString(),
+            QStringLiteral("http://b.example.com"), QString(), QString(), QStringLiteral("北京 面馆")),
         Row(4, QStringLiteral("=HYPERLINK(\"http://x\")"), QStringLiteral("+1 (555) 010-0199"),
             QString(QStringLiteral("很长的地址")).repeated(30), QStringLiteral("https://wang.example.cn/?a=1,b=2"),
             QStringLiteral("info@wangmian.cn"), QStringLiteral("餐馆"), QStringLiteral("北京 面馆")),
@@ -122,7 +120,8 @@ TEST(ExportersTest, ExcelReadsBackWithNumbersMomentsAndTexts)
 {
     QTemporaryDir dir;
     const TListingSnapshot rows = Fixture();
-    const QStringList files = Exporters::Export(rows, Options(TExportFormat::Excel, dir.path(), 10000, QStringLiteral("[客户]")));
+    const QStringList files
+        = Exporters::Export(rows, Options(TExportFormat::Excel, dir.path(), 10000, QStringLiteral("[客户]")));
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(QFileInfo(files[0]).fileName(), QStringLiteral("北京 面馆-20260304-050607-1.xlsx"));
 
@@ -134,7 +133,8 @@ TEST(ExportersTest, ExcelReadsBackWithNumbersMomentsAndTexts)
     QStringList columnTypes;
     for (const QJsonValue &t : book[u"column_types"].toArray())
         columnTypes << Strings(t).join(u',');
-    EXPECT_EQ(columnTypes, QStringList({"n", "s", "s", "s", "s", "s", "s", "s", "d", "n", "n", "s", "s", "n", "n", "s"}));
+    EXPECT_EQ(columnTypes,
+              QStringList({"n", "s", "s", "s", "s", "s", "s", "s", "d", "n", "n", "s", "s", "n", "n", "s"}));
     const QJsonArray sheet = book[u"rows"].toArray();
     ASSERT_EQ(sheet.size(), int(rows.size()) + 1);
     EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
@@ -173,22 +173,19 @@ TEST(ExportersTest, SplitsIntoNumberedPartsAndEveryListingLandsOnce)
         int perFile;
         int expectedFiles;
     } cases[] = {
-        {TExportFormat::Excel, "read_xlsx.py", 2, 3},
-        {TExportFormat::Csv, "read_csv.py", 2, 3},
-        {TExportFormat::VCard, "read_vcf.py", 2, 3},
-        {TExportFormat::Excel, "read_xlsx.py", 5, 1},
-        {TExportFormat::Csv, "read_csv.py", 4, 2},
-        {TExportFormat::VCard, "read_vcf.py", 1, 5},
+        {TExportFormat::Excel, "read_xlsx.py", 2, 3}, {TExportFormat::Csv, "read_csv.py", 2, 3},
+        {TExportFormat::VCard, "read_vcf.py", 2, 3},  {TExportFormat::Excel, "read_xlsx.py", 5, 1},
+        {TExportFormat::Csv, "read_csv.py", 4, 2},    {TExportFormat::VCard, "read_vcf.py", 1, 5},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.reader) + " per file " + std::to_string(c.perFile));
         QTemporaryDir dir;
         std::vector<TExportProgress> reports;
-        const QStringList files = Exporters::Export(Fixture(), Options(c.format, dir.path(), c.perFile),
-                                                    [&](const TExportProgress &p) {
-                                                        reports.push_back(p);
-                                                        return true;
-                                                    });
+        const QStringList files
+            = Exporters::Export(Fixture(), Options(c.format, dir.path(), c.perFile), [&](const TExportProgress &p) {
+                  reports.push_back(p);
+                  return true;
+              });
         ASSERT_EQ(files.size(), c.expectedFiles);
         EXPECT_EQ(FilesIn(dir.path()).size(), c.expectedFiles) << "no temporary file may stay behind";
         QStringList names;
@@ -226,7 +223,8 @@ TEST(ExportersTest, CsvIsUtf8WithBomAndQuotesWhatNeedsIt)
 {
     QTemporaryDir dir;
     const TListingSnapshot rows = Fixture();
-    const QStringList files = Exporters::Export(rows, Options(TExportFormat::Csv, dir.path(), 100, QStringLiteral("A-")));
+    const QStringList files
+        = Exporters::Export(rows, Options(TExportFormat::Csv, dir.path(), 100, QStringLiteral("A-")));
     ASSERT_EQ(files.size(), 1);
     const QByteArray raw = Bytes(files[0]);
     EXPECT_TRUE(raw.startsWith("\xEF\xBB\xBF"));
@@ -269,8 +267,10 @@ TEST(ExportersTest, MomentsOfEveryKindOfPatternBecomeDateTimeCells)
         o.Locale = locale;
         const QStringList files = Exporters::Export(rows, o);
         const QJsonArray sheet = ReadWith(QStringLiteral("read_xlsx.py"), files[0])[u"rows"].toArray();
-        EXPECT_EQ(sheet[1].toArray()[8].toString(), QStringLiteral("2026-12-13T15:04:05")) << name << " " << rows[0].TIME.toStdString();
-        EXPECT_EQ(sheet[2].toArray()[8].toString(), QStringLiteral("2026-12-13T00:00:00")) << name << " " << rows[1].TIME.toStdString();
+        EXPECT_EQ(sheet[1].toArray()[8].toString(), QStringLiteral("2026-12-13T15:04:05"))
+            << name << " " << rows[0].TIME.toStdString();
+        EXPECT_EQ(sheet[2].toArray()[8].toString(), QStringLiteral("2026-12-13T00:00:00"))
+            << name << " " << rows[1].TIME.toStdString();
         EXPECT_EQ(sheet[3].toArray()[8].toString(), QStringLiteral("yesterday")) << name;
     }
 }
@@ -281,9 +281,11 @@ TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
     const TListingSnapshot rows = Fixture();
     const QStringList csv = Exporters::Export(rows, Options(TExportFormat::Csv, dir.path()));
     const QJsonArray sheet = ReadWith(QStringLiteral("read_csv.py"), csv[0])[u"rows"].toArray();
-    EXPECT_EQ(Strings(sheet[0]).mid(9), QStringList({"评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号"}));
-    EXPECT_EQ(Strings(sheet[1]).mid(9), QStringList({"4.6", "1007", "€€", "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1",
-                                                     "40.7", "-73.9", "ChIJ1"})); // a plain number stays one
+    EXPECT_EQ(Strings(sheet[0]).mid(9),
+              QStringList({"评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号"}));
+    EXPECT_EQ(Strings(sheet[1]).mid(9),
+              QStringList({"4.6", "1007", "€€", "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1",
+                           "40.7", "-73.9", "ChIJ1"})); // a plain number stays one
     EXPECT_EQ(Strings(sheet[2]).mid(9), QStringList({"", "", "", "", "", "", ""}));
 
     QTemporaryDir dir2;
@@ -291,11 +293,14 @@ TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
     const QJsonArray cards = ReadWith(QStringLiteral("read_vcf.py"), vcf[0]).array();
     ASSERT_EQ(cards.size(), 5);
     EXPECT_EQ(Strings(cards[0][u"geo"]), QStringList({"40.7;-73.9"}));
-    EXPECT_EQ(Strings(cards[0][u"url"]), QStringList({"https://wang.example.cn/?a=1,b=2",
-                                                      "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1"}));
+    EXPECT_EQ(Strings(cards[0][u"url"]),
+              QStringList({"https://wang.example.cn/?a=1,b=2",
+                           "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1"}));
     EXPECT_EQ(Strings(cards[0][u"url_types"]), QStringList({"", "map"}));
     EXPECT_EQ(Strings(cards[1][u"geo"]), QStringList());
-    EXPECT_EQ(Strings(cards[2][u"url"]), QStringList({"http://b.example.com", "https://www.google.com/maps/place/P3/data=!3d40.7!4d-73.9!19sChIJ3"}));
+    EXPECT_EQ(
+        Strings(cards[2][u"url"]),
+        QStringList({"http://b.example.com", "https://www.google.com/maps/place/P3/data=!3d40.7!4d-73.9!19sChIJ3"}));
 }
 
 TEST(ExportersTest, CsvFormulaGuard)
@@ -336,7 +341,8 @@ TEST(ExportersTest, VCardReadsBackWithEveryField)
 {
     QTemporaryDir dir;
     const TListingSnapshot rows = Fixture();
-    const QStringList files = Exporters::Export(rows, Options(TExportFormat::VCard, dir.path(), 100, QStringLiteral("客户:")));
+    const QStringList files
+        = Exporters::Export(rows, Options(TExportFormat::VCard, dir.path(), 100, QStringLiteral("客户:")));
     ASSERT_EQ(files.size(), 1);
     const QJsonArray cards = ReadWith(QStringLiteral("read_vcf.py"), files[0]).array();
     ASSERT_EQ(cards.size(), int(rows.size()));
@@ -346,10 +352,13 @@ TEST(ExportersTest, VCardReadsBackWithEveryField)
     EXPECT_EQ(Strings(first[u"fn"]), QStringList {QStringLiteral("客户:老王面馆")});
     EXPECT_EQ(first[u"n_family"].toString(), QStringLiteral("客户:老王面馆"));
     EXPECT_EQ(Strings(first[u"org"]), QStringList {QStringLiteral("老王面馆")});
-    EXPECT_EQ(Strings(first[u"tel"]), (QStringList {QStringLiteral("010-88886666"), QStringLiteral("+86 138 0013 8000")}));
+    EXPECT_EQ(Strings(first[u"tel"]),
+              (QStringList {QStringLiteral("010-88886666"), QStringLiteral("+86 138 0013 8000")}));
     EXPECT_EQ(first[u"adr_street"].toString(), QStringLiteral("北京市朝阳区建国路88号, 3层; A座"));
-    EXPECT_EQ(Strings(first[u"url"]).value(0), QStringLiteral("https://wang.example.cn/?a=1,b=2")); // the map link follows
-    EXPECT_EQ(Strings(first[u"email"]), (QStringList {QStringLiteral("info@wangmian.cn"), QStringLiteral("boss@wangmian.cn")}));
+    EXPECT_EQ(Strings(first[u"url"]).value(0),
+              QStringLiteral("https://wang.example.cn/?a=1,b=2")); // the map link follows
+    EXPECT_EQ(Strings(first[u"email"]),
+              (QStringList {QStringLiteral("info@wangmian.cn"), QStringLiteral("boss@wangmian.cn")}));
     EXPECT_EQ(Strings(first[u"categories"]), QStringList {QStringLiteral("餐馆")});
     EXPECT_EQ(Strings(first[u"note"]), QStringList {QStringLiteral("北京 面馆")});
 
@@ -417,9 +426,13 @@ TEST(ExportersTest, TextListsSplitPhonesSkipBlanksAndDropRepeats)
         int perFile;
         QList<QByteArray> files;
     } cases[] = {
-        {TExportFormat::PhoneTxt, 100, {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n+1 (555) 010-0199\r\n"}},
+        {TExportFormat::PhoneTxt,
+         100,
+         {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n+1 (555) 010-0199\r\n"}},
         // Per part of listings; the repeat in listing 5 is dropped, so the last part is empty and not written.
-        {TExportFormat::PhoneTxt, 2, {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n", "+1 (555) 010-0199\r\n"}},
+        {TExportFormat::PhoneTxt,
+         2,
+         {"010-88886666\r\n+86 138 0013 8000\r\n0049 30 123456\r\n", "+1 (555) 010-0199\r\n"}},
         {TExportFormat::EmailTxt, 100, {"info@wangmian.cn\r\nboss@wangmian.cn\r\n"}},
         {TExportFormat::UrlTxt, 100, {"https://wang.example.cn/?a=1,b=2\r\nhttp://b.example.com\r\n"}},
     };
@@ -433,7 +446,8 @@ TEST(ExportersTest, TextListsSplitPhonesSkipBlanksAndDropRepeats)
         }
         EXPECT_EQ(FilesIn(dir.path()).size(), c.files.size());
     }
-    EXPECT_EQ(Exporters::SplitEntries(QStringLiteral(" a ;;\t;b; a")), (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(Exporters::SplitEntries(QStringLiteral(" a ;;\t;b; a")),
+              (QStringList {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("a")}));
 }
 
 TEST(ExportersTest, RefusedExportsWriteNothing)
@@ -442,7 +456,8 @@ TEST(ExportersTest, RefusedExportsWriteNothing)
     {
         const char *text;
         int value; // 0: refused
-    } counts[] = {{"10000", 10000}, {" 5 ", 5}, {"1", 1}, {"0", 0}, {"-3", 0}, {"abc", 0}, {"1.5", 0}, {"", 0}, {"   ", 0}, {"99999999999", 0}, {"+7", 0}, {"１２", 0}};
+    } counts[] = {{"10000", 10000}, {" 5 ", 5}, {"1", 1},   {"0", 0},           {"-3", 0}, {"abc", 0},
+                  {"1.5", 0},       {"", 0},    {"   ", 0}, {"99999999999", 0}, {"+7", 0}, {"１２", 0}};
     for (const auto &c : counts) {
         SCOPED_TRACE(c.text);
         if (c.value) {
@@ -472,7 +487,8 @@ TEST(ExportersTest, RefusedExportsWriteNothing)
     QFile f(blocker);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
-    EXPECT_THROW(Exporters::Export(Fixture(), Options(TExportFormat::Excel, blocker + QStringLiteral("/sub"))), EExportError);
+    EXPECT_THROW(Exporters::Export(Fixture(), Options(TExportFormat::Excel, blocker + QStringLiteral("/sub"))),
+                 EExportError);
     EXPECT_EQ(FilesIn(dir.path()), QStringList {QStringLiteral("file")});
 }
 
@@ -480,7 +496,8 @@ TEST(ExportersTest, StoppingMidFileLeavesOnlyFinishedFiles)
 {
     TListingSnapshot rows;
     for (int i = 0; i < 3000; ++i)
-        rows.push_back(Row(i + 1, QStringLiteral("n%1").arg(i), QStringLiteral("1"), {}, {}, {}, {}, QStringLiteral("k")));
+        rows.push_back(
+            Row(i + 1, QStringLiteral("n%1").arg(i), QStringLiteral("1"), {}, {}, {}, {}, QStringLiteral("k")));
     for (TExportFormat f : {TExportFormat::Excel, TExportFormat::Csv, TExportFormat::VCard}) {
         QTemporaryDir dir;
         // 2000 per file: the first file completes, the second is stopped half way.
@@ -505,7 +522,8 @@ TEST(ExportersTest, StalePartsOfAKilledExportAreRemoved)
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.close();
         EXPECT_TRUE(f.open(QIODevice::ReadWrite));
-        EXPECT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
+        EXPECT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(-secondsAgo), QFileDevice::FileModificationTime));
         f.close();
         return path;
     };
@@ -520,7 +538,9 @@ TEST(ExportersTest, StalePartsOfAKilledExportAreRemoved)
     const QStringList files = Exporters::Export(Fixture(), Options(TExportFormat::Csv, dir.path()));
     ::close(held);
     ASSERT_EQ(files.size(), 1);
-    QStringList left = FilesIn(dir.path()), expected {QStringLiteral(".larkspire-busy.part"), QStringLiteral(".larkspire-justnow.part"), QFileInfo(files[0]).fileName(), QStringLiteral("other-file.part")};
+    QStringList left = FilesIn(dir.path()),
+                expected {QStringLiteral(".larkspire-busy.part"), QStringLiteral(".larkspire-justnow.part"),
+                          QFileInfo(files[0]).fileName(), QStringLiteral("other-file.part")};
     left.sort();
     expected.sort();
     EXPECT_EQ(left, expected);
@@ -634,7 +654,8 @@ TListingSnapshot ManyRows(int n)
 {
     TListingSnapshot rows;
     for (int i = 0; i < n; ++i)
-        rows.push_back(Row(i + 1, QStringLiteral("n%1").arg(i), QStringLiteral("0%1").arg(i), {}, {}, {}, {}, QStringLiteral("k")));
+        rows.push_back(Row(i + 1, QStringLiteral("n%1").arg(i), QStringLiteral("0%1").arg(i), {}, {}, {}, {},
+                           QStringLiteral("k")));
     return rows;
 }
 } // namespace

@@ -43,7 +43,8 @@ QString Result(const QString &keyword, const QString &markup)
 // detail spans behind separator tags.
 QString EarlyCard(const QString &name, const QStringList &hrefs, const QStringList &fields)
 {
-    QString s = QStringLiteral("<div role=\"article\" jstcache=\"3\"><a aria-label=\"") + name + QStringLiteral("\" jstcache=\"4\"");
+    QString s = QStringLiteral("<div role=\"article\" jstcache=\"3\"><a aria-label=\"") + name
+        + QStringLiteral("\" jstcache=\"4\"");
     if (!hrefs.isEmpty())
         s += QStringLiteral(" href=\"") + hrefs.first() + QStringLiteral("\"");
     s += QStringLiteral("></a><div class=\"fontBodyMedium\"></div><div class=\"fontBodyMedium\"></div>"
@@ -60,8 +61,9 @@ QString EarlyCard(const QString &name, const QStringList &hrefs, const QStringLi
 // A card of the markup without role="article", cut at its place link.
 QString PlaceLinkCard()
 {
-    return QStringLiteral("<div class=\"Nv2PK\"><a class=\"hfpxzc\" aria-label=\"P\" href=\"https://www.google.com/maps/place/P\"></a>"
-                          "<div class=\"W4Efsd\"><span>Cafe</span></div></div>");
+    return QStringLiteral(
+        "<div class=\"Nv2PK\"><a class=\"hfpxzc\" aria-label=\"P\" href=\"https://www.google.com/maps/place/P\"></a>"
+        "<div class=\"W4Efsd\"><span>Cafe</span></div></div>");
 }
 
 std::string Str(const QString &s) { return s.toStdString(); }
@@ -70,15 +72,15 @@ std::string Str(const QString &s) { return s.toStdString(); }
 
 TEST(CollectScript, IsTheEightLinesJoinedWithLineBreaks)
 {
-    const QString expected = QStringLiteral(
-        "var obj=document.querySelectorAll(\"div[role='feed']\");\n"
-        "Result=obj.length;\n"
-        "for(var i=0;i<obj.length;i++){\n"
-        "obj[i].style.backgroundColor = \"#D3FEC5\";\n"
-        "obj[i].scrollTop = obj[i].scrollHeight;\n"
-        "Result=document.getElementById(\"searchboxinput\").value + '@' + obj[i].innerHTML;\n"
-        "break;\n"
-        "}");
+    const QString expected
+        = QStringLiteral("var obj=document.querySelectorAll(\"div[role='feed']\");\n"
+                         "Result=obj.length;\n"
+                         "for(var i=0;i<obj.length;i++){\n"
+                         "obj[i].style.backgroundColor = \"#D3FEC5\";\n"
+                         "obj[i].scrollTop = obj[i].scrollHeight;\n"
+                         "Result=document.getElementById(\"searchboxinput\").value + '@' + obj[i].innerHTML;\n"
+                         "break;\n"
+                         "}");
     EXPECT_EQ(CollectScriptLines().size(), 8);
     EXPECT_EQ(Str(CollectScript()), Str(expected));
 }
@@ -107,7 +109,8 @@ TEST(ScriptResultJson, EncodesLikeTheBrowser)
         EXPECT_EQ(Str(json), Str(c.json)) << Str(c.value);
         // A real JSON reader gives the value back (the lone half aside).
         if (!c.value.contains(QChar(0xD800))) {
-            const QJsonDocument doc = QJsonDocument::fromJson((QStringLiteral("[") + json + QStringLiteral("]")).toUtf8());
+            const QJsonDocument doc
+                = QJsonDocument::fromJson((QStringLiteral("[") + json + QStringLiteral("]")).toUtf8());
             ASSERT_TRUE(doc.isArray()) << Str(json);
             EXPECT_EQ(Str(doc.array().at(0).toString()), Str(c.value));
         }
@@ -144,7 +147,8 @@ TEST(FeedEarly, KeywordIsTheSearchTextAsTyped)
         {QString(), QString()},
     };
     for (const Case &c : cases) {
-        const TFeedResult r = ParseFeedResult(Result(c.search, EarlyCard(QStringLiteral("A"), {}, {QStringLiteral("L")})));
+        const TFeedResult r
+            = ParseFeedResult(Result(c.search, EarlyCard(QStringLiteral("A"), {}, {QStringLiteral("L")})));
         EXPECT_EQ(Str(r.keyword), Str(c.keyword)) << Str(c.search);
         ASSERT_EQ(r.listings.size(), 1);
         EXPECT_EQ(Str(r.listings.at(0).KEYWORD), Str(c.keyword));
@@ -161,7 +165,8 @@ TEST(FeedEarly, NullResultHasNoListing)
 TEST(FeedEarly, EveryArticleIsOneListingInPageOrder)
 {
     const QString markup = QStringLiteral("<div>head</div>")
-        + EarlyCard(QStringLiteral("First"), {}, {QStringLiteral("Cafe"), QStringLiteral("1 Elm St"), QStringLiteral("555 0101")})
+        + EarlyCard(QStringLiteral("First"), {},
+                    {QStringLiteral("Cafe"), QStringLiteral("1 Elm St"), QStringLiteral("555 0101")})
         + EarlyCard(QStringLiteral("Second"), {}, {QStringLiteral("Bar")})
         + EarlyCard(QStringLiteral("Third"), {}, {QStringLiteral("Inn"), QStringLiteral("555 0303")});
     const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
@@ -190,7 +195,8 @@ TEST(FeedEarly, WebAddressIsTheSecondLinkTarget)
         {{QStringLiteral("p1"), QStringLiteral("second"), QStringLiteral("third")}, QStringLiteral("second")},
     };
     for (const Case &c : cases) {
-        const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), EarlyCard(QStringLiteral("N"), c.hrefs, {QStringLiteral("L")})));
+        const TFeedResult r = ParseFeedResult(
+            Result(QStringLiteral("k"), EarlyCard(QStringLiteral("N"), c.hrefs, {QStringLiteral("L")})));
         ASSERT_EQ(r.listings.size(), 1);
         EXPECT_EQ(Str(r.listings[0].URL), Str(c.url)) << c.hrefs.size() << " links";
     }
@@ -217,7 +223,8 @@ TEST(FeedEarly, LetterRuleSplitsAddressFromPhone)
         {{L, QStringLiteral("Oak Rd"), QStringLiteral("Oak Rd")}, L, QStringLiteral("Oak Rd"), {}},
     };
     for (const Case &c : cases) {
-        const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), EarlyCard(QStringLiteral("N"), {}, c.fields)));
+        const TFeedResult r
+            = ParseFeedResult(Result(QStringLiteral("k"), EarlyCard(QStringLiteral("N"), {}, c.fields)));
         ASSERT_EQ(r.listings.size(), 1);
         const TFeedListing &l = r.listings[0];
         EXPECT_EQ(Str(l.CLASS), Str(c.aclass)) << Str(c.fields.join(u'|'));
@@ -230,8 +237,10 @@ TEST(FeedEarly, FieldsAreTheTextAPersonReads)
 {
     // The result's JSON escapes and the markup's references are undone,
     // no-break spaces are blanks and the fields are trimmed.
-    const QString markup = EarlyCard(QStringLiteral("AC\\DC\t&amp; &quot;Co&quot;&nbsp;"), {QStringLiteral("p"), QStringLiteral(" https://x.example/?a=1&amp;b=2 ")},
-                                     {QStringLiteral("Caf&eacute;&nbsp;Bar"), QStringLiteral(" 1&nbsp;Elm St "), QStringLiteral("&#43;1 555")});
+    const QString markup = EarlyCard(
+        QStringLiteral("AC\\DC\t&amp; &quot;Co&quot;&nbsp;"),
+        {QStringLiteral("p"), QStringLiteral(" https://x.example/?a=1&amp;b=2 ")},
+        {QStringLiteral("Caf&eacute;&nbsp;Bar"), QStringLiteral(" 1&nbsp;Elm St "), QStringLiteral("&#43;1 555")});
     const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
     ASSERT_EQ(r.listings.size(), 1);
     const TFeedListing &l = r.listings[0];
@@ -286,8 +295,9 @@ TEST(FeedEnd, MarkersAreFoundWhereverTheyStand)
                 // Before the first card, between cards, in the last card, after
                 // a token that only looks like the end, and in a list of cards
                 // without role="article".
-                const QStringList lists = {tail + a + b, a + tail + b, a + b + tail, decoy + a + tail + b,
-                                           a + decoy + b + tail, c + tail + c, c + c + decoy + tail};
+                const QStringList lists
+                    = {tail + a + b,         a + tail + b, a + b + tail,        decoy + a + tail + b,
+                       a + decoy + b + tail, c + tail + c, c + c + decoy + tail};
                 for (const QString &list : lists) {
                     const QString raw = Result(QStringLiteral("k"), list);
                     EXPECT_EQ(ParseFeedResult(raw).atEnd, e.atEnd) << Str(list);
@@ -310,12 +320,19 @@ TEST(FeedEnd, MarkersAreFoundWhereverTheyStand)
 // reference for the view-based cutting on blocks that hold the early literals.
 QList<TFeedListing> ReferenceEarly(const QString &raw)
 {
-    auto back = [](const QString &t, const QString &d) { const qsizetype i = t.indexOf(d); return i < 0 ? t : t.mid(i + d.size()); };
-    auto pri = [](const QString &t, const QString &d) { const qsizetype i = t.indexOf(d); return i < 0 ? t : t.left(i); };
+    auto back = [](const QString &t, const QString &d) {
+        const qsizetype i = t.indexOf(d);
+        return i < 0 ? t : t.mid(i + d.size());
+    };
+    auto pri = [](const QString &t, const QString &d) {
+        const qsizetype i = t.indexOf(d);
+        return i < 0 ? t : t.left(i);
+    };
     const QString art = QStringLiteral("role=\"article\"");
     const QString sep = QStringLiteral("</span> <span jstcache=\"");
     const QString href = QStringLiteral("href=\"");
-    QString text = QJsonDocument::fromJson((QStringLiteral("[") + raw + QStringLiteral("]")).toUtf8()).array().at(0).toString();
+    QString text
+        = QJsonDocument::fromJson((QStringLiteral("[") + raw + QStringLiteral("]")).toUtf8()).array().at(0).toString();
     const QString keyword = ReadableText(pri(text, QStringLiteral("@")));
     QList<TFeedListing> out;
     while (text.contains(art)) {
@@ -341,7 +358,10 @@ QList<TFeedListing> ReferenceEarly(const QString &raw)
         if (l.ADDRESS == l.PHONE) {
             int n = 0;
             for (QChar c : l.PHONE)
-                n += (c.unicode() >= 256 || (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z') || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z')) ? 1 : 0;
+                n += (c.unicode() >= 256 || (c.toLatin1() >= 'A' && c.toLatin1() <= 'Z')
+                      || (c.toLatin1() >= 'a' && c.toLatin1() <= 'z'))
+                    ? 1
+                    : 0;
             (n < 3 ? l.ADDRESS : l.PHONE).clear();
         }
         out.append(l);
@@ -357,11 +377,15 @@ TEST(FeedEarly, ViewCuttingMatchesTheCopyingRules)
         ReadText(TestPaths::data(QStringLiteral("feed/gena_zh.html"))),
         // Fewer than three class texts, separators of differing values, a
         // separator tag never closed, links only in the next card.
-        QStringLiteral("<div role=\"article\"><a aria-label=\"X\">fontBodyMedium</span> <span jstcache=\"1\">a</span> <span jstcache=\"2\">b")
-            + QStringLiteral("</span> <span jstcache=\"2\">c<div role=\"article\"><a aria-label=\"Y\" href=\"h1\" href=\"h2\">")
+        QStringLiteral("<div role=\"article\"><a aria-label=\"X\">fontBodyMedium</span> <span jstcache=\"1\">a</span> "
+                       "<span jstcache=\"2\">b")
+            + QStringLiteral(
+                "</span> <span jstcache=\"2\">c<div role=\"article\"><a aria-label=\"Y\" href=\"h1\" href=\"h2\">")
             + QStringLiteral("</span> <span jstcache=\"9 fontBodyMedium x") + sepA + QStringLiteral("only"),
-        EarlyCard(QStringLiteral("Q\"uote"), {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("L"), QStringLiteral("x")})
-            + EarlyCard(QStringLiteral("R"), {}, {QStringLiteral("Only")}) + QStringLiteral("role=\"article\"<a aria-label=\"</span> <span jstcache=\""),
+        EarlyCard(QStringLiteral("Q\"uote"), {QStringLiteral("a"), QStringLiteral("b")},
+                  {QStringLiteral("L"), QStringLiteral("x")})
+            + EarlyCard(QStringLiteral("R"), {}, {QStringLiteral("Only")})
+            + QStringLiteral("role=\"article\"<a aria-label=\"</span> <span jstcache=\""),
     };
     for (const QString &markup : lists) {
         for (const QString &search : {QStringLiteral("k"), QStringLiteral("a \"b\" <c>")}) {
@@ -394,13 +418,16 @@ TEST(FeedLater, NameWithoutTheEarlyLinkComesFromTheCard)
     };
     const Case cases[] = {
         // the card's own label
-        {QStringLiteral("<div role=\"article\" class=\"Nv2PK\" aria-label=\"Own &amp; Co\"><a class=\"hfpxzc\" aria-label=\"Link\" href=\"/maps/place/x\"></a></div>"),
+        {QStringLiteral("<div role=\"article\" class=\"Nv2PK\" aria-label=\"Own &amp; Co\"><a class=\"hfpxzc\" "
+                        "aria-label=\"Link\" href=\"/maps/place/x\"></a></div>"),
          QStringLiteral("Own & Co")},
         // else its place link's label
-        {QStringLiteral("<div role=\"article\" class=\"Nv2PK\"><a class=\"hfpxzc\" aria-label=\"Link Name\" href=\"https://www.google.com/maps/place/x\"></a></div>"),
+        {QStringLiteral("<div role=\"article\" class=\"Nv2PK\"><a class=\"hfpxzc\" aria-label=\"Link Name\" "
+                        "href=\"https://www.google.com/maps/place/x\"></a></div>"),
          QStringLiteral("Link Name")},
         // a place link known by its address alone
-        {QStringLiteral("<div role=\"article\"><a class=\"zz\" aria-label=\"By Href\" href=\"https://www.google.com/maps/place/x\"></a></div>"),
+        {QStringLiteral("<div role=\"article\"><a class=\"zz\" aria-label=\"By Href\" "
+                        "href=\"https://www.google.com/maps/place/x\"></a></div>"),
          QStringLiteral("By Href")},
         // nothing to read: empty, not a piece of markup
         {QStringLiteral("<div role=\"article\" class=\"Nv2PK\"><span>x</span></div>"), QString()},
@@ -414,12 +441,15 @@ TEST(FeedLater, NameWithoutTheEarlyLinkComesFromTheCard)
 
 TEST(FeedLater, CardsWithoutArticleRoleAreCutAtTheirPlaceLinks)
 {
-    const QString card = QStringLiteral(
-        "<div class=\"Nv2PK THOPZb\"><a class=\"hfpxzc\" aria-label=\"%1\" href=\"https://www.google.com/maps/place/%1\"></a>"
-        "<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>%2</span></span></div></div>"
-        "<a class=\"lcr4fd\" data-value=\"Website\" href=\"https://%1.example/\"></a></div><div class=\"TFQHme \"></div>");
+    const QString card
+        = QStringLiteral("<div class=\"Nv2PK THOPZb\"><a class=\"hfpxzc\" aria-label=\"%1\" "
+                         "href=\"https://www.google.com/maps/place/%1\"></a>"
+                         "<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>%2</span></span></div></div>"
+                         "<a class=\"lcr4fd\" data-value=\"Website\" href=\"https://%1.example/\"></a></div><div "
+                         "class=\"TFQHme \"></div>");
     const QString markup = QStringLiteral("<div></div>") + card.arg(QStringLiteral("one"), QStringLiteral("Cafe"))
-        + card.arg(QStringLiteral("two"), QStringLiteral("Bar")) + card.arg(QStringLiteral("three"), QStringLiteral("Inn"));
+        + card.arg(QStringLiteral("two"), QStringLiteral("Bar"))
+        + card.arg(QStringLiteral("three"), QStringLiteral("Inn"));
     const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
     ASSERT_EQ(r.listings.size(), 3);
     const char *names[] = {"one", "two", "three"};
@@ -438,9 +468,14 @@ TEST(FeedLater, WebAddressOnlyFromTheWebsiteLink)
         QString links;
         QString url;
     };
-    const QString reserve = QStringLiteral("<a class=\"A1zNzb\" target=\"_blank\" href=\"https://www.google.com/maps/reserve/v/dine/c/abc?source=pa&amp;hl=en\">Reserve a table</a>");
-    const QString partner = QStringLiteral("<a class=\"A1zNzb\" target=\"_blank\" href=\"https://book.partner.example/s/x?rwg_token=AJKv&amp;hl=en\">Book online</a>");
-    const QString website = QStringLiteral("<a class=\"lcr4fd S9kvJb \" aria-label=\"Visit N&#39;s website\" data-value=\"Situs Web\" href=\"https://shop.example/?a=1&amp;b=2\"></a>");
+    const QString reserve = QStringLiteral(
+        "<a class=\"A1zNzb\" target=\"_blank\" "
+        "href=\"https://www.google.com/maps/reserve/v/dine/c/abc?source=pa&amp;hl=en\">Reserve a table</a>");
+    const QString partner
+        = QStringLiteral("<a class=\"A1zNzb\" target=\"_blank\" "
+                         "href=\"https://book.partner.example/s/x?rwg_token=AJKv&amp;hl=en\">Book online</a>");
+    const QString website = QStringLiteral("<a class=\"lcr4fd S9kvJb \" aria-label=\"Visit N&#39;s website\" "
+                                           "data-value=\"Situs Web\" href=\"https://shop.example/?a=1&amp;b=2\"></a>");
     const Case cases[] = {
         {QString(), QString()},
         {website, QStringLiteral("https://shop.example/?a=1&b=2")},
@@ -450,13 +485,16 @@ TEST(FeedLater, WebAddressOnlyFromTheWebsiteLink)
         // ad redirects and ad links
         {QStringLiteral("<a class=\"lcr4fd\" data-value=\"Website\" href=\"/aclk?sa=L&amp;ai=x\"></a>"), QString()},
         {QStringLiteral("<a class=\"bm892c\" data-value=\"Website\" href=\"https://ads.example/\"></a>"), QString()},
-        {QStringLiteral("<a class=\"bm892c\" href=\"/aclk?x\"></a>") + website, QStringLiteral("https://shop.example/?a=1&b=2")},
+        {QStringLiteral("<a class=\"bm892c\" href=\"/aclk?x\"></a>") + website,
+         QStringLiteral("https://shop.example/?a=1&b=2")},
         // a button that is no link, a link without the buttons' mark
-        {QStringLiteral("<button data-value=\"Directions\"></button><div data-href=\"https://x.example/\"></div>"), QString()},
+        {QStringLiteral("<button data-value=\"Directions\"></button><div data-href=\"https://x.example/\"></div>"),
+         QString()},
         {QStringLiteral("<a class=\"lcr4fd\" href=\"https://shop.example/\"></a>"), QString()},
     };
     for (const Case &c : cases) {
-        const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N\"></a>")
+        const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" "
+                                              "href=\"https://www.google.com/maps/place/N\"></a>")
             + c.links + QStringLiteral("</div>");
         const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
         ASSERT_EQ(r.listings.size(), 1);
@@ -467,17 +505,28 @@ TEST(FeedLater, WebAddressOnlyFromTheWebsiteLink)
 TEST(FeedLater, InfoRows)
 {
     const QString dot = QStringLiteral("<span aria-hidden=\"true\">·</span>");
-    const QString icon = QStringLiteral("<span> ") + dot + QStringLiteral(" <span class=\"google-symbols\" aria-label=\"Wheelchair\" role=\"img\"></span></span>");
+    const QString icon = QStringLiteral("<span> ") + dot
+        + QStringLiteral(" <span class=\"google-symbols\" aria-label=\"Wheelchair\" role=\"img\"></span></span>");
     auto item = [&](const QString &t, const QString &cls = QString()) -> QString {
-        return QStringLiteral("<span> ") + dot + QStringLiteral(" <span") + (cls.isEmpty() ? QString() : QStringLiteral(" class=\"") + cls + QStringLiteral("\""))
+        return QStringLiteral("<span> ") + dot + QStringLiteral(" <span")
+            + (cls.isEmpty() ? QString() : QStringLiteral(" class=\"") + cls + QStringLiteral("\""))
             + QStringLiteral(">") + t + QStringLiteral("</span></span>");
     };
-    const QString rating = QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe fontBodyMedium\"><span role=\"img\" aria-label=\"4.6 stars\"><span aria-hidden=\"true\">4.6</span></span></span></div></div>");
-    const QString noReviews = QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe fontBodyMedium\">No reviews</span></div></div>");
-    auto row = [](const QString &inner) -> QString { return QStringLiteral("<div class=\"W4Efsd\">") + inner + QStringLiteral("</div>"); };
-    auto first = [&](const QString &label, const QString &rest) -> QString { return row(QStringLiteral("<span><span>") + label + QStringLiteral("</span></span>") + rest); };
+    const QString rating = QStringLiteral(
+        "<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe fontBodyMedium\"><span role=\"img\" "
+        "aria-label=\"4.6 stars\"><span aria-hidden=\"true\">4.6</span></span></span></div></div>");
+    const QString noReviews = QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe "
+                                             "fontBodyMedium\">No reviews</span></div></div>");
+    auto row = [](const QString &inner) -> QString {
+        return QStringLiteral("<div class=\"W4Efsd\">") + inner + QStringLiteral("</div>");
+    };
+    auto first = [&](const QString &label, const QString &rest) -> QString {
+        return row(QStringLiteral("<span><span>") + label + QStringLiteral("</span></span>") + rest);
+    };
     auto glyphIcon = [&](const QString &glyph) -> QString {
-        return QStringLiteral("<span> ") + dot + QStringLiteral(" <span class=\"google-symbols\" aria-label=\"Wheelchair\" role=\"img\" data-tooltip=\"Wheelchair\"><span class=\"doJOZc\">")
+        return QStringLiteral("<span> ") + dot
+            + QStringLiteral(" <span class=\"google-symbols\" aria-label=\"Wheelchair\" role=\"img\" "
+                             "data-tooltip=\"Wheelchair\"><span class=\"doJOZc\">")
             + glyph + QStringLiteral("</span></span></span>");
     };
     const QString hours = QStringLiteral("<span><span><span>Open</span><span> ⋅ Closes 6 PM</span></span></span>");
@@ -489,31 +538,53 @@ TEST(FeedLater, InfoRows)
         QString aclass, address, phone;
     };
     const Case cases[] = {
-        {"all fields", rating + row(first(QStringLiteral("Bakery"), icon + item(QStringLiteral("418 Linden Ave"))) + row(hours + item(QStringLiteral("(555) 014-2290"), QStringLiteral("UsdlK")))),
+        {"all fields",
+         rating
+             + row(first(QStringLiteral("Bakery"), icon + item(QStringLiteral("418 Linden Ave")))
+                   + row(hours + item(QStringLiteral("(555) 014-2290"), QStringLiteral("UsdlK")))),
          QStringLiteral("Bakery"), QStringLiteral("418 Linden Ave"), QStringLiteral("(555) 014-2290")},
         {"no reviews, only the icon", noReviews + row(first(QStringLiteral("Florist"), icon)),
          QStringLiteral("Florist"), QString(), QString()},
-        {"description row, plain phone item", rating + row(first(QStringLiteral("Gym"), item(QStringLiteral("1 Way"))) + row(QStringLiteral("<span><span>Lead &amp; top rope</span></span>")) + row(hours + item(QStringLiteral("030 1234567")))),
+        {"description row, plain phone item",
+         rating
+             + row(first(QStringLiteral("Gym"), item(QStringLiteral("1 Way")))
+                   + row(QStringLiteral("<span><span>Lead &amp; top rope</span></span>"))
+                   + row(hours + item(QStringLiteral("030 1234567")))),
          QStringLiteral("Gym"), QStringLiteral("1 Way"), QStringLiteral("030 1234567")},
-        {"plus code, hours without phone", row(first(QStringLiteral("Park"), item(QStringLiteral("59H5+9XG"))) + row(hours)),
-         QStringLiteral("Park"), QStringLiteral("59H5+9XG"), QString()},
-        {"service options are no phone", row(first(QStringLiteral("Pub"), QString()) + row(QStringLiteral("<span>Dine-in</span>") + item(QStringLiteral("Takeout")) + item(QStringLiteral("No-contact delivery")))),
+        {"plus code, hours without phone",
+         row(first(QStringLiteral("Park"), item(QStringLiteral("59H5+9XG"))) + row(hours)), QStringLiteral("Park"),
+         QStringLiteral("59H5+9XG"), QString()},
+        {"service options are no phone",
+         row(first(QStringLiteral("Pub"), QString())
+             + row(QStringLiteral("<span>Dine-in</span>") + item(QStringLiteral("Takeout"))
+                   + item(QStringLiteral("No-contact delivery")))),
          QStringLiteral("Pub"), QString(), QString()},
-        {"visible separator", row(first(QStringLiteral("Inn"), QStringLiteral("<span> · <span>2 Mill St</span></span>"))),
+        {"visible separator",
+         row(first(QStringLiteral("Inn"), QStringLiteral("<span> · <span>2 Mill St</span></span>"))),
          QStringLiteral("Inn"), QStringLiteral("2 Mill St"), QString()},
-        {"phone element holding letters", row(first(QStringLiteral("Florist"), QString()) + row(hours + item(QStringLiteral("1-800-FLOWERS"), QStringLiteral("UsdlK")))),
+        {"phone element holding letters",
+         row(first(QStringLiteral("Florist"), QString())
+             + row(hours + item(QStringLiteral("1-800-FLOWERS"), QStringLiteral("UsdlK")))),
          QStringLiteral("Florist"), QString(), QStringLiteral("1-800-FLOWERS")},
         {"no rows", QStringLiteral("<div class=\"UaQhfb fontBodyMedium\"></div>"), QString(), QString(), QString()},
-        {"icons holding their glyphs", row(first(QStringLiteral("Bakery"), glyphIcon(QStringLiteral("\uE934")) + item(QStringLiteral("418 Linden Ave")))),
+        {"icons holding their glyphs",
+         row(first(QStringLiteral("Bakery"),
+                   glyphIcon(QStringLiteral("\uE934")) + item(QStringLiteral("418 Linden Ave")))),
          QStringLiteral("Bakery"), QStringLiteral("418 Linden Ave"), QString()},
-        {"a glyph in a plain item", row(first(QStringLiteral("Bar"), item(QStringLiteral("&#xF54A;")) + item(QStringLiteral("9 Pier Rd")))),
+        {"a glyph in a plain item",
+         row(first(QStringLiteral("Bar"), item(QStringLiteral("&#xF54A;")) + item(QStringLiteral("9 Pier Rd")))),
          QStringLiteral("Bar"), QStringLiteral("9 Pier Rd"), QString()},
-        {"only the icon", row(first(QStringLiteral("Bakery"), glyphIcon(QStringLiteral("\uF54A")))), QStringLiteral("Bakery"), QString(), QString()},
-        {"references and no-break spaces", row(first(QStringLiteral("Concepteur de sites&nbsp;Web"), glyphIcon(QStringLiteral("\uE934")) + item(QStringLiteral("3&nbsp;Rue d&#39;Alsace")))) + row(hours + item(QStringLiteral("01&nbsp;23&nbsp;45&nbsp;67&nbsp;89"), QStringLiteral("UsdlK"))),
+        {"only the icon", row(first(QStringLiteral("Bakery"), glyphIcon(QStringLiteral("\uF54A")))),
+         QStringLiteral("Bakery"), QString(), QString()},
+        {"references and no-break spaces",
+         row(first(QStringLiteral("Concepteur de sites&nbsp;Web"),
+                   glyphIcon(QStringLiteral("\uE934")) + item(QStringLiteral("3&nbsp;Rue d&#39;Alsace"))))
+             + row(hours + item(QStringLiteral("01&nbsp;23&nbsp;45&nbsp;67&nbsp;89"), QStringLiteral("UsdlK"))),
          QStringLiteral("Concepteur de sites Web"), QStringLiteral("3 Rue d'Alsace"), QStringLiteral("01 23 45 67 89")},
     };
     for (const Case &c : cases) {
-        const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N\"></a>")
+        const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" "
+                                              "href=\"https://www.google.com/maps/place/N\"></a>")
             + c.rows + QStringLiteral("</div><div class=\"TFQHme \"></div>");
         const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
         ASSERT_EQ(r.listings.size(), 1) << c.what;
@@ -545,15 +616,16 @@ void ExpectListings(const TFeedResult &r, const QList<QJsonObject> &expected, co
         const TFeedListing &l = r.listings[i];
         const QJsonObject &e = expected[i];
         const std::string at = what + " #" + std::to_string(i);
-        const std::pair<const char16_t *, const QString *> fields[] = {
-            {u"NAME", &l.NAME},       {u"PHONE", &l.PHONE},     {u"ADDRESS", &l.ADDRESS}, {u"URL", &l.URL},
-            {u"EMAIL", &l.EMAIL},     {u"ACLASS", &l.CLASS},  {u"KEYWORD", &l.KEYWORD}, {u"RATING", &l.RATING},
-            {u"REVIEWS", &l.REVIEWS}, {u"PRICE", &l.PRICE},     {u"MAPURL", &l.MAPURL},   {u"LAT", &l.LAT},
-            {u"LNG", &l.LNG},         {u"PLACEID", &l.PLACEID}};
+        const std::pair<const char16_t *, const QString *> fields[]
+            = {{u"NAME", &l.NAME},       {u"PHONE", &l.PHONE},    {u"ADDRESS", &l.ADDRESS}, {u"URL", &l.URL},
+               {u"EMAIL", &l.EMAIL},     {u"ACLASS", &l.CLASS},   {u"KEYWORD", &l.KEYWORD}, {u"RATING", &l.RATING},
+               {u"REVIEWS", &l.REVIEWS}, {u"PRICE", &l.PRICE},    {u"MAPURL", &l.MAPURL},   {u"LAT", &l.LAT},
+               {u"LNG", &l.LNG},         {u"PLACEID", &l.PLACEID}};
         EXPECT_EQ(e.size(), qsizetype(std::size(fields))) << at;
         for (const auto &[key, value] : fields) {
             ASSERT_TRUE(e.contains(QStringView(key))) << at << " lacks " << Str(QString::fromUtf16(key));
-            EXPECT_EQ(Str(*value), Str(e.value(QStringView(key)).toString())) << at << " " << Str(QString::fromUtf16(key));
+            EXPECT_EQ(Str(*value), Str(e.value(QStringView(key)).toString()))
+                << at << " " << Str(QString::fromUtf16(key));
         }
     }
     EXPECT_EQ(r.atEnd, expected.last().value(u"end").toBool()) << what;
@@ -564,19 +636,24 @@ TEST(FeedLater, RatingReviewsAndPriceAsTheCardShowsThem)
     const QString dot = QStringLiteral("<span aria-hidden=\"true\">·</span>");
     // The stars element: its label, then what it shows (rating, count in parentheses).
     auto stars = [](const QString &label, const QString &shown, const QString &count) -> QString {
-        QString s = QStringLiteral("<span class=\"e4rVHe fontBodyMedium\"><span role=\"img\" class=\"ZkP5Je\" aria-label=\"") + label
-            + QStringLiteral("\"><span class=\"MW4etd\" aria-hidden=\"true\">") + shown + QStringLiteral("</span><div class=\"QBUL8c \"></div>");
+        QString s
+            = QStringLiteral("<span class=\"e4rVHe fontBodyMedium\"><span role=\"img\" class=\"ZkP5Je\" aria-label=\"")
+            + label + QStringLiteral("\"><span class=\"MW4etd\" aria-hidden=\"true\">") + shown
+            + QStringLiteral("</span><div class=\"QBUL8c \"></div>");
         if (!count.isNull())
             s += QStringLiteral("<span class=\"UY7F9\" aria-hidden=\"true\">") + count + QStringLiteral("</span>");
         return s + QStringLiteral("</span></span>");
     };
     auto ratingRow = [](const QString &inner) -> QString {
-        return QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"wZrhX\"></span> ") + inner + QStringLiteral("</div></div>");
+        return QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"wZrhX\"></span> ") + inner
+            + QStringLiteral("</div></div>");
     };
     auto price = [&](const QString &p) -> QString {
-        return QStringLiteral("<span>") + dot + QStringLiteral("<span aria-label=\"Price: x\">") + p + QStringLiteral("</span></span>");
+        return QStringLiteral("<span>") + dot + QStringLiteral("<span aria-label=\"Price: x\">") + p
+            + QStringLiteral("</span></span>");
     };
-    const QString categoryRow = QStringLiteral("<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>Bistro</span></span><span> ") + dot
+    const QString categoryRow
+        = QStringLiteral("<div class=\"W4Efsd\"><div class=\"W4Efsd\"><span><span>Bistro</span></span><span> ") + dot
         + QStringLiteral(" <span>5 Quai</span></span></div></div>");
     const QString nbsp = QStringLiteral("&nbsp;"), narrow = QString(QChar(0x202F));
 
@@ -588,24 +665,40 @@ TEST(FeedLater, RatingReviewsAndPriceAsTheCardShowsThem)
     };
     const Case cases[] = {
         {"English", ratingRow(stars("4.6 stars 212 Reviews", "4.6", "(212)")), "4.6", "212", ""},
-        {"decimal comma, dotted thousands", ratingRow(stars("4,6 Sterne 1.234 Rezensionen", "4,6", "(1.234)")), "4.6", "1234", ""},
+        {"decimal comma, dotted thousands", ratingRow(stars("4,6 Sterne 1.234 Rezensionen", "4,6", "(1.234)")), "4.6",
+         "1234", ""},
         {"comma thousands", ratingRow(stars("4.5 stars 2,318 Reviews", "4.5", "(2,318)")), "4.5", "2318", ""},
-        {"no-break space thousands", ratingRow(stars("4,7 étoiles 1" + nbsp + "234 avis", "4,7", "(1" + nbsp + "234)")), "4.7", "1234", ""},
-        {"narrow space thousands", ratingRow(stars("4,7 étoiles 1" + narrow + "234 avis", "4,7", "(1" + narrow + "234)")), "4.7", "1234", ""},
+        {"no-break space thousands", ratingRow(stars("4,7 étoiles 1" + nbsp + "234 avis", "4,7", "(1" + nbsp + "234)")),
+         "4.7", "1234", ""},
+        {"narrow space thousands",
+         ratingRow(stars("4,7 étoiles 1" + narrow + "234 avis", "4,7", "(1" + narrow + "234)")), "4.7", "1234", ""},
         {"blank thousands", ratingRow(stars("4,7 étoiles 1 234 avis", "4,7", "(1 234)")), "4.7", "1234", ""},
-        {"shortened count: the label's", ratingRow(stars("4.4 stars 1,204 Reviews", "4.4", "(1.2K)")), "4.4", "1204", ""},
+        {"shortened count: the label's", ratingRow(stars("4.4 stars 1,204 Reviews", "4.4", "(1.2K)")), "4.4", "1204",
+         ""},
         {"label without a count", ratingRow(stars("4.5 stars", "4.5", QString())), "4.5", "", ""},
-        {"only the label (early markup)", QStringLiteral("<div class=\"ZY2y6b fontBodyMedium\"><span class=\"ZkP5Je\" role=\"img\" aria-label=\"3.9 stars 17 Reviews\"><span class=\"MW4etd\" aria-hidden=\"true\"></span></span></div>"), "3.9", "17", ""},
+        {"only the label (early markup)",
+         QStringLiteral("<div class=\"ZY2y6b fontBodyMedium\"><span class=\"ZkP5Je\" role=\"img\" aria-label=\"3.9 "
+                        "stars 17 Reviews\"><span class=\"MW4etd\" aria-hidden=\"true\"></span></span></div>"),
+         "3.9", "17", ""},
         {"Chinese label", ratingRow(stars("4.3 星级 88 条评价", "4.3", QString())), "4.3", "88", ""},
-        {"no reviews", QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe fontBodyMedium\">No reviews</span></div></div>"), "", "", ""},
-        {"price", ratingRow(stars("4.5 stars 2,318 Reviews", "4.5", "(2,318)") + price("$10–20")), "4.5", "2318", "$10–20"},
-        {"price with references", ratingRow(stars("4.4 stars 5 Reviews", "4.4", "(5)") + price("&euro;&euro;")), "4.4", "5", "€€"},
+        {"no reviews",
+         QStringLiteral("<div class=\"W4Efsd\"><div class=\"AJB7ye\"><span class=\"e4rVHe fontBodyMedium\">No "
+                        "reviews</span></div></div>"),
+         "", "", ""},
+        {"price", ratingRow(stars("4.5 stars 2,318 Reviews", "4.5", "(2,318)") + price("$10–20")), "4.5", "2318",
+         "$10–20"},
+        {"price with references", ratingRow(stars("4.4 stars 5 Reviews", "4.4", "(5)") + price("&euro;&euro;")), "4.4",
+         "5", "€€"},
         {"the next row is no price", ratingRow(stars("4.2 stars 40 Reviews", "4.2", "(40)")), "4.2", "40", ""},
-        {"an icon image is no rating", QStringLiteral("<div class=\"W4Efsd\"><span class=\"google-symbols\" role=\"img\" aria-label=\"24 hours\"></span></div>"), "", "", ""},
+        {"an icon image is no rating",
+         QStringLiteral(
+             "<div class=\"W4Efsd\"><span class=\"google-symbols\" role=\"img\" aria-label=\"24 hours\"></span></div>"),
+         "", "", ""},
         {"a rating above five is not one", ratingRow(stars("45 stars", "45", QString())), "", "", ""},
     };
     for (const Case &c : cases) {
-        const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N\"></a>")
+        const QString markup = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" "
+                                              "href=\"https://www.google.com/maps/place/N\"></a>")
             + c.rows + categoryRow + QStringLiteral("</div><div class=\"TFQHme \"></div>");
         const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), markup));
         ASSERT_EQ(r.listings.size(), 1) << c.what;
@@ -626,24 +719,39 @@ TEST(FeedLater, PlaceLinkGivesMapAddressCoordinatesAndId)
         const char *mapUrl, *lat, *lng, *placeId;
     };
     const Case cases[] = {
-        {"full link", "https://www.google.com/maps/place/A+%26+B/data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&amp;hl=en",
-         "https://www.google.com/maps/place/A+%26+B/data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&hl=en", "40.7", "-73.9", "ChIJxyz"},
-        {"no !19s: the feature id", "https://www.google.de/maps/place/X/data=!4m5!3m4!1s0x47e:0xAB12!8m2!3d48.1!4d11.5?hl=de",
-         "https://www.google.de/maps/place/X/data=!4m5!3m4!1s0x47e:0xAB12!8m2!3d48.1!4d11.5?hl=de", "48.1", "11.5", "0x47e:0xAB12"},
-        {"encoded parts", "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2",
-         "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2", "-33.86", "151.2", "0x1:0x2"},
-        {"an encoded coordinate before its pair", "https://www.google.com/maps/place/X/data=!3d4%30.5!4d2.5!1s0x1%3a0x2",
+        {"full link",
+         "https://www.google.com/maps/place/A+%26+B/"
+         "data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&amp;hl=en",
+         "https://www.google.com/maps/place/A+%26+B/"
+         "data=!4m7!3m6!1s0x89c2:0x1a2b!8m2!3d40.7!4d-73.9!16s%2Fg%2F11abc!19sChIJxyz?authuser=0&hl=en",
+         "40.7", "-73.9", "ChIJxyz"},
+        {"no !19s: the feature id",
+         "https://www.google.de/maps/place/X/data=!4m5!3m4!1s0x47e:0xAB12!8m2!3d48.1!4d11.5?hl=de",
+         "https://www.google.de/maps/place/X/data=!4m5!3m4!1s0x47e:0xAB12!8m2!3d48.1!4d11.5?hl=de", "48.1", "11.5",
+         "0x47e:0xAB12"},
+        {"encoded parts",
+         "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2",
+         "https://www.google.com/maps/place/X/data=%214m5%213m4%211s0x1%3A0x2%218m2%213d-33.86%214d151.2", "-33.86",
+         "151.2", "0x1:0x2"},
+        {"an encoded coordinate before its pair",
+         "https://www.google.com/maps/place/X/data=!3d4%30.5!4d2.5!1s0x1%3a0x2",
          "https://www.google.com/maps/place/X/data=!3d4%30.5!4d2.5!1s0x1%3a0x2", "40.5", "2.5", "0x1:0x2"},
-        {"relative link", "/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1", "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1", "1.5", "2.5", "AbC_-1"},
-        {"latitude out of range", "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5", "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5", "", "", ""},
-        {"coordinates not a pair", "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5", "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5", "", "", ""},
+        {"relative link", "/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1",
+         "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5!19sAbC_-1", "1.5", "2.5", "AbC_-1"},
+        {"latitude out of range", "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5",
+         "https://www.google.com/maps/place/X/data=!3d95.1!4d2.5", "", "", ""},
+        {"coordinates not a pair", "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5",
+         "https://www.google.com/maps/place/X/data=!3d1.5!5m1!4d2.5", "", "", ""},
         {"no data part", "https://www.google.com/maps/place/X", "https://www.google.com/maps/place/X", "", "", ""},
         {"not the maps", "https://evil.example/x/data=!3d1!4d2", "", "", "", ""},
         {"not http", "javascript:alert(1)//maps/place/data=!3d1!4d2", "", "", "", ""},
-        {"a host hidden behind user info", "https://www.google.com@evil.test/maps/place/X/data=!3d1!4d2", "", "", "", ""},
+        {"a host hidden behind user info", "https://www.google.com@evil.test/maps/place/X/data=!3d1!4d2", "", "", "",
+         ""},
         {"no host", "https:///maps/place/X/data=!3d1!4d2", "", "", "", ""},
-        {"the scheme in capitals", "HTTPS://www.google.com/maps/place/X/data=!3d1.5!4d2.5", "HTTPS://www.google.com/maps/place/X/data=!3d1.5!4d2.5", "1.5", "2.5", ""},
-        {"a fragment before the query ends the entries", "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5#a?b=!19sQ!1s0x1:0x2",
+        {"the scheme in capitals", "HTTPS://www.google.com/maps/place/X/data=!3d1.5!4d2.5",
+         "HTTPS://www.google.com/maps/place/X/data=!3d1.5!4d2.5", "1.5", "2.5", ""},
+        {"a fragment before the query ends the entries",
+         "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5#a?b=!19sQ!1s0x1:0x2",
          "https://www.google.com/maps/place/X/data=!3d1.5!4d2.5#a?b=!19sQ!1s0x1:0x2", "1.5", "2.5", ""},
     };
     for (const Case &c : cases) {
@@ -654,9 +762,11 @@ TEST(FeedLater, PlaceLinkGivesMapAddressCoordinatesAndId)
         EXPECT_EQ(Str(link.PLACEID), c.placeId) << c.what;
     }
     // On a card: the place link, not the website or a booking link.
-    const QString card = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/N/data=!3d1.5!4d2.5!19sP1\"></a>"
-                                        "<a class=\"A1zNzb\" href=\"https://www.google.com/maps/reserve/v/x\">Book</a>"
-                                        "<a class=\"lcr4fd\" data-value=\"Website\" href=\"https://n.example/\">Website</a></div>");
+    const QString card
+        = QStringLiteral("<div role=\"article\" aria-label=\"N\"><a class=\"hfpxzc\" "
+                         "href=\"https://www.google.com/maps/place/N/data=!3d1.5!4d2.5!19sP1\"></a>"
+                         "<a class=\"A1zNzb\" href=\"https://www.google.com/maps/reserve/v/x\">Book</a>"
+                         "<a class=\"lcr4fd\" data-value=\"Website\" href=\"https://n.example/\">Website</a></div>");
     const TFeedResult r = ParseFeedResult(Result(QStringLiteral("k"), card));
     ASSERT_EQ(r.listings.size(), 1);
     EXPECT_EQ(Str(r.listings[0].MAPURL), "https://www.google.com/maps/place/N/data=!3d1.5!4d2.5!19sP1");
@@ -698,9 +808,9 @@ TEST(FeedSaved, StrayBlanksInsideTagsReadAsTheLiveList)
         {
             QString from, to;
         } oddities[] = {
-            {QStringLiteral("\" class=\""), QStringLiteral("\"  class=\"")},       // two blanks
+            {QStringLiteral("\" class=\""), QStringLiteral("\"  class=\"")},     // two blanks
             {QStringLiteral("\" class=\""), QStringLiteral("\"\u0001class=\"")}, // a control unit
-            {QStringLiteral("\">"), QStringLiteral("\" >")},                         // a blank before ">"
+            {QStringLiteral("\">"), QStringLiteral("\" >")},                     // a blank before ">"
         };
         for (const auto &odd : oddities) {
             int tags = 0;
@@ -726,7 +836,10 @@ struct Recorder
 
     void Connect(TFeedResultHandler &h)
     {
-        h.isStarting = [this] { log << QStringLiteral("starting?"); return starting; };
+        h.isStarting = [this] {
+            log << QStringLiteral("starting?");
+            return starting;
+        };
         h.setTimerEnabled = [this](bool on) { log << (on ? QStringLiteral("timer on") : QStringLiteral("timer off")); };
         h.setCaption = [this](const QString &c) { log << QStringLiteral("caption ") + c; };
         h.addOneToMds = [this](const QString &name, const QString &phone, const QString &address, const QString &url,
@@ -746,8 +859,10 @@ struct Recorder
 QString TwoCards(const QString &tail = QString())
 {
     return Result(QStringLiteral("pizza"),
-                  EarlyCard(QStringLiteral("One"), {}, {QStringLiteral("Cafe"), QStringLiteral("1 Elm St"), QStringLiteral("555 1")})
-                      + EarlyCard(QStringLiteral("Two"), {QStringLiteral("p"), QStringLiteral("https://two.example/")}, {QStringLiteral("Bar"), QStringLiteral("555 2")})
+                  EarlyCard(QStringLiteral("One"), {},
+                            {QStringLiteral("Cafe"), QStringLiteral("1 Elm St"), QStringLiteral("555 1")})
+                      + EarlyCard(QStringLiteral("Two"), {QStringLiteral("p"), QStringLiteral("https://two.example/")},
+                                  {QStringLiteral("Bar"), QStringLiteral("555 2")})
                       + tail);
 }
 
@@ -762,10 +877,22 @@ TEST(FeedHandler, CallOrderOfAWholeResult)
     const QString add1 = QStringLiteral("add|One|555 1|1 Elm St|||Cafe|pizza");
     const QString add2 = QStringLiteral("add|Two|555 2||https://two.example/||Bar|pizza");
     const Case cases[] = {
-        {"null result", ScriptResultNull(), {QStringLiteral("timer off"), QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图"), QStringLiteral("save")}},
-        {"two cards, list goes on", TwoCards(), {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图"), QStringLiteral("save")}},
-        {"two cards, end of list", TwoCards(QStringLiteral("<p><span>You've reached the end of the list.</span></p>")), {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
-        {"two cards, Chinese end of list", TwoCards(QStringLiteral("<span>没有其他结果了。</span><span></span>")), {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2, QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
+        {"null result",
+         ScriptResultNull(),
+         {QStringLiteral("timer off"), QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图"),
+          QStringLiteral("save")}},
+        {"two cards, list goes on",
+         TwoCards(),
+         {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2,
+          QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图"), QStringLiteral("save")}},
+        {"two cards, end of list",
+         TwoCards(QStringLiteral("<p><span>You've reached the end of the list.</span></p>")),
+         {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2,
+          QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
+        {"two cards, Chinese end of list",
+         TwoCards(QStringLiteral("<span>没有其他结果了。</span><span></span>")),
+         {QStringLiteral("timer off"), QStringLiteral("starting?"), add1, QStringLiteral("starting?"), add2,
+          QStringLiteral("timer on"), QStringLiteral("caption 谷歌地图-本次已采集完成！")}},
     };
     for (const Case &c : cases) {
         TFeedResultHandler h;
@@ -787,7 +914,9 @@ TEST(FeedHandler, StopsWhenCollectionIsOff)
         // off from the start: nothing handed over, no caption, no save
         {0, {QStringLiteral("timer off"), QStringLiteral("starting?"), QStringLiteral("timer on")}},
         // switched off by the first intake: the second listing stays
-        {1, {QStringLiteral("timer off"), QStringLiteral("starting?"), QStringLiteral("add"), QStringLiteral("starting?"), QStringLiteral("timer on")}},
+        {1,
+         {QStringLiteral("timer off"), QStringLiteral("starting?"), QStringLiteral("add"), QStringLiteral("starting?"),
+          QStringLiteral("timer on")}},
     };
     for (const Case &c : cases) {
         TFeedResultHandler h;

@@ -19,30 +19,35 @@ std::string Str(const QString &s) { return s.toStdString(); }
 QString ReferenceDecode(const QString &literal)
 {
     QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson((QStringLiteral("[") + literal + QStringLiteral("]")).toUtf8(), &error);
+    const QJsonDocument doc
+        = QJsonDocument::fromJson((QStringLiteral("[") + literal + QStringLiteral("]")).toUtf8(), &error);
     EXPECT_EQ(error.error, QJsonParseError::NoError) << Str(literal);
     return doc.array().at(0).toString();
 }
 
 TEST(FeedTextScan, DecodesEveryJsonEscape)
 {
-    const QStringList escapes = {QStringLiteral("\\u003C"), QStringLiteral("\\\""), QStringLiteral("\\\\"),
-                                 QStringLiteral("\\/"), QStringLiteral("\\b"), QStringLiteral("\\f"),
-                                 QStringLiteral("\\n"), QStringLiteral("\\r"), QStringLiteral("\\t"),
-                                 QStringLiteral("\\u00e9\\u00C9"), QStringLiteral("\\u2028"),
-                                 QStringLiteral("\\ud83d\\ude00"), QStringLiteral("\\u0000"), QStringLiteral("没")};
+    const QStringList escapes = {QStringLiteral("\\u003C"), QStringLiteral("\\\""),
+                                 QStringLiteral("\\\\"),    QStringLiteral("\\/"),
+                                 QStringLiteral("\\b"),     QStringLiteral("\\f"),
+                                 QStringLiteral("\\n"),     QStringLiteral("\\r"),
+                                 QStringLiteral("\\t"),     QStringLiteral("\\u00e9\\u00C9"),
+                                 QStringLiteral("\\u2028"), QStringLiteral("\\ud83d\\ude00"),
+                                 QStringLiteral("\\u0000"), QStringLiteral("没")};
     // Each escape at every offset around two eight-unit blocks, the string
     // ending at every distance after it.
     for (const QString &escape : escapes) {
         for (int before = 0; before <= 20; ++before) {
             for (int after = 0; after <= 18; ++after) {
-                const QString literal = QStringLiteral("\"") + QString(before, u'a') + escape + QString(after, u'z') + QStringLiteral("\"");
+                const QString literal = QStringLiteral("\"") + QString(before, u'a') + escape + QString(after, u'z')
+                    + QStringLiteral("\"");
                 ASSERT_EQ(Str(DecodeJsonString(literal)), Str(ReferenceDecode(literal))) << Str(literal);
             }
         }
     }
     // Random strings of escapes and plain units.
-    const QStringList pieces = escapes + QStringList {QStringLiteral("<"), QStringLiteral("x"), QString(11, u'b'), QStringLiteral("\\\\\\\"")};
+    const QStringList pieces = escapes
+        + QStringList {QStringLiteral("<"), QStringLiteral("x"), QString(11, u'b'), QStringLiteral("\\\\\\\"")};
     std::mt19937 rng(20261213);
     for (int i = 0; i < 3000; ++i) {
         QString literal = QStringLiteral("\"");
@@ -109,7 +114,8 @@ TEST(FeedTextScan, FindTextFindsTheFirstOccurrence)
             const QString hay = RandomHay(rng, 300);
             const QString needle = RandomNeedle(rng, hay, 1);
             const qsizetype from = qsizetype(rng() % (hay.size() + 3));
-            ASSERT_EQ(FindText(hay, needle, from), QStringView(hay).indexOf(needle, from)) << Str(hay) << " / " << Str(needle) << " from " << from;
+            ASSERT_EQ(FindText(hay, needle, from), QStringView(hay).indexOf(needle, from))
+                << Str(hay) << " / " << Str(needle) << " from " << from;
         }
         // A match in the last units, just past the last full vector block.
         for (int n = 2; n <= 80; ++n) {
@@ -141,9 +147,11 @@ TEST(FeedTextScan, MultiFindGivesEachNeedlesFirstOccurrenceWithinTheStop)
             for (int k = 0; k < f.count; ++k) {
                 const qsizetype first = QStringView(hay).indexOf(needles.at(k), from);
                 const bool settled = stop < 0 || k == stopAt
-                    || (first >= 0 && first <= stop && first + needles.at(k).size() <= stop + needles.at(stopAt).size());
+                    || (first >= 0 && first <= stop
+                        && first + needles.at(k).size() <= stop + needles.at(stopAt).size());
                 if (settled)
-                    ASSERT_EQ(f.pos[k], first) << Str(hay) << " needle " << k << " " << Str(needles.join(u"|")) << " stop " << stopAt << " from " << from;
+                    ASSERT_EQ(f.pos[k], first) << Str(hay) << " needle " << k << " " << Str(needles.join(u"|"))
+                                               << " stop " << stopAt << " from " << from;
                 else // past the stop: the first occurrence or nothing
                     ASSERT_TRUE(f.pos[k] == -1 || f.pos[k] == first) << Str(hay) << " needle " << k;
             }

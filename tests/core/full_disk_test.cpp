@@ -122,7 +122,9 @@ TEST_F(FullDisk, ReplacingWritersKeepTheOldFile)
         std::function<bool(int)> write; // version 1 is the old file, 2 the replacement
     } cases[] = {
         {"settings file", TSettingsFile::FileName(settingsFolder),
-         [&](int v) { return TSettingsFile::Save(settingsFolder, TListingOptions {v == 2, v == 2, v != 2}); }},
+         [&](int v) {
+             return TSettingsFile::Save(settingsFolder, TListingOptions {v == 2, v == 2, v != 2});
+         }},
         {"string list", Path(QStringLiteral("list.txt")),
          [&](int v) {
              TStringList sl;

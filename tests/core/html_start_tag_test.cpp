@@ -56,9 +56,13 @@ TEST(StartTag, AttributesAsABrowserReadsThem)
         // an empty value is a value
         {QStringLiteral("<input value=\"\" disabled>"), {QStringLiteral("value="), QStringLiteral("disabled")}, 25},
         // ">" inside quotes ends nothing; a stray quote outside them is part of a name
-        {QStringLiteral("<a title=\"1 > 0\" x\"y=\"z\">"), {QStringLiteral("title=1 > 0"), QStringLiteral("x\"y=z")}, 25},
+        {QStringLiteral("<a title=\"1 > 0\" x\"y=\"z\">"),
+         {QStringLiteral("title=1 > 0"), QStringLiteral("x\"y=z")},
+         25},
         // a stray "/" is passed over; a name may begin with "="
-        {QStringLiteral("<div role/=\"x\" id=\"a\">"), {QStringLiteral("role"), QStringLiteral("=\"x\""), QStringLiteral("id=a")}, 22},
+        {QStringLiteral("<div role/=\"x\" id=\"a\">"),
+         {QStringLiteral("role"), QStringLiteral("=\"x\""), QStringLiteral("id=a")},
+         22},
         // line breaks and tabs, and a control unit, separate attributes
         {QStringLiteral("<a\n  class=\"c\"\thref=\"h\"\u0001id=\"i\"\n>"),
          {QStringLiteral("class=c"), QStringLiteral("href=h"), QStringLiteral("id=i")},
@@ -83,7 +87,8 @@ TEST(StartTag, WhatEndsTheTag)
     EXPECT_EQ(selfClosing.attributes, QStringList {QStringLiteral("src=a")});
 
     // The text ends inside the tag: all of it is the tag's, an open value too.
-    for (const QString &open : {QStringLiteral("<a href=\"x"), QStringLiteral("<a b=\"1\" c"), QStringLiteral("<a b=\"1\" /")}) {
+    for (const QString &open :
+         {QStringLiteral("<a href=\"x"), QStringLiteral("<a b=\"1\" c"), QStringLiteral("<a b=\"1\" /")}) {
         const TRead r = Read(open);
         EXPECT_FALSE(r.end.closed) << Str(open);
         EXPECT_EQ(r.after, open.size()) << Str(open);

@@ -74,9 +74,12 @@ struct TLayoutCase
 QList<TLayoutCase> LayoutCases()
 {
     return {
-        {QStringLiteral("<a\n    class=\"hfpxzc\"\n    aria-label=\"X\"\n>t</a\n>"), QStringLiteral("<a class=\"hfpxzc\" aria-label=\"X\">t</a>")},
-        {QStringLiteral("<DIV Role = 'article' CLASS=Nv2PK data-x>"), QStringLiteral("<div role=\"article\" class=\"Nv2PK\" data-x>")},
-        {QStringLiteral("<span title='say \"hi\"'  id=a >x</span>"), QStringLiteral("<span title=\"say &quot;hi&quot;\" id=\"a\">x</span>")},
+        {QStringLiteral("<a\n    class=\"hfpxzc\"\n    aria-label=\"X\"\n>t</a\n>"),
+         QStringLiteral("<a class=\"hfpxzc\" aria-label=\"X\">t</a>")},
+        {QStringLiteral("<DIV Role = 'article' CLASS=Nv2PK data-x>"),
+         QStringLiteral("<div role=\"article\" class=\"Nv2PK\" data-x>")},
+        {QStringLiteral("<span title='say \"hi\"'  id=a >x</span>"),
+         QStringLiteral("<span title=\"say &quot;hi&quot;\" id=\"a\">x</span>")},
         {QStringLiteral("</span>\n      <span jstcache=\"7\">"), QStringLiteral("</span> <span jstcache=\"7\">")},
         {QStringLiteral("<br />a\tb"), QStringLiteral("<br/>a b")},
         {QStringLiteral("<p>a \n\tb</p>"), QStringLiteral("<p>a b</p>")},
@@ -105,7 +108,8 @@ TEST(HtmlText, SavedPagesAreLaidOutAsTheLiveListIs)
         EXPECT_FALSE(NormalizeMarkupLayout(out, again)) << Str(out) << " -> " << Str(again);
     }
     const QString live[] = {
-        QStringLiteral("<div role=\"article\" class=\"Nv2PK tH5CWc \" aria-label=\"A &amp; B\"><a class=\"hfpxzc\" href=\"x\"></a>  two  blanks</div>"),
+        QStringLiteral("<div role=\"article\" class=\"Nv2PK tH5CWc \" aria-label=\"A &amp; B\"><a class=\"hfpxzc\" "
+                       "href=\"x\"></a>  two  blanks</div>"),
         QStringLiteral("<br/><img src=\"a\"><input disabled>"),
         QString(),
     };
@@ -121,7 +125,8 @@ TEST(HtmlText, LayoutIsSettledWhereverTheFirstDifferenceStands)
     // Live markup (a comment, a "<" of the text, a valueless attribute, blanks)
     // before each saved piece, at every alignment of the eight-unit scans, and
     // live markup after it: only the piece changes.
-    const QString before = QStringLiteral("<div role=\"article\" class=\"Nv2PK\"><!-- c --><span>1 &lt; 2 < 3</span><input disabled>  ");
+    const QString before
+        = QStringLiteral("<div role=\"article\" class=\"Nv2PK\"><!-- c --><span>1 &lt; 2 < 3</span><input disabled>  ");
     const QString after = QStringLiteral("<a class=\"hfpxzc\" href=\"x\">t</a></div>");
     for (const TLayoutCase &c : LayoutCases()) {
         if (!c.live.endsWith(u'>') && !c.live.endsWith(u' '))

@@ -68,16 +68,8 @@ TEST(FormatPhoneList, JoinsNonBlankEntriesWithOneSemicolon)
     {
         const char *in, *out;
     } cases[] = {
-        {"", ""},
-        {"123", "123"},
-        {"1;;2", "1;2"},
-        {"1\r\n2", "1;2"},
-        {"1\n2\r3", "1;2;3"},
-        {";", ""},
-        {" ; ;\t; ", ""},
-        {" 1 ; 2 ", " 1 ; 2 "},
-        {"1;\r\n;2\r\n", "1;2"},
-        {";1;", "1"},
+        {"", ""},  {"123", "123"},   {"1;;2", "1;2"},        {"1\r\n2", "1;2"},       {"1\n2\r3", "1;2;3"},
+        {";", ""}, {" ; ;\t; ", ""}, {" 1 ; 2 ", " 1 ; 2 "}, {"1;\r\n;2\r\n", "1;2"}, {";1;", "1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(FormatPhoneList(QString::fromUtf8(c.in)), QString::fromUtf8(c.out)) << c.in;
@@ -119,8 +111,7 @@ TEST(FormatListingTime, ShortDateBlankLongTimeWithoutZone)
         t.Append();
         t.S(u"TIME", time);
         const QDateTime back = t.FieldByName(QStringLiteral("TIME"))->AsDateTime();
-        EXPECT_EQ(back, QDateTime(c.moment.date(), c.moment.time().addMSecs(-c.moment.time().msec())))
-            << c.locale;
+        EXPECT_EQ(back, QDateTime(c.moment.date(), c.moment.time().addMSecs(-c.moment.time().msec()))) << c.locale;
     }
 }
 
@@ -129,7 +120,8 @@ TEST(FormatListingTime, ShortDateBlankLongTimeWithoutZone)
 TEST(FormatListingTime, EveryLocaleFourDigitYearAndNoEmptyZone)
 {
     const QDateTime moment(QDate(2026, 3, 4), QTime(5, 6, 7));
-    const QList<QLocale> locales = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
+    const QList<QLocale> locales
+        = QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory);
     ASSERT_GT(locales.size(), 500);
     for (const QLocale &locale : locales) {
         const QString time = FormatListingTime(moment, locale);
@@ -172,29 +164,93 @@ TEST(ListingIntake, FiltersAndDuplicateRules)
     } cases[] = {
         {"empty table", {}, byName(), {"A", "", "X", "", "", "", ""}, true},
         {"same name and address", {{"A", "", "X", "", "", "", ""}}, byName(), {"A", "", "X", "u", "", "", ""}, false},
-        {"trailing blank on the name", {{"A", "", "X", "", "", "", ""}}, byName(), {"A ", "", "X", "", "", "", ""}, false},
-        {"blanks around the address", {{"A", "", "X", "", "", "", ""}}, byName(), {"A", "", "\t X \n", "", "", "", ""}, false},
+        {"trailing blank on the name",
+         {{"A", "", "X", "", "", "", ""}},
+         byName(),
+         {"A ", "", "X", "", "", "", ""},
+         false},
+        {"blanks around the address",
+         {{"A", "", "X", "", "", "", ""}},
+         byName(),
+         {"A", "", "\t X \n", "", "", "", ""},
+         false},
         {"letter case differs", {{"A", "", "X", "", "", "", ""}}, byName(), {"a", "", "X", "", "", "", ""}, true},
         {"other address", {{"A", "", "X", "", "", "", ""}}, byName(), {"A", "", "Y", "", "", "", ""}, true},
-        {"empty name and address twice", {{"", "", "", "", "", "", ""}}, byName(), {"", "1", "", "u", "", "", ""}, false},
+        {"empty name and address twice",
+         {{"", "", "", "", "", "", ""}},
+         byName(),
+         {"", "1", "", "u", "", "", ""},
+         false},
         {"inner blanks count", {{"A B", "", "X", "", "", "", ""}}, byName(), {"A  B", "", "X", "", "", "", ""}, true},
-        {"same url under the url rule", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"B", "", "Y", " u ", "", "", ""}, false},
-        {"same name under the url rule", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"A", "", "X", "v", "", "", ""}, true},
-        {"two places without a url under the url rule", {{"A", "", "X", " ", "", "", ""}}, byUrl(), {"B", "", "Y", "", "", "", ""}, true},
-        {"same place without a url under the url rule", {{"A", "", "X", " ", "", "", ""}}, byUrl(), {"A ", "", " X", "", "", "", ""}, false},
-        {"no url, same name and address as a place with one", {{"A", "", "X", "u", "", "", ""}}, byUrl(), {"A", "", "X", "\t", "", "", ""}, false},
-        {"no url, same name at another address", {{"A", "", "X", "", "", "", ""}}, byUrl(), {"A", "", "Y", "", "", "", ""}, true},
+        {"same url under the url rule",
+         {{"A", "", "X", "u", "", "", ""}},
+         byUrl(),
+         {"B", "", "Y", " u ", "", "", ""},
+         false},
+        {"same name under the url rule",
+         {{"A", "", "X", "u", "", "", ""}},
+         byUrl(),
+         {"A", "", "X", "v", "", "", ""},
+         true},
+        {"two places without a url under the url rule",
+         {{"A", "", "X", " ", "", "", ""}},
+         byUrl(),
+         {"B", "", "Y", "", "", "", ""},
+         true},
+        {"same place without a url under the url rule",
+         {{"A", "", "X", " ", "", "", ""}},
+         byUrl(),
+         {"A ", "", " X", "", "", "", ""},
+         false},
+        {"no url, same name and address as a place with one",
+         {{"A", "", "X", "u", "", "", ""}},
+         byUrl(),
+         {"A", "", "X", "\t", "", "", ""},
+         false},
+        {"no url, same name at another address",
+         {{"A", "", "X", "", "", "", ""}},
+         byUrl(),
+         {"A", "", "Y", "", "", "", ""},
+         true},
         {"phone filter drops blank phone", {}, byName(true), {"A", " \t", "X", "", "", "", ""}, false},
         {"phone filter passes ';'", {}, byName(true), {"A", ";", "X", "", "", "", ""}, true},
         {"web filter drops blank url", {}, byName(false, true), {"A", "1", "X", "  ", "", "", ""}, false},
         {"web filter passes a url", {}, byName(false, true), {"A", "", "X", "u", "", "", ""}, true},
-        {"same place id", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"B", "", "Y", "", "", "", "", " P1 "}, false},
-        {"other place id, same name and address", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"A", "", "X", "", "", "", "", "P2"}, true},
-        {"place id letter case differs", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"B", "", "Y", "", "", "", "", "p1"}, true},
-        {"no place id: same name and address", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"A ", "", "X", "u", "", "", "", ""}, false},
-        {"no place id: other address", {{"A", "", "X", "", "", "", "", "P1"}}, byPlace(), {"A", "", "Y", "", "", "", "", ""}, true},
-        {"place id against a row without one", {{"A", "", "X", "", "", "", "", ""}}, byPlace(), {"A", "", "X", "", "", "", "", "P1"}, true},
-        {"place ids ignored under the name rule", {{"A", "", "X", "", "", "", "", "P1"}}, byName(), {"B", "", "Y", "", "", "", "", "P1"}, true},
+        {"same place id",
+         {{"A", "", "X", "", "", "", "", "P1"}},
+         byPlace(),
+         {"B", "", "Y", "", "", "", "", " P1 "},
+         false},
+        {"other place id, same name and address",
+         {{"A", "", "X", "", "", "", "", "P1"}},
+         byPlace(),
+         {"A", "", "X", "", "", "", "", "P2"},
+         true},
+        {"place id letter case differs",
+         {{"A", "", "X", "", "", "", "", "P1"}},
+         byPlace(),
+         {"B", "", "Y", "", "", "", "", "p1"},
+         true},
+        {"no place id: same name and address",
+         {{"A", "", "X", "", "", "", "", "P1"}},
+         byPlace(),
+         {"A ", "", "X", "u", "", "", "", ""},
+         false},
+        {"no place id: other address",
+         {{"A", "", "X", "", "", "", "", "P1"}},
+         byPlace(),
+         {"A", "", "Y", "", "", "", "", ""},
+         true},
+        {"place id against a row without one",
+         {{"A", "", "X", "", "", "", "", ""}},
+         byPlace(),
+         {"A", "", "X", "", "", "", "", "P1"},
+         true},
+        {"place ids ignored under the name rule",
+         {{"A", "", "X", "", "", "", "", "P1"}},
+         byName(),
+         {"B", "", "Y", "", "", "", "", "P1"},
+         true},
         {"rating at the minimum", {}, atLeast("4.5", ""), {"A", "", "X", "", "", "", "", "", "4.5", ""}, true},
         {"rating below the minimum", {}, atLeast("4,5", ""), {"A", "", "X", "", "", "", "", "", "4.4", ""}, false},
         {"no rating under a minimum", {}, atLeast("1", ""), {"A", "", "X", "", "", "", "", "", "", "900"}, false},
@@ -217,11 +273,13 @@ TEST(ListingIntake, FiltersAndDuplicateRules)
 TEST(ListingIntake, CardFieldsAreStoredAfterSourceAndTheSevenTextFormLeavesThemEmpty)
 {
     Fixture f;
-    TFeedListing l {"A", "1", "X", "u", "", "c", "k", "4.6", "212", "€€", "https://www.google.com/maps/place/A", "40.7", "-73.9", "P1"};
+    TFeedListing l {"A",    "1",     "X", "u", "", "c", "k", "4.6", "212", "€€", "https://www.google.com/maps/place/A",
+                    "40.7", "-73.9", "P1"};
     ASSERT_EQ(f.module.Intake().Add(byName(), l), TIntakeOutcome::Added);
     ASSERT_EQ(f.module.Intake().Add(byName(), "B", "1", "Y", "u", "", "c", "k"), TIntakeOutcome::Added);
     const QStringList fields = ListingSchema::FieldList().split(u',');
-    ASSERT_EQ(fields.mid(0, 10).join(u','), QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
+    ASSERT_EQ(fields.mid(0, 10).join(u','),
+              QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
     ASSERT_EQ(fields.mid(10).join(u','), QStringLiteral("RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID"));
     const QStringList first = {"4.6", "212", "€€", "https://www.google.com/maps/place/A", "40.7", "-73.9", "P1"};
     for (int i = 0; i < 7; ++i) {
@@ -278,7 +336,8 @@ TEST(ListingIntake, ReplacedTailIsFollowedWithoutRebuilding)
 {
     Fixture f;
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(f.add(byName(), {"Old " + QString::number(i), "", "X", "https://old" + QString::number(i), "", "", ""}));
+        ASSERT_TRUE(
+            f.add(byName(), {"Old " + QString::number(i), "", "X", "https://old" + QString::number(i), "", "", ""}));
     const int rebuilds = f.module.Intake().RebuildCount();
     // Rows 3.. are replaced by two others and row 4 again.
     f.listings().Truncate(3);
@@ -320,8 +379,8 @@ TEST(ListingIntake, InPlaceKeyEditsInAMiddleRowAreNoticed)
 namespace {
 
 // Intake as a straight scan of the table, row by row, with the table's own reads.
-void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, const Listing &l,
-               const QDateTime &now, const QLocale &locale)
+void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, const Listing &l, const QDateTime &now,
+               const QLocale &locale)
 {
     if (o.NoPhone && PubString::Trim(l.phone).isEmpty())
         return;
@@ -413,15 +472,16 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
         for (int step = 0; step < 6000; ++step) {
             const int op = std::uniform_int_distribution<int>(0, 99)(rng);
             if (op < 80) {
-                const Listing l {pick(names),  pick(phones), pick(addresses), pick(urls), pick(emails), "k", "w",
-                                 pick(places), pick(ratings), pick(reviews)};
+                const Listing l {pick(names), pick(phones), pick(addresses), pick(urls),    pick(emails),
+                                 "k",         "w",          pick(places),    pick(ratings), pick(reviews)};
                 f.module.IsCollecting = collecting;
                 appended += f.add(options, l) ? 1 : 0;
                 linearAdd(*reference, collecting, options, l, FixedMoment, f.module.Locale);
             } else if (op < 84) {
                 // name and address, then web address, then place, then name and address again
                 if (options.ByPlace)
-                    options = {options.NoPhone, options.NoWeb, true, QString(), false, options.MinRating, options.MinReviews};
+                    options = {options.NoPhone,   options.NoWeb,     true, QString(), false,
+                               options.MinRating, options.MinReviews};
                 else if (!options.ByNameAddress)
                     options.ByPlace = true;
                 else
@@ -450,8 +510,8 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
                 // A key cell of some row rewritten in place by someone else.
                 const int row = std::uniform_int_distribution<int>(0, f.table().RecordCount() - 1)(rng);
                 const int which = std::uniform_int_distribution<int>(0, 3)(rng);
-                const TListingField fields[] = {TListingField::NAME, TListingField::ADDRESS, TListingField::URL,
-                                                TListingField::PLACEID};
+                const TListingField fields[]
+                    = {TListingField::NAME, TListingField::ADDRESS, TListingField::URL, TListingField::PLACEID};
                 const QStringList *const pools[] = {&names, &addresses, &urls, &places};
                 const QString value = pick(*pools[which]);
                 f.listings().SetCell(row, fields[which], value);
@@ -472,8 +532,7 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
                 reference->S(u"URL", l.url);
                 reference->S(u"PLACEID", l.placeid);
             }
-            ASSERT_EQ(f.table().RecordCount(), reference->RecordCount())
-                << "seed " << seed << " step " << step;
+            ASSERT_EQ(f.table().RecordCount(), reference->RecordCount()) << "seed " << seed << " step " << step;
             if (step % 250 == 0) {
                 ASSERT_EQ(dump(f.table()), dump(*reference)) << "seed " << seed << " step " << step;
             }

@@ -55,7 +55,8 @@ TEST(LarkspireFeed, PrintsEachListingOfASavedList)
         const QString base = QString::fromUtf8(c.name);
         const QByteArray expected = ReadBytes(Data(base + QStringLiteral(".expected.jsonl")));
         if (c.keyword) { // saved as bare list markup
-            const TRun html = RunFeed({QStringLiteral("--html"), QString::fromUtf8(c.keyword), Data(base + QStringLiteral(".html"))});
+            const TRun html = RunFeed(
+                {QStringLiteral("--html"), QString::fromUtf8(c.keyword), Data(base + QStringLiteral(".html"))});
             EXPECT_EQ(html.exitCode, 0) << c.name;
             EXPECT_EQ(html.out.toStdString(), expected.toStdString()) << c.name;
             EXPECT_TRUE(html.err.isEmpty()) << html.err.toStdString();
@@ -75,17 +76,20 @@ TEST(LarkspireFeed, PrintsEachListingOfASavedList)
 
 TEST(LarkspireFeed, MarkupFromStandardInputAndAwkwardTexts)
 {
-    const QByteArray markup = "<div role=\"article\" aria-label=\"Tab\there &amp; \\ back\"><a class=\"hfpxzc\" href=\"https://www.google.com/maps/place/x\"></a>"
-                              "<div class=\"W4Efsd\"><span><span>Caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80</span></span></div></div>";
+    const QByteArray markup
+        = "<div role=\"article\" aria-label=\"Tab\there &amp; \\ back\"><a class=\"hfpxzc\" "
+          "href=\"https://www.google.com/maps/place/x\"></a>"
+          "<div class=\"W4Efsd\"><span><span>Caf\xC3\xA9 \xE2\x80\xA8 \xF0\x9F\x98\x80</span></span></div></div>";
     const TRun r = RunFeed({QStringLiteral("--html"), QStringLiteral("say \"hi\" <b>")}, markup);
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_EQ(lines.size(), 3); // one listing, the end line, the final line break
     const QJsonObject listing = QJsonDocument::fromJson(lines[0]).object();
-    const QStringList keys = {QStringLiteral("NAME"), QStringLiteral("PHONE"), QStringLiteral("ADDRESS"), QStringLiteral("URL"),
-                              QStringLiteral("EMAIL"), QStringLiteral("ACLASS"), QStringLiteral("KEYWORD"),
-                              QStringLiteral("RATING"), QStringLiteral("REVIEWS"), QStringLiteral("PRICE"),
-                              QStringLiteral("MAPURL"), QStringLiteral("LAT"), QStringLiteral("LNG"), QStringLiteral("PLACEID")};
+    const QStringList keys
+        = {QStringLiteral("NAME"),    QStringLiteral("PHONE"),  QStringLiteral("ADDRESS"), QStringLiteral("URL"),
+           QStringLiteral("EMAIL"),   QStringLiteral("ACLASS"), QStringLiteral("KEYWORD"), QStringLiteral("RATING"),
+           QStringLiteral("REVIEWS"), QStringLiteral("PRICE"),  QStringLiteral("MAPURL"),  QStringLiteral("LAT"),
+           QStringLiteral("LNG"),     QStringLiteral("PLACEID")};
     ASSERT_EQ(listing.keys().size(), keys.size()) << lines[0].toStdString();
     // keys in the fixed order
     qsizetype at = -1;
@@ -115,9 +119,7 @@ TEST(LarkspireFeed, UnreadableInputFails)
     ASSERT_TRUE(dir.isValid());
     const QString missing = dir.filePath(QStringLiteral("missing.json"));
     const QStringList cases[] = {
-        {missing},
-        {QStringLiteral("--html"), QStringLiteral("k"), missing},
-        {dir.path()}, // a folder is no file
+        {missing}, {QStringLiteral("--html"), QStringLiteral("k"), missing}, {dir.path()}, // a folder is no file
     };
     for (const QStringList &args : cases) {
         const TRun r = RunFeed(args);
@@ -130,7 +132,8 @@ TEST(LarkspireFeed, UnreadableInputFails)
 
 TEST(LarkspireFeed, WrongUseIsRefused)
 {
-    const QStringList cases[] = {{QStringLiteral("--html")}, {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("--bogus")}};
+    const QStringList cases[]
+        = {{QStringLiteral("--html")}, {QStringLiteral("a"), QStringLiteral("b")}, {QStringLiteral("--bogus")}};
     for (const QStringList &args : cases) {
         const TRun r = RunFeed(args);
         EXPECT_NE(r.exitCode, 0) << args.join(u' ').toStdString();

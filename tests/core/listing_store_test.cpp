@@ -151,8 +151,9 @@ TEST_F(ListingStore, RestartBringsBackEveryRowWithItsNumberAndTime)
 
 TEST_F(ListingStore, CardFieldsAreKeptAndComeBackWithTheClearedList)
 {
-    const TFeedListing card {"A", "1", "X", "u", "", "c", "k", "4.6", "1234", "€€",
-                             "https://www.google.com/maps/place/A", "40.7", "-73.9", "ChIJ1"};
+    const TFeedListing card {
+        "A",    "1",     "X",    "u", "", "c", "k", "4.6", "1234", "€€", "https://www.google.com/maps/place/A",
+        "40.7", "-73.9", "ChIJ1"};
     TListingSnapshot before;
     {
         StoreRun run(folder());
@@ -179,13 +180,19 @@ TEST_F(ListingStore, FileOfTheEarlierVersionGainsTheNewColumns)
         db.setDatabaseName(file());
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        const QString columns = QStringLiteral("(pos INTEGER PRIMARY KEY, no TEXT, name TEXT, phone TEXT, address TEXT,"
-                                               " url TEXT, email TEXT, class TEXT, keyword TEXT, time TEXT, source TEXT)");
-        for (const QString &sql : QStringList {QStringLiteral("PRAGMA application_id = 1280004944"), QStringLiteral("PRAGMA user_version = 1"),
-                                   QStringLiteral("CREATE TABLE current_list ") + columns, QStringLiteral("CREATE TABLE cleared_list ") + columns,
-                                   QStringLiteral("INSERT INTO current_list VALUES (0, '1', 'Old', '555', 'Elm St', 'https://old.example/', '', 'Cafe', 'k', '12/13/2026 3:04:05 PM', '')"),
-                                   QStringLiteral("INSERT INTO current_list VALUES (1, '2', 'Older', '', 'Oak St', '', 'a@b.test', 'Bar', 'k', '12/13/2026 3:04:06 PM', '')"),
-                                   QStringLiteral("INSERT INTO cleared_list VALUES (0, '1', 'Gone', '', 'Ash St', '', '', '', '', '', '')")})
+        const QString columns
+            = QStringLiteral("(pos INTEGER PRIMARY KEY, no TEXT, name TEXT, phone TEXT, address TEXT,"
+                             " url TEXT, email TEXT, class TEXT, keyword TEXT, time TEXT, source TEXT)");
+        for (const QString &sql : QStringList {
+                 QStringLiteral("PRAGMA application_id = 1280004944"), QStringLiteral("PRAGMA user_version = 1"),
+                 QStringLiteral("CREATE TABLE current_list ") + columns,
+                 QStringLiteral("CREATE TABLE cleared_list ") + columns,
+                 QStringLiteral("INSERT INTO current_list VALUES (0, '1', 'Old', '555', 'Elm St', "
+                                "'https://old.example/', '', 'Cafe', 'k', '12/13/2026 3:04:05 PM', '')"),
+                 QStringLiteral("INSERT INTO current_list VALUES (1, '2', 'Older', '', 'Oak St', '', 'a@b.test', "
+                                "'Bar', 'k', '12/13/2026 3:04:06 PM', '')"),
+                 QStringLiteral(
+                     "INSERT INTO cleared_list VALUES (0, '1', 'Gone', '', 'Ash St', '', '', '', '', '', '')")})
             ASSERT_TRUE(q.exec(sql)) << sql.toStdString() << q.lastError().text().toStdString();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("v1"));
@@ -200,7 +207,8 @@ TEST_F(ListingStore, FileOfTheEarlierVersionGainsTheNewColumns)
         EXPECT_EQ(run.rows()[1].EMAIL, QStringLiteral("a@b.test"));
         EXPECT_EQ(run.rows()[0].RATING, QString());
         EXPECT_EQ(run.module->ClearedCount(), 1);
-        ASSERT_EQ(run.module->Intake().Add(TListingOptions {}, TFeedListing {"New", "", "Fir St", "", "", "", "", "4.1", "7"}),
+        ASSERT_EQ(run.module->Intake().Add(TListingOptions {},
+                                           TFeedListing {"New", "", "Fir St", "", "", "", "", "4.1", "7"}),
                   TIntakeOutcome::Added);
         before = run.rows();
     }
@@ -385,8 +393,7 @@ protected:
         const QString name = folder() + QStringLiteral(".filler");
         const int fd = ::open(QFile::encodeName(name).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         static const QByteArray page(4096, 'f');
-        while (::write(fd, page.constData(), size_t(page.size())) > 0) {
-        }
+        while (::write(fd, page.constData(), size_t(page.size())) > 0) { }
         ::close(fd);
         return name;
     }

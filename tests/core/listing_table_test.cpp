@@ -27,9 +27,10 @@ struct TRecorder
 
     explicit TRecorder(TListingTable &t)
     {
-        QObject::connect(&t, &TListingTable::RowsAppended, [this](int first, int count, TListingOrigin origin, const TListingOptions &) {
-            Lines << QStringLiteral("appended %1+%2 %3").arg(first).arg(count).arg(int(origin));
-        });
+        QObject::connect(&t, &TListingTable::RowsAppended,
+                         [this](int first, int count, TListingOrigin origin, const TListingOptions &) {
+                             Lines << QStringLiteral("appended %1+%2 %3").arg(first).arg(count).arg(int(origin));
+                         });
         QObject::connect(&t, &TListingTable::CellChanged, [this](int row, TListingField f) {
             Lines << QStringLiteral("cell %1 %2").arg(row).arg(ListingSchema::Name(f));
         });
@@ -41,8 +42,10 @@ struct TRecorder
                 r << QString::number(row);
             Lines << QStringLiteral("removed ") + r.join(u',');
         });
-        QObject::connect(&t, &TListingTable::RowsTruncated, [this](int from) { Lines << QStringLiteral("truncated %1").arg(from); });
-        QObject::connect(&t, &TListingTable::AboutToClear, [this, &t] { Lines << QStringLiteral("clearing %1").arg(t.RecordCount()); });
+        QObject::connect(&t, &TListingTable::RowsTruncated,
+                         [this](int from) { Lines << QStringLiteral("truncated %1").arg(from); });
+        QObject::connect(&t, &TListingTable::AboutToClear,
+                         [this, &t] { Lines << QStringLiteral("clearing %1").arg(t.RecordCount()); });
         QObject::connect(&t, &TListingTable::TableReset, [this, &t](TListingReset why) {
             Lines << QStringLiteral("reset %1 %2").arg(int(why)).arg(t.RecordCount());
         });
@@ -84,19 +87,39 @@ TEST(ListingTable, EveryWriteIsAnnouncedOnceWithWhatChanged)
         QStringList announced;
         QStringList names; // after the change
     } cases[] = {
-        {"a shared row", [&] { t.Append(Row(QStringLiteral("F")), TListingOrigin::Shared); }, {"appended 5+1 1"},
+        {"a shared row",
+         [&] { t.Append(Row(QStringLiteral("F")), TListingOrigin::Shared); },
+         {"appended 5+1 1"},
          {"A", "B", "C", "D", "E", "F"}},
-        {"one cell", [&] { t.SetCell(1, TListingField::EMAIL, QStringLiteral("b@b.example")); }, {"cell 1 EMAIL"},
+        {"one cell",
+         [&] { t.SetCell(1, TListingField::EMAIL, QStringLiteral("b@b.example")); },
+         {"cell 1 EMAIL"},
          {"A", "B", "C", "D", "E", "F"}},
-        {"a cell outside the table", [&] { t.SetCell(6, TListingField::EMAIL, QStringLiteral("x")); }, {}, {"A", "B", "C", "D", "E", "F"}},
-        {"rows out, repeated and unordered", [&] { t.RemoveRows({1, 4, 1, 9, -1}); }, {"removed 4,1"}, {"A", "C", "D", "F"}},
+        {"a cell outside the table",
+         [&] { t.SetCell(6, TListingField::EMAIL, QStringLiteral("x")); },
+         {},
+         {"A", "B", "C", "D", "E", "F"}},
+        {"rows out, repeated and unordered",
+         [&] {
+             t.RemoveRows({1, 4, 1, 9, -1});
+         },
+         {"removed 4,1"},
+         {"A", "C", "D", "F"}},
         {"no row to take out", [&] { t.RemoveRows({7}); }, {}, {"A", "C", "D", "F"}},
         {"the tail off", [&] { t.Truncate(2); }, {"truncated 2"}, {"A", "C"}},
         {"a tail past the end", [&] { t.Truncate(5); }, {}, {"A", "C"}},
         {"one field everywhere", [&] { t.ClearField(TListingField::URL); }, {"field URL"}, {"A", "C"}},
         {"cleared: the rows are still there when it is told", [&] { t.Clear(); }, {"clearing 2", "reset 1 0"}, {}},
-        {"restored", [&] { t.Replace({{"1", "R"}, {"2", "S"}}, TListingReset::Restored); }, {"reset 2 2"}, {"R", "S"}},
-        {"loaded all or nothing", [&] { t.Load([](TQavMemoryDataSet &r) { return r.Append(), false; }); }, {"reset 0 0"}, {}},
+        {"restored",
+         [&] {
+             t.Replace({{"1", "R"}, {"2", "S"}}, TListingReset::Restored);
+         },
+         {"reset 2 2"},
+         {"R", "S"}},
+        {"loaded all or nothing",
+         [&] { t.Load([](TQavMemoryDataSet &r) { return r.Append(), false; }); },
+         {"reset 0 0"},
+         {}},
     };
     for (const auto &c : cases) {
         c.change();
@@ -205,6 +228,7 @@ TEST(ListingTable, TheStoreIsToldBeforeLaterFollowers)
         ++seen;
         EXPECT_TRUE(module.Store()->HasPending());
     });
-    ASSERT_EQ(module.Intake().Add(TListingOptions {}, QStringLiteral("A"), {}, {}, {}, {}, {}, {}), TIntakeOutcome::Added);
+    ASSERT_EQ(module.Intake().Add(TListingOptions {}, QStringLiteral("A"), {}, {}, {}, {}, {}, {}),
+              TIntakeOutcome::Added);
     EXPECT_EQ(seen, 1);
 }

@@ -80,9 +80,9 @@ TEST(ListingView, SearchesAnyShownFieldIgnoringCase)
         const char *search;
         std::vector<int> rows;
     } cases[] = {
-        {"", {0, 1, 2}},  {"maple", {0}},   {"GRÜN", {1}},   {"  harbor ", {2}},
-        {"4.", {0, 1}},   {"212", {0}},     {"xyz", {}},     {"Ave4", {}}, // no match across fields
-        {"STRASSE", {}},  {"straße", {1}},
+        {"", {0, 1, 2}}, {"maple", {0}},  {"GRÜN", {1}}, {"  harbor ", {2}},
+        {"4.", {0, 1}},  {"212", {0}},    {"xyz", {}},   {"Ave4", {}}, // no match across fields
+        {"STRASSE", {}}, {"straße", {1}},
     };
     for (const auto &c : cases) {
         v.SetSearch(QString::fromUtf8(c.search));
@@ -106,11 +106,10 @@ TEST(ListingView, OrdersNumbersAsNumbersAndEmptyLast)
         O order;
         std::vector<int> rows;
     } cases[] = {
-        {0, O::Descending, {3, 2, 1, 0}},  // 11, 10, 2, 1 (not "2" > "11")
-        {4, O::Ascending, {0, 3, 1, 2}},   // 9, 20, 100, none
-        {4, O::Descending, {1, 3, 0, 2}},
-        {3, O::Descending, {2, 0, 3, 1}},  // ties keep the table's order
-        {1, O::Ascending, {1, 0, 2, 3}},   // letter case ignored, empty last
+        {0, O::Descending, {3, 2, 1, 0}},                                   // 11, 10, 2, 1 (not "2" > "11")
+        {4, O::Ascending, {0, 3, 1, 2}},                                    // 9, 20, 100, none
+        {4, O::Descending, {1, 3, 0, 2}}, {3, O::Descending, {2, 0, 3, 1}}, // ties keep the table's order
+        {1, O::Ascending, {1, 0, 2, 3}},                                    // letter case ignored, empty last
         {1, O::Collection, {0, 1, 2, 3}},
     };
     for (const auto &c : cases) {
@@ -139,7 +138,8 @@ TEST(ListingView, MatchesThePlainWayOnRandomSequences)
         for (int step = 0; step < 1200; ++step) {
             const int op = std::uniform_int_distribution<int>(0, 99)(rng);
             if (op < 70) {
-                append(t, {QString::number(t.RecordCount() + 1), pick(names), pick(names), pick(numbers), pick(numbers)});
+                append(t,
+                       {QString::number(t.RecordCount() + 1), pick(names), pick(names), pick(numbers), pick(numbers)});
             } else if (op < 82) {
                 search = pick(searches);
                 v.SetSearch(search);
@@ -238,11 +238,14 @@ TEST(ListingView, SearchElsewhereShowsOnlyTheNewestResult)
 
 TEST(ListingTsv, HeaderAndRowsPasteAsRowsAndColumns)
 {
-    const QString tsv = Exporters::TsvText({{"序号", "名称", "电话"}, {"1", "Tab\there", "+49 30 1"},
-                                            {"2", "Say \"hi\"\nthere", "=1+1"}, {"3", "=cmd|' /C calc'!A0", ""}},
+    const QString tsv = Exporters::TsvText({{"序号", "名称", "电话"},
+                                            {"1", "Tab\there", "+49 30 1"},
+                                            {"2", "Say \"hi\"\nthere", "=1+1"},
+                                            {"3", "=cmd|' /C calc'!A0", ""}},
                                            2);
-    EXPECT_EQ(tsv.toStdString(), "序号\t名称\t电话\r\n"
-                                 "1\t\"Tab\there\"\t+49 30 1\r\n"
-                                 "2\t\"Say \"\"hi\"\"\nthere\"\t'=1+1\r\n"
-                                 "3\t'=cmd|' /C calc'!A0\t\r\n");
+    EXPECT_EQ(tsv.toStdString(),
+              "序号\t名称\t电话\r\n"
+              "1\t\"Tab\there\"\t+49 30 1\r\n"
+              "2\t\"Say \"\"hi\"\"\nthere\"\t'=1+1\r\n"
+              "3\t'=cmd|' /C calc'!A0\t\r\n");
 }

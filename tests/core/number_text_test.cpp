@@ -11,9 +11,18 @@ TEST(NumberText, DecimalsWithEitherPoint)
     {
         const char *in, *out;
     } cases[] = {
-        {"4,6", "4.6"}, {"4.6", "4.6"},   {" 5 ", "5"},  {"5,0", "5.0"}, {"\xd9\xa4\xd9\xab\xd9\xa6", "4.6"}, // Arabic-Indic
-        {"", ""},       {"4,", ""},       {",6", ""},    {"4.6.1", ""},  {"4,6 stars", ""},
-        {"-4", ""},     {"\xc2\xb2", ""}, // a superscript two is no digit
+        {"4,6", "4.6"},
+        {"4.6", "4.6"},
+        {" 5 ", "5"},
+        {"5,0", "5.0"},
+        {"\xd9\xa4\xd9\xab\xd9\xa6", "4.6"}, // Arabic-Indic
+        {"", ""},
+        {"4,", ""},
+        {",6", ""},
+        {"4.6.1", ""},
+        {"4,6 stars", ""},
+        {"-4", ""},
+        {"\xc2\xb2", ""}, // a superscript two is no digit
     };
     for (const auto &c : cases)
         EXPECT_EQ(NumberText::DecimalText(QString::fromUtf8(c.in)).toStdString(), c.out) << c.in;
@@ -28,11 +37,19 @@ TEST(NumberText, WholeCountsGroupedByThrees)
         {"(1,234)", "1234"},
         {"(1.234)", "1234"},
         {"(1 234)", "1234"},
-        {"(1\xc2\xa0" "234)", "1234"},       // no-break space
-        {"(1\xe2\x80\xaf" "234)", "1234"},   // narrow no-break space
+        {"(1\xc2\xa0"
+         "234)",
+         "1234"}, // no-break space
+        {"(1\xe2\x80\xaf"
+         "234)",
+         "1234"}, // narrow no-break space
         {"1'234'567", "1234567"},
-        {"1\xe2\x80\x99" "234", "1234"},     // Swiss apostrophe
-        {"\xef\xbc\x88" "12\xef\xbc\x89", "12"}, // full-width parentheses
+        {"1\xe2\x80\x99"
+         "234",
+         "1234"}, // Swiss apostrophe
+        {"\xef\xbc\x88"
+         "12\xef\xbc\x89",
+         "12"}, // full-width parentheses
         {"212", "212"},
         {"(0)", "0"},
         {"", ""},

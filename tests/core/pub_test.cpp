@@ -37,8 +37,8 @@ QStringList treeOf(const QString &root)
     QStringList out;
     const QDir base(root);
     std::function<void(const QString &)> walk = [&](const QString &dir) {
-        for (const QFileInfo &e : QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                                          QDir::Name)) {
+        for (const QFileInfo &e :
+             QDir(dir).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name)) {
             const QString rel = base.relativeFilePath(e.filePath());
             if (e.isDir() && !e.isSymLink()) {
                 out.append(rel + u'/');
@@ -63,10 +63,7 @@ protected:
 
 } // namespace
 
-TEST(Pub, SharedInstanceIsOne)
-{
-    EXPECT_EQ(&Pub(), &Pub());
-}
+TEST(Pub, SharedInstanceIsOne) { EXPECT_EQ(&Pub(), &Pub()); }
 
 TEST(Pub, MessagesGoThroughTheInstalledPresenter)
 {
@@ -153,11 +150,7 @@ TEST(Pub, PathOperations)
     {
         QString in, with, without;
     } slash[] = {
-        {"", "", ""},
-        {"a", "a/", "a"},
-        {"a/", "a/", "a"},
-        {"C://", "C://", "C:/"},
-        {"/", "/", ""},
+        {"", "", ""}, {"a", "a/", "a"}, {"a/", "a/", "a"}, {"C://", "C://", "C:/"}, {"/", "/", ""},
     };
     for (const auto &c : slash) {
         EXPECT_EQ(p.PathWithSlash(c.in), c.with) << c.in.toStdString();
@@ -182,11 +175,7 @@ TEST(Pub, PathOperations)
         QString a, b;
         bool same;
     } compare[] = {
-        {"C:/A/", "c:/a", true},
-        {"/x/y", "/X/Y/", true},
-        {"/x//", "/x", false},
-        {"/x", "/y", false},
-        {"", "/", true},
+        {"C:/A/", "c:/a", true}, {"/x/y", "/X/Y/", true}, {"/x//", "/x", false}, {"/x", "/y", false}, {"", "/", true},
     };
     for (const auto &c : compare)
         EXPECT_EQ(p.PathComparePath(c.a, c.b), c.same) << c.a.toStdString() << " " << c.b.toStdString();
@@ -195,12 +184,8 @@ TEST(Pub, PathOperations)
     {
         QString in, noExt, ext;
     } ext[] = {
-        {"C:/a/b.txt", "C:/a/b", ".txt"},
-        {"C:/a.b/c", "C:/a.b/c", ""},
-        {"x.tar.gz", "x.tar", ".gz"},
-        {"/a/.hidden", "/a/", ".hidden"},
-        {"noext", "noext", ""},
-        {"dot.", "dot", "."},
+        {"C:/a/b.txt", "C:/a/b", ".txt"}, {"C:/a.b/c", "C:/a.b/c", ""}, {"x.tar.gz", "x.tar", ".gz"},
+        {"/a/.hidden", "/a/", ".hidden"}, {"noext", "noext", ""},       {"dot.", "dot", "."},
     };
     for (const auto &c : ext) {
         EXPECT_EQ(p.PathExtractFileNameNoExt(c.in), c.noExt) << c.in.toStdString();
@@ -211,11 +196,7 @@ TEST(Pub, PathOperations)
     {
         QString in, result, rest;
     } root[] = {
-        {"C:/a/b", "C:", "a/b"},
-        {"x", "x", ""},
-        {"/usr/lib", "", "usr/lib"},
-        {"", "", ""},
-        {"a/", "a", ""},
+        {"C:/a/b", "C:", "a/b"}, {"x", "x", ""}, {"/usr/lib", "", "usr/lib"}, {"", "", ""}, {"a/", "a", ""},
     };
     for (const auto &c : root) {
         QString s = c.in;
@@ -227,11 +208,7 @@ TEST(Pub, PathOperations)
     {
         QString in, result, rest;
     } leaf[] = {
-        {"C:/a/b/", "b", "C:/a/"},
-        {"C:/a/b", "b", "C:/a/"},
-        {"x", "x", ""},
-        {"/x", "x", "/"},
-        {"a//", "", "a/"},
+        {"C:/a/b/", "b", "C:/a/"}, {"C:/a/b", "b", "C:/a/"}, {"x", "x", ""}, {"/x", "x", "/"}, {"a//", "", "a/"},
     };
     for (const auto &c : leaf) {
         QString s = c.in;
@@ -373,12 +350,8 @@ TEST_F(PubFiles, UniqueFileName)
     {
         QString name, expected;
     } cases[] = {
-        {"a.txt", "a2.txt"},
-        {"new.txt", "new.txt"},
-        {"b", "b1"},
-        {"c.tar.gz", "c.tar2.gz"},
-        {"folder.d", "folder1.d"},
-        {"A.txt", "A.txt"},
+        {"a.txt", "a2.txt"},       {"new.txt", "new.txt"},    {"b", "b1"},
+        {"c.tar.gz", "c.tar2.gz"}, {"folder.d", "folder1.d"}, {"A.txt", "A.txt"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(Pub().FileGetUniqueFileName(tmp.path(), c.name), path(c.expected)) << c.name.toStdString();
@@ -424,7 +397,8 @@ TEST_F(PubFiles, SafeLoadAndSaveStrings)
     } files[] = {
         {"utf8.txt", text.toUtf8()},
         {"utf8bom.txt", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
-        {"utf16le.txt", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
+        {"utf16le.txt",
+         QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char *>(text.utf16()), text.size() * 2)},
     };
     for (const auto &f : files) {
         writeFile(path(f.name), f.bytes);
@@ -560,13 +534,8 @@ TEST(Pub, SocksVersion)
         QString text;
         TSocksVersion v;
     } cases[] = {
-        {" socks5 ", svSocks5},
-        {"SOCKS5", svSocks5},
-        {"Socks4", svSocks4},
-        {"socks4a", svSocks4A},
-        {"", svSocks4A},
-        {"http", svSocks4A},
-        {"\tsocks4\r\n", svSocks4},
+        {" socks5 ", svSocks5}, {"SOCKS5", svSocks5}, {"Socks4", svSocks4},       {"socks4a", svSocks4A},
+        {"", svSocks4A},        {"http", svSocks4A},  {"\tsocks4\r\n", svSocks4},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Pub().GetSocksVersion(c.text), c.v) << c.text.toStdString();

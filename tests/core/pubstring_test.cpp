@@ -93,14 +93,10 @@ TEST(PubString, CutAtLastOccurrence)
     {
         QString text, deli, priEx, backEx, back2;
     } cases[] = {
-        {"a.b.c", ".", "a.b", "c", "c"},
-        {"abc", ".", "abc", "abc", ""},
-        {"aaa", "aa", "a", "", ""},
-        {"a.", ".", "a", "", ""},
-        {".a", ".", "", "a", "a"},
-        {"abc", "", "abc", "abc", ""},
-        {"", ".", "", "", ""},
-        {"x<b>y<b>z", "<b>", "x<b>y", "z", "z"},
+        {"a.b.c", ".", "a.b", "c", "c"}, {"abc", ".", "abc", "abc", ""},
+        {"aaa", "aa", "a", "", ""},      {"a.", ".", "a", "", ""},
+        {".a", ".", "", "a", "a"},       {"abc", "", "abc", "abc", ""},
+        {"", ".", "", "", ""},           {"x<b>y<b>z", "<b>", "x<b>y", "z", "z"},
         {"A.b", "B", "A.b", "A.b", ""},
     };
     for (const auto &c : cases) {
@@ -120,14 +116,9 @@ TEST(PubString, CutAtNthCharacter)
         int index;
         QString out;
     } cases[] = {
-        {"a,b,c", u',', 1, "a"},
-        {"a,b,c", u',', 2, "a,b"},
-        {"a,b,c", u',', 3, "a,b,c"},
-        {"a,b,c", u',', 0, "a,b,c"},
-        {"a,b,c", u',', -1, "a,b,c"},
-        {",x", u',', 1, ""},
-        {"", u',', 1, ""},
-        {"A,a", u'a', 1, "A,"},
+        {"a,b,c", u',', 1, "a"},     {"a,b,c", u',', 2, "a,b"},    {"a,b,c", u',', 3, "a,b,c"},
+        {"a,b,c", u',', 0, "a,b,c"}, {"a,b,c", u',', -1, "a,b,c"}, {",x", u',', 1, ""},
+        {"", u',', 1, ""},           {"A,a", u'a', 1, "A,"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PubString::GetDeliPriEx2(c.text, QChar(c.deli), c.index), c.out)
@@ -273,14 +264,9 @@ TEST(PubString, SimpleReplace)
         int index, count;
         QString out;
     } cases[] = {
-        {"abcdef", "XY", 2, 3, "aXYef"},
-        {"abc", "X", 4, 0, "abcX"},
-        {"abc", "X", 1, 0, "Xabc"},
-        {"abc", "X", 0, 0, "Xabc"},
-        {"abc", "X", -5, 1, "Xabc"},
-        {"abc", "X", 2, 100, "aX"},
-        {"abc", "X", 9, 2, "abcX"},
-        {"", "X", 1, 1, "X"},
+        {"abcdef", "XY", 2, 3, "aXYef"}, {"abc", "X", 4, 0, "abcX"},  {"abc", "X", 1, 0, "Xabc"},
+        {"abc", "X", 0, 0, "Xabc"},      {"abc", "X", -5, 1, "Xabc"}, {"abc", "X", 2, 100, "aX"},
+        {"abc", "X", 9, 2, "abcX"},      {"", "X", 1, 1, "X"},
     };
     for (const auto &c : cases) {
         QString s = c.s;
@@ -303,13 +289,8 @@ TEST(PubString, LineBreakAndFullWidthClean)
         QString s;
         bool crlf;
     } cases[] = {
-        {"ab" + CRLF, true},
-        {"a" + CRLF + "b", false},
-        {CRLF, true},
-        {"\n", false},
-        {"\r", false},
-        {"", false},
-        {"a\n\r", false},
+        {"ab" + CRLF, true}, {"a" + CRLF + "b", false}, {CRLF, true}, {"\n", false}, {"\r", false},
+        {"", false},         {"a\n\r", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PubString::StrIsContainingCRLF(c.s), c.crlf) << c.s.size();
@@ -323,12 +304,8 @@ TEST(PubString, FillToLength)
         int len;
         QString left, right;
     } cases[] = {
-        {"7", "0", 3, "007", "700"},
-        {"1234", "0", 3, "1234", "1234"},
-        {"7", "ab", 3, "abab7", "7abab"},
-        {"", "x", 2, "xx", "xx"},
-        {"7", "", 3, "7", "7"},
-        {"7", "0", -1, "7", "7"},
+        {"7", "0", 3, "007", "700"}, {"1234", "0", 3, "1234", "1234"}, {"7", "ab", 3, "abab7", "7abab"},
+        {"", "x", 2, "xx", "xx"},    {"7", "", 3, "7", "7"},           {"7", "0", -1, "7", "7"},
     };
     for (const auto &c : cases) {
         EXPECT_EQ(PubString::FillChar(c.text, c.sub, c.len), c.left) << c.text.toStdString();
@@ -345,13 +322,8 @@ TEST(PubString, FormAM_ID)
     {
         QString in, out;
     } cases[] = {
-        {"2024-3", "2024-03"},
-        {"2024-11", "2024-11"},
-        {"2024-123", "2024-123"},
-        {"7", "7-07"},
-        {"", "-00"},
-        {"2024-", "2024-00"},
-        {"a-b-c", "a-b-c"},
+        {"2024-3", "2024-03"}, {"2024-11", "2024-11"}, {"2024-123", "2024-123"}, {"7", "7-07"},
+        {"", "-00"},           {"2024-", "2024-00"},   {"a-b-c", "a-b-c"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(PubString::FormAM_ID(c.in), c.out) << c.in.toStdString();
@@ -375,18 +347,13 @@ TEST(PubString, Hexadecimal)
     {
         QString hex, text;
     } fromHex[] = {
-        {"4142", "AB"},
-        {"41a", "A"},
-        {"6a6B", "jk"},
-        {"", ""},
-        {"7", ""},
-        {"00ff", QString(QChar(0)) + QChar(0xFF)},
+        {"4142", "AB"}, {"41a", "A"}, {"6a6B", "jk"}, {"", ""}, {"7", ""}, {"00ff", QString(QChar(0)) + QChar(0xFF)},
     };
     for (const auto &c : fromHex)
         EXPECT_EQ(PubString::HexStrToStr(c.hex), c.text) << c.hex.toStdString();
 
-    for (const QString &bad : {QStringLiteral("4g"), QStringLiteral("41 2"), QStringLiteral("4142zz"),
-                               QStringLiteral("\uFF14\uFF11")}) {
+    for (const QString &bad :
+         {QStringLiteral("4g"), QStringLiteral("41 2"), QStringLiteral("4142zz"), QStringLiteral("\uFF14\uFF11")}) {
         EXPECT_THROW(PubString::HexStrToStr(bad), EConvertError) << bad.toStdString();
     }
     // The error is a project error with a message.
@@ -408,8 +375,7 @@ TEST(PubString, DateTimeStampIsFixedFormat)
 
 TEST(PubString, CompositeAndCommandText)
 {
-    EXPECT_EQ(PubString::StrCompositeStrings(listOf({"a", "b", "c"}), QStringLiteral("; ")),
-              QStringLiteral("a; b; c"));
+    EXPECT_EQ(PubString::StrCompositeStrings(listOf({"a", "b", "c"}), QStringLiteral("; ")), QStringLiteral("a; b; c"));
     EXPECT_EQ(PubString::StrCompositeStrings(listOf({"a"}), QStringLiteral(",")), QStringLiteral("a"));
     EXPECT_EQ(PubString::StrCompositeStrings(TStringList(), QStringLiteral(",")), QString());
     EXPECT_EQ(PubString::StrCompositeStrings(listOf({"", ""}), QStringLiteral(",")), QStringLiteral(","));
@@ -425,11 +391,8 @@ TEST(PubString, AddComma)
     {
         QString to, item, deli, out;
     } cases[] = {
-        {"", "x", ",", "x"},
-        {"a", "x", ",", "a,x"},
-        {"  ", "x", ",", "x"},
-        {" a ", "x", ";", " a ;x"},
-        {"a", "", ",", "a,"},
+        {"", "x", ",", "x"},        {"a", "x", ",", "a,x"}, {"  ", "x", ",", "x"},
+        {" a ", "x", ";", " a ;x"}, {"a", "", ",", "a,"},
     };
     for (const auto &c : cases) {
         QString s = c.to;
@@ -447,10 +410,7 @@ TEST(PubString, FilterRepKeepsFirstOfEachTrimmedValue)
     {
         QStringList in, out;
     } cases[] = {
-        {{" a", "b", "a", "b ", "B"}, {" a", "b", "B"}},
-        {{"a", " a"}, {"a"}},
-        {{}, {}},
-        {{"", " ", "\t"}, {""}},
+        {{" a", "b", "a", "b ", "B"}, {" a", "b", "B"}}, {{"a", " a"}, {"a"}}, {{}, {}}, {{"", " ", "\t"}, {""}},
         {{"x", "y", "x", "y", "x"}, {"x", "y"}},
     };
     for (const auto &c : cases) {
@@ -493,7 +453,9 @@ TEST(PubString, AddCorpSubSql)
     // The first clause without " ON " (upper case) ends the pass.
     TStringList sl = listOf({"LEFT JOIN A X ON X.ID = 1", "LEFT JOIN B Y on Y.ID = 2", "LEFT JOIN C Z ON Z.ID = 3"});
     PubString::AddCorp_SubSQL(sl);
-    EXPECT_EQ(items(sl), QStringList({"LEFT JOIN A X ON X.CORP_ID > '@' AND X.ID = 1", "LEFT JOIN B Y on Y.ID = 2", "LEFT JOIN C Z ON Z.ID = 3"}));
+    EXPECT_EQ(items(sl),
+              QStringList({"LEFT JOIN A X ON X.CORP_ID > '@' AND X.ID = 1", "LEFT JOIN B Y on Y.ID = 2",
+                           "LEFT JOIN C Z ON Z.ID = 3"}));
 
     EXPECT_EQ(PubString::AddCorp_SubSQL_Ex("LEFT JOIN A X ON X.ID = 1\nLEFT JOIN SYS_HELP H ON H.ID = 2"),
               "LEFT JOIN A X ON X.CORP_ID > '@' AND X.ID = 1" + CRLF + "LEFT JOIN SYS_HELP H ON H.ID = 2" + CRLF);

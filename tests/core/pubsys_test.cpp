@@ -305,13 +305,9 @@ TEST(PubSysCommaLists, FilterItem)
         const char *a, *b, *merged;
     };
     const Case cases[] = {
-        {"a,b", "B,c,a,d", "a,b,c,d"},
-        {"a,,b", "", "a,b"},
-        {"", "", ""},
-        {"", "x,X,y", "x,y"},
-        {"a,a", "A", "a,a"}, // the first list's own items are kept as they are
-        {" a , b", "a", " a , b,a"},
-        {"x", " ,  ,z", "x,z"},
+        {"a,b", "B,c,a,d", "a,b,c,d"}, {"a,,b", "", "a,b"},    {"", "", ""},
+        {"", "x,X,y", "x,y"},          {"a,a", "A", "a,a"}, // the first list's own items are kept as they are
+        {" a , b", "a", " a , b,a"},   {"x", " ,  ,z", "x,z"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string(c.a) + " | " + c.b);
@@ -369,17 +365,12 @@ TEST(PubSysDates, MonthFirstDayInTheUsersLocale)
     {
         const char *locale, *text, *first;
     } cases[] = {
-        {"en_US", "3/15/2024", "2024-03-01"},
-        {"en_US", " 3/15/2024\t", "2024-03-01"},
-        {"en_US", "3/15/24", "2024-03-01"},
-        {"en_US", "12/31/99", "1999-12-01"},
+        {"en_US", "3/15/2024", "2024-03-01"},  {"en_US", " 3/15/2024\t", "2024-03-01"},
+        {"en_US", "3/15/24", "2024-03-01"},    {"en_US", "12/31/99", "1999-12-01"},
         {"en_US", "2/29/00", "2000-02-01"}, // 1900 had no 29 February, 2000 had
-        {"en_US", "2024-03-15", "2024-03-01"},
-        {"de_DE", "15.03.2024", "2024-03-01"},
-        {"de_DE", "15.03.24", "2024-03-01"},
-        {"de_DE", "2024-03-15", "2024-03-01"},
-        {"zh_CN", "2024/3/15", "2024-03-01"},
-        {"ko_KR", "24. 3. 15.", "2024-03-01"},
+        {"en_US", "2024-03-15", "2024-03-01"}, {"de_DE", "15.03.2024", "2024-03-01"},
+        {"de_DE", "15.03.24", "2024-03-01"},   {"de_DE", "2024-03-15", "2024-03-01"},
+        {"zh_CN", "2024/3/15", "2024-03-01"},  {"ko_KR", "24. 3. 15.", "2024-03-01"},
     };
     for (const auto &c : cases) {
         const LocaleGuard scope(QLocale(QString::fromLatin1(c.locale)));
@@ -411,11 +402,8 @@ TEST(PubSysProcess, PreparedNames)
         const char *in, *out;
     };
     const Case cases[] = {
-        {"notepad", "NOTEPAD.EXE"},
-        {"Notepad.exe", "NOTEPAD.EXE"},
-        {"C:\\Windows\\calc.exe", "CALC.EXE"},
-        {"/usr/bin/sleep", "SLEEP.EXE"},
-        {"a.exe.bak", "A.EXE.BAK"},
+        {"notepad", "NOTEPAD.EXE"},      {"Notepad.exe", "NOTEPAD.EXE"}, {"C:\\Windows\\calc.exe", "CALC.EXE"},
+        {"/usr/bin/sleep", "SLEEP.EXE"}, {"a.exe.bak", "A.EXE.BAK"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(Process::PreparedName(QLatin1String(c.in)), QLatin1String(c.out)) << c.in;
@@ -427,7 +415,8 @@ namespace {
 // killing by name can only hit processes of this test.
 QString uniqueSleeper(const QTemporaryDir &dir)
 {
-    const QString name = QStringLiteral("lksl%1").arg(QRandomGenerator::global()->bounded(100000000), 8, 10, QChar(u'0'));
+    const QString name
+        = QStringLiteral("lksl%1").arg(QRandomGenerator::global()->bounded(100000000), 8, 10, QChar(u'0'));
     const QString path = dir.filePath(name);
     const QString sleepPath = QFileInfo::exists(QStringLiteral("/usr/bin/sleep")) ? QStringLiteral("/usr/bin/sleep")
                                                                                   : QStringLiteral("/bin/sleep");
@@ -547,11 +536,26 @@ TEST(PubSysArchiver, ArgumentsReachTheArchiverUnsplit)
     };
     const Case cases[] = {
         {"zip", true, nasty, archive, QString(), {"a", archive, "-ep1", nasty}},
-        {"zip with switch", true, nasty, archive, QStringLiteral("psecret word"), {"-psecret word", "a", archive, "-ep1", nasty}},
+        {"zip with switch",
+         true,
+         nasty,
+         archive,
+         QStringLiteral("psecret word"),
+         {"-psecret word", "a", archive, "-ep1", nasty}},
         {"zip blank switch", true, nasty, archive, QStringLiteral("  "), {"a", archive, "-ep1", nasty}},
         {"unzip", false, archive, nasty, QString(), {"x", "-o+", archive, "-ep1", nasty}},
-        {"unzip blank switch kept", false, archive, nasty, QStringLiteral(" "), {"- ", "x", "-o+", archive, "-ep1", nasty}},
-        {"leading dash", false, QStringLiteral("-r.rar"), QStringLiteral("-out"), QString(), {"x", "-o+", "./-r.rar", "-ep1", "./-out"}},
+        {"unzip blank switch kept",
+         false,
+         archive,
+         nasty,
+         QStringLiteral(" "),
+         {"- ", "x", "-o+", archive, "-ep1", nasty}},
+        {"leading dash",
+         false,
+         QStringLiteral("-r.rar"),
+         QStringLiteral("-out"),
+         QString(),
+         {"x", "-o+", "./-r.rar", "-ep1", "./-out"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

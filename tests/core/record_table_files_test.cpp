@@ -129,8 +129,8 @@ std::unique_ptr<TQavMemoryDataSet> listingTable()
     auto t = std::make_unique<TQavMemoryDataSet>();
     t->SetFieldList(QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
     const QStringList rows[] = {
-        {"1", "北京全聚德烤鸭店", "+86 10 6511 2418", "东城区前门大街30号", "https://www.quanjude.com.cn/",
-         "", "烤鸭店", "北京 烤鸭", "2024-03-05 13:04:05", "Google"},
+        {"1", "北京全聚德烤鸭店", "+86 10 6511 2418", "东城区前门大街30号", "https://www.quanjude.com.cn/", "",
+         "烤鸭店", "北京 烤鸭", "2024-03-05 13:04:05", "Google"},
         {"2", "Café \"Chez Zoë\", Paris", "+33 1 42 60 34 12", "12 Rue de l'Échelle,\n75001 Paris",
          "https://example.fr/?a=1,b=2", "contact@zoe.fr", "Café", "café paris", "2024-03-05 13:04:06", "Google"},
         {"3", "O'Brien's", "", "", "", "", "", "pubs", "2024-03-05 13:04:07", "Google"},
@@ -206,8 +206,9 @@ TEST(RecordTableLineForm, ReadingRules)
         QString expected; // snapshot; the table starts with fields OLD1 and OLD2 and one row
     };
     const Case cases[] = {
-        {"unknown type names give ftString", "A\x02mftString\x02"
-                                             "B\x02 ftinteger \r\nx,y\r\n",
+        {"unknown type names give ftString",
+         "A\x02mftString\x02"
+         "B\x02 ftinteger \r\nx,y\r\n",
          "A:ftString,B:ftInteger\nx\ny"},
         {"an empty header keeps the fields and adds rows", "\r\np,q\r\n",
          "OLD1:ftString,OLD2:ftString\nold1|p\nold2|q"},
@@ -220,23 +221,28 @@ TEST(RecordTableLineForm, ReadingRules)
          "B\x02"
          "ftString\r\n1,2,3\r\n",
          "A:ftString,B:ftString\n1\n2"},
-        {"an LF inside a cell comes back as CR LF", "A\x02"
-                                                    "ftString\r\n\"one,two\"\r\n",
+        {"an LF inside a cell comes back as CR LF",
+         "A\x02"
+         "ftString\r\n\"one,two\"\r\n",
          "A:ftString\none\r\ntwo"},
-        {"blanks around a cell go, inside stay", "A\x02"
-                                                 "ftString\r\n\"\"\"  a  b  \"\"\"\r\n",
+        {"blanks around a cell go, inside stay",
+         "A\x02"
+         "ftString\r\n\"\"\"  a  b  \"\"\"\r\n",
          "A:ftString\na  b"},
-        {"a short row leaves cells empty", "A\x02"
-                                           "ftString\x02"
-                                           "B\x02"
-                                           "ftString\r\nonly\r\n\r\n",
+        {"a short row leaves cells empty",
+         "A\x02"
+         "ftString\x02"
+         "B\x02"
+         "ftString\r\nonly\r\n\r\n",
          "A:ftString,B:ftString\nonly|\n|"},
-        {"an unpaired last part is ignored", "A\x02"
-                                             "ftString\x02"
-                                             "B\r\nx,y\r\n",
+        {"an unpaired last part is ignored",
+         "A\x02"
+         "ftString\x02"
+         "B\r\nx,y\r\n",
          "A:ftString\nx"},
-        {"lone CR and LF end lines", "A\x02"
-                                     "ftString\rx\ny\r\n",
+        {"lone CR and LF end lines",
+         "A\x02"
+         "ftString\rx\ny\r\n",
          "A:ftString\nx|y"},
     };
     for (const Case &c : cases) {
@@ -264,23 +270,27 @@ TEST(RecordTableLineForm, ListingTableRoundTripsThroughEveryForm)
     const QString expected = snapshot(*original).replace(QStringLiteral("Échelle,\n"), QStringLiteral("Échelle,\r\n"));
 
     const std::vector<std::pair<const char *, std::function<void(TQavMemoryDataSet &, TQavMemoryDataSet &)>>> forms = {
-        {"plain file", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
+        {"plain file",
+         [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
              from.SetNeedProcessBlob(false);
              to.SetNeedProcessBlob(false);
              from.SaveToFile(dir.filePath(QStringLiteral("p.txt")));
              to.LoadFromFile(dir.filePath(QStringLiteral("p.txt")));
          }},
-        {"packaged file", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
+        {"packaged file",
+         [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
              from.SaveToFile(dir.filePath(QStringLiteral("k.bin")));
              to.LoadFromFile(dir.filePath(QStringLiteral("k.bin")));
          }},
-        {"UTF-16 file", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
+        {"UTF-16 file",
+         [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
              from.SetNeedProcessBlob(false);
              to.SetNeedProcessBlob(false);
              from.SaveToFile(dir.filePath(QStringLiteral("u.txt")), QStringConverter::Utf16LE);
              to.LoadFromFile(dir.filePath(QStringLiteral("u.txt")), QStringConverter::Utf16LE);
          }},
-        {"plain stream", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
+        {"plain stream",
+         [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
              from.SetNeedProcessBlob(false);
              to.SetNeedProcessBlob(false);
              QBuffer b;
@@ -289,7 +299,8 @@ TEST(RecordTableLineForm, ListingTableRoundTripsThroughEveryForm)
              b.seek(0);
              to.LoadFromStream(&b);
          }},
-        {"packaged stream after a prefix", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
+        {"packaged stream after a prefix",
+         [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
              QBuffer b;
              b.open(QIODevice::ReadWrite);
              b.write("prefix");
@@ -299,9 +310,8 @@ TEST(RecordTableLineForm, ListingTableRoundTripsThroughEveryForm)
          }},
         {"Data", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) { to.SetData(from.Data()); }},
         {"CommaText", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) { to.SetCommaText(from.CommaText()); }},
-        {"CommaTextEx", [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) {
-             to.AssignCommaTextEx(from.CommaTextEx());
-         }},
+        {"CommaTextEx",
+         [&](TQavMemoryDataSet &from, TQavMemoryDataSet &to) { to.AssignCommaTextEx(from.CommaTextEx()); }},
     };
     for (const auto &[name, roundTrip] : forms) {
         auto from = listingTable();
@@ -329,7 +339,8 @@ TEST(RecordTableEncodings, PieceEdgesKeepCharactersAndLineEnds)
     {
         QStringConverter::Encoding encoding;
         int markBytes, unitBytes;
-    } encodings[] = {{QStringConverter::Utf8, 3, 1}, {QStringConverter::Utf16LE, 2, 2}, {QStringConverter::Utf16BE, 2, 2}};
+    } encodings[]
+        = {{QStringConverter::Utf8, 3, 1}, {QStringConverter::Utf16LE, 2, 2}, {QStringConverter::Utf16BE, 2, 2}};
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("edge.txt"));
     for (const auto &e : encodings) {
@@ -400,7 +411,9 @@ TEST(RecordTableEncodings, MarksAndCurrentEncoding)
         if (!c.mark.isEmpty()) {
             EXPECT_EQ(out.data(), bytes) << int(c.encoding);
         }
-        EXPECT_EQ(back.TextEncoding(), c.mark.isEmpty() ? QStringConverter::System : (c.encoding == QStringConverter::Utf8 ? QStringConverter::Utf8 : c.encoding));
+        EXPECT_EQ(back.TextEncoding(),
+                  c.mark.isEmpty() ? QStringConverter::System
+                                   : (c.encoding == QStringConverter::Utf8 ? QStringConverter::Utf8 : c.encoding));
     }
 
     // before any read, streams are written in the system code page without a mark
@@ -586,15 +599,15 @@ TEST(RecordTableBlobs, Base64Cells)
     EXPECT_THROW(pic->BlobLoadFromFile(dir.filePath(QStringLiteral("missing"))), ELarkspireError);
 
     TMField *name = t.FieldByName(QStringLiteral("NAME"));
-    const std::vector<std::function<void()>> blobOps = {
-        [&] { name->BlobLoadFromFile(source); }, [&] { name->BlobLoadFromStream(&in); },
-        [&] { name->BlobSaveToFile(copy); }, [&] { name->BlobSaveToStream(&stream); }};
+    const std::vector<std::function<void()>> blobOps
+        = {[&] { name->BlobLoadFromFile(source); }, [&] { name->BlobLoadFromStream(&in); },
+           [&] { name->BlobSaveToFile(copy); }, [&] { name->BlobSaveToStream(&stream); }};
     for (const auto &op : blobOps)
         EXPECT_THROW(op(), ENotBlobError);
     t.Go(4);
-    const std::vector<std::function<void()>> picOps = {
-        [&] { pic->BlobLoadFromFile(source); }, [&] { pic->BlobLoadFromStream(&in); },
-        [&] { pic->BlobSaveToFile(copy); }, [&] { pic->BlobSaveToStream(&stream); }};
+    const std::vector<std::function<void()>> picOps
+        = {[&] { pic->BlobLoadFromFile(source); }, [&] { pic->BlobLoadFromStream(&in); },
+           [&] { pic->BlobSaveToFile(copy); }, [&] { pic->BlobSaveToStream(&stream); }};
     for (const auto &op : picOps)
         EXPECT_THROW(op(), EIndexOutBands);
 }
@@ -668,11 +681,13 @@ TEST(RecordTableBadInput, DamagedPackagesFailCleanly)
 {
     const QByteArray block = workedExampleBlock();
     const QString untouched = QStringLiteral("KEEP:ftString\nkept");
-    const QByteArray blobText = QByteArray("\xEF\xBB\xBF") + QByteArray("PIC\x02"
-                                                                        "ftBlob\r\n\r\n");
-    const QByteArray mixedText = QByteArray("\xEF\xBB\xBF") + QByteArray("NAME\x02"
-                                                                         "ftString\x02PIC\x02"
-                                                                         "ftBlob\r\nx,\r\n");
+    const QByteArray blobText = QByteArray("\xEF\xBB\xBF")
+        + QByteArray("PIC\x02"
+                     "ftBlob\r\n\r\n");
+    const QByteArray mixedText = QByteArray("\xEF\xBB\xBF")
+        + QByteArray("NAME\x02"
+                     "ftString\x02PIC\x02"
+                     "ftBlob\r\nx,\r\n");
 
     struct Case
     {
@@ -700,7 +715,9 @@ TEST(RecordTableBadInput, DamagedPackagesFailCleanly)
         {"negative blob row", packaged(blobText) + blobRecord("PIC", -1, "ab"), QStringLiteral("下标值越界，请检查")},
         {"blob of a text field", packaged(mixedText) + blobRecord("PIC", 0, "ab") + blobRecord("NAME", 0, "ab"),
          ENotBlobError().message()},
-        {"good records, then one cut short", packaged(mixedText) + blobRecord("PIC", 0, "ab") + QByteArray(20, 'x'), {}},
+        {"good records, then one cut short",
+         packaged(mixedText) + blobRecord("PIC", 0, "ab") + QByteArray(20, 'x'),
+         {}},
     };
     for (const Case &c : cases) {
         for (bool sequential : {false, true}) {
@@ -749,7 +766,8 @@ TEST(RecordTableBadInput, AppendingLoadIsAllOrNothing)
         t.Append();
         t.S(u"NAME", QStringLiteral("old"));
         QBuffer b;
-        b.setData(packaged(rows) + blobRecord("PIC", 0, "for the old row") + (fails ? QByteArray(7, 'x') : QByteArray()));
+        b.setData(packaged(rows) + blobRecord("PIC", 0, "for the old row")
+                  + (fails ? QByteArray(7, 'x') : QByteArray()));
         b.open(QIODevice::ReadOnly);
         if (fails) {
             EXPECT_THROW(t.LoadFromStream(&b), EStoreReadError);
@@ -772,8 +790,9 @@ TEST(RecordTableBadInput, BlankCellsBoundedByTheData)
 {
     QByteArray header = "\xEF\xBB\xBF";
     for (int i = 0; i < 5000; ++i)
-        header += "F" + QByteArray::number(i) + "\x02"
-                                                "ftString"
+        header += "F" + QByteArray::number(i)
+            + "\x02"
+              "ftString"
             + (i < 4999 ? "\x02" : "");
     const QByteArray blankRows = header + "\r\n" + QByteArray("\r\n").repeated(50'000);
     ASSERT_LT(blankRows.size(), 200'000);
@@ -806,12 +825,14 @@ TEST(RecordTableBadInput, BlankCellsBoundedByTheData)
 
 TEST(RecordTableBadInput, NonPositiveLengthsStoreNothing)
 {
-    const QByteArray blobText = QByteArray("\xEF\xBB\xBF") + QByteArray("PIC\x02"
-                                                                        "ftBlob\r\n\r\n");
+    const QByteArray blobText = QByteArray("\xEF\xBB\xBF")
+        + QByteArray("PIC\x02"
+                     "ftBlob\r\n\r\n");
     TQavMemoryDataSet t;
     t.ScriptList()->Add(QStringLiteral("kept script"));
     QBuffer b;
-    b.setData(packaged(blobText, scriptBlock("tbl", -7)) + blobRecord("PIC", 0, {}, 0) + blobRecord("NOSUCH", 9, {}, -3));
+    b.setData(packaged(blobText, scriptBlock("tbl", -7)) + blobRecord("PIC", 0, {}, 0)
+              + blobRecord("NOSUCH", 9, {}, -3));
     b.open(QIODevice::ReadOnly);
     t.LoadFromStream(&b);
     EXPECT_EQ(snapshot(t), QStringLiteral("PIC:ftBlob\n"));

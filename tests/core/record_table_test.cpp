@@ -22,8 +22,7 @@ inline void PrintTo(const QString &s, std::ostream *os)
 namespace {
 
 // A table with the given fields and rows; each row is a list of cell texts.
-std::unique_ptr<TQavMemoryDataSet> makeTable(const QString &fieldList,
-                                             const std::vector<QStringList> &rows = {})
+std::unique_ptr<TQavMemoryDataSet> makeTable(const QString &fieldList, const std::vector<QStringList> &rows = {})
 {
     auto t = std::make_unique<TQavMemoryDataSet>();
     t->SetFieldList(fieldList);
@@ -69,16 +68,16 @@ QString messageOf(F &&f)
 
 TEST(RecordTableTypes, FiftyTwoNamesInOrdinalOrder)
 {
-    const char *expected[] = {
-        "ftUnknown", "ftString", "ftSmallint", "ftInteger", "ftWord", "ftBoolean", "ftFloat",
-        "ftCurrency", "ftBCD", "ftDate", "ftTime", "ftDateTime", "ftBytes", "ftVarBytes",
-        "ftAutoInc", "ftBlob", "ftMemo", "ftGraphic", "ftFmtMemo", "ftParadoxOle", "ftDBaseOle",
-        "ftTypedBinary", "ftCursor", "ftFixedChar", "ftWideString", "ftLargeint", "ftADT",
-        "ftArray", "ftReference", "ftDataSet", "ftOraBlob", "ftOraClob", "ftVariant",
-        "ftInterface", "ftIDispatch", "ftGuid", "ftTimeStamp", "ftFMTBcd", "ftFixedWideChar",
-        "ftWideMemo", "ftOraTimeStamp", "ftOraInterval", "ftLongWord", "ftShortint", "ftByte",
-        "ftExtended", "ftConnection", "ftParams", "ftStream", "ftTimeStampOffset", "ftObject",
-        "ftSingle"};
+    const char *expected[]
+        = {"ftUnknown",    "ftString",          "ftSmallint",      "ftInteger",     "ftWord",         "ftBoolean",
+           "ftFloat",      "ftCurrency",        "ftBCD",           "ftDate",        "ftTime",         "ftDateTime",
+           "ftBytes",      "ftVarBytes",        "ftAutoInc",       "ftBlob",        "ftMemo",         "ftGraphic",
+           "ftFmtMemo",    "ftParadoxOle",      "ftDBaseOle",      "ftTypedBinary", "ftCursor",       "ftFixedChar",
+           "ftWideString", "ftLargeint",        "ftADT",           "ftArray",       "ftReference",    "ftDataSet",
+           "ftOraBlob",    "ftOraClob",         "ftVariant",       "ftInterface",   "ftIDispatch",    "ftGuid",
+           "ftTimeStamp",  "ftFMTBcd",          "ftFixedWideChar", "ftWideMemo",    "ftOraTimeStamp", "ftOraInterval",
+           "ftLongWord",   "ftShortint",        "ftByte",          "ftExtended",    "ftConnection",   "ftParams",
+           "ftStream",     "ftTimeStampOffset", "ftObject",        "ftSingle"};
     static_assert(std::size(expected) == FieldTypeCount);
     for (int i = 0; i < FieldTypeCount; ++i) {
         EXPECT_EQ(FieldTypeName(TFieldType(i)), QLatin1String(expected[i])) << i;
@@ -145,15 +144,8 @@ TEST(RecordTableFields, NameLookupTrimsAndIgnoresAsciiCaseOnly)
         QString query;
         int index; // -1: not found
     } cases[] = {
-        {"NAME", 0},
-        {"name", 0},
-        {"  NaMe\t", 0},
-        {"Émile", 1},
-        {"ÉMILE", 1},
-        {"émile", -1},
-        {"spaced", 2},
-        {"NAMEX", -1},
-        {"", -1},
+        {"NAME", 0},   {"name", 0},   {"  NaMe\t", 0}, {"Émile", 1}, {"ÉMILE", 1},
+        {"émile", -1}, {"spaced", 2}, {"NAMEX", -1},   {"", -1},
     };
     for (const auto &c : cases) {
         TMField *f = t.FindField(c.query);
@@ -249,38 +241,23 @@ TEST(RecordTableCursor, FlagRules)
         int pos, count;
     };
     const Case cases[] = {
-        {0, "", true, true, 0, 0},
-        {0, "A", false, false, 0, 1},
-        {0, "F", true, true, 0, 0},
-        {0, "N", true, true, 0, 0},
-        {0, "P", true, true, 0, 0},
-        {0, "L", true, true, 0, 0},
-        {0, "D", true, true, 0, 0},
-        {0, "I", false, false, 0, 1},
-        {3, "", false, false, 2, 3},
-        {3, "F", false, false, 0, 3},
-        {3, "FN", false, false, 1, 3},
-        {3, "FNN", false, false, 2, 3},
-        {3, "FNNN", false, true, 2, 3},
-        {3, "FNNNP", false, false, 1, 3},
+        {0, "", true, true, 0, 0},      {0, "A", false, false, 0, 1},
+        {0, "F", true, true, 0, 0},     {0, "N", true, true, 0, 0},
+        {0, "P", true, true, 0, 0},     {0, "L", true, true, 0, 0},
+        {0, "D", true, true, 0, 0},     {0, "I", false, false, 0, 1},
+        {3, "", false, false, 2, 3},    {3, "F", false, false, 0, 3},
+        {3, "FN", false, false, 1, 3},  {3, "FNN", false, false, 2, 3},
+        {3, "FNNN", false, true, 2, 3}, {3, "FNNNP", false, false, 1, 3},
         {3, "LN0N", false, true, 1, 3}, // Next never clears Eof
-        {3, "FP", true, false, 0, 3},
-        {3, "FPN", false, false, 1, 3},
+        {3, "FP", true, false, 0, 3},   {3, "FPN", false, false, 1, 3},
         {3, "FP2P", true, false, 1, 3}, // Prior never clears Bof
-        {3, "FPL", false, false, 2, 3},
-        {3, "L", false, false, 2, 3},
-        {3, "LD", false, true, 1, 2},
-        {3, "1D", false, true, 1, 2},
-        {3, "0D", true, false, 0, 2},
-        {1, "D", true, true, -1, 0},
-        {3, "2DDD", true, true, -1, 0},
-        {3, "C", true, true, -1, 0},
-        {3, "CA", false, false, 0, 1},
-        {3, "CN", true, true, -1, 0},
-        {3, "1I", false, false, 1, 4},
-        {3, "3I", false, false, 3, 4},
-        {3, "X", true, true, -1, -1},
-        {3, "XA", false, false, -1, -1},
+        {3, "FPL", false, false, 2, 3}, {3, "L", false, false, 2, 3},
+        {3, "LD", false, true, 1, 2},   {3, "1D", false, true, 1, 2},
+        {3, "0D", true, false, 0, 2},   {1, "D", true, true, -1, 0},
+        {3, "2DDD", true, true, -1, 0}, {3, "C", true, true, -1, 0},
+        {3, "CA", false, false, 0, 1},  {3, "CN", true, true, -1, 0},
+        {3, "1I", false, false, 1, 4},  {3, "3I", false, false, 3, 4},
+        {3, "X", true, true, -1, -1},   {3, "XA", false, false, -1, -1},
         {3, "7", false, false, 7, 3}, // Go is unchecked
     };
     for (const Case &c : cases) {
@@ -374,7 +351,7 @@ TEST(RecordTableCells, SetAndReadByNameAndRow)
     TMField *name = t->FieldByName(QStringLiteral("NAME"));
     EXPECT_EQ(name->AsStringEx(0), QStringLiteral("Café \"Lune\""));                                  // trimmed
     EXPECT_EQ(t->Records(0, QStringLiteral("NAME")).toString(), QStringLiteral("  Café \"Lune\"\t")); // raw
-    EXPECT_EQ(t->CurRecordPos(), 1);                                                                  // neither moved the cursor
+    EXPECT_EQ(t->CurRecordPos(), 1); // neither moved the cursor
     EXPECT_THROW(name->AsStringEx(2), EIndexOutBands);
     EXPECT_THROW(name->AsStringEx(-1), EIndexOutBands);
     EXPECT_THROW(t->Records(2, QStringLiteral("NAME")), EIndexOutBands);
@@ -590,8 +567,7 @@ TEST(RecordTableFieldOps, TextIndexOfAndClear)
 
 TEST(RecordTableCopy, CopyOneRecordByFieldName)
 {
-    auto source = makeTable(QStringLiteral("name,PHONE,EXTRA"),
-                            {{" Alpha ", "111", "x"}, {"'Beta'", "222", "y"}});
+    auto source = makeTable(QStringLiteral("name,PHONE,EXTRA"), {{" Alpha ", "111", "x"}, {"'Beta'", "222", "y"}});
     source->Go(1);
     source->NeedSingleQuotes = true;
     auto target = makeTable(QStringLiteral("NAME,PHONE,URL"), {{"keep", "keep", "keep"}});

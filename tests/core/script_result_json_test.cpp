@@ -42,8 +42,9 @@ TEST(ScriptResultJson, EveryCodeUnitReadsBackAndOnlyTheEscapeSetIsEscaped)
             const QString json = browserForm ? EncodeScriptResult(value) : JsonStringLiteral(value);
             if (QChar::isSurrogate(u)) {
                 // A lone half has no UTF-8 form: the replacement character stands in.
-                ASSERT_EQ(Str(json), "\"a\xEF\xBF\xBD"
-                                     "b\"")
+                ASSERT_EQ(Str(json),
+                          "\"a\xEF\xBF\xBD"
+                          "b\"")
                     << code;
                 continue;
             }

@@ -308,7 +308,8 @@ TEST(SearchListStore, KeepsTheRunAndItsSettingsAcrossARestart)
     TRig again;
     again.runner.Restore(run);
     ASSERT_EQ(again.opened.size(), 1);
-    EXPECT_EQ(again.opened.first(), QStringLiteral("http://127.0.0.1:1/maps/search/%E7%89%99%E5%8C%BB%20%E4%B8%8A%E6%B5%B7"));
+    EXPECT_EQ(again.opened.first(),
+              QStringLiteral("http://127.0.0.1:1/maps/search/%E7%89%99%E5%8C%BB%20%E4%B8%8A%E6%B5%B7"));
     // A run that was blocked waits for the user.
     run.State = TRunState::Blocked;
     TRig blocked;

@@ -120,10 +120,13 @@ TEST(SettingsFile, PlaceRuleAndMinimumsAreWrittenInTheirPlainForm)
     } cases[] = {
         {{false, false, true, "", true}, "nophone=0\r\nnoweb=0\r\nrep=2\r\n", {false, false, true, "", true}},
         {{false, false, false, "", true}, "nophone=0\r\nnoweb=0\r\nrep=2\r\n", {false, false, true, "", true}},
-        {{false, false, true, "en", false, "4,5", "(1 000)"}, "nophone=0\r\nnoweb=0\r\nrep=1\r\nlang=en\r\nminrating=4.5\r\nminreviews=1000\r\n",
+        {{false, false, true, "en", false, "4,5", "(1 000)"},
+         "nophone=0\r\nnoweb=0\r\nrep=1\r\nlang=en\r\nminrating=4.5\r\nminreviews=1000\r\n",
          {false, false, true, "en", false, "4.5", "1000"}},
         // a typed text that is no number, a line break included, is not written
-        {{false, false, true, "", false, "4\r\nnophone=1", "many"}, "nophone=0\r\nnoweb=0\r\nrep=1\r\n", {false, false, true}},
+        {{false, false, true, "", false, "4\r\nnophone=1", "many"},
+         "nophone=0\r\nnoweb=0\r\nrep=1\r\n",
+         {false, false, true}},
     };
     for (const auto &c : cases) {
         ASSERT_TRUE(TSettingsFile::Save(folder, c.options)) << c.written;
@@ -221,9 +224,11 @@ TEST(SettingsFile, SharedListServerIsKeptWithoutAPassword)
     TListingOptions options;
     options.Shared = {"db.example", 6543, "leads", "ann", "spring\r\nnophone=1"};
     ASSERT_TRUE(TSettingsFile::Save(folder, options));
-    EXPECT_EQ(readBytes(TSettingsFile::FileName(folder)),
-              QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\npghost=db.example\r\npgport=6543\r\npgdatabase=leads\r\npguser=ann\r\n"
-                         "pglist=spring  nophone=1\r\n"));
+    EXPECT_EQ(
+        readBytes(TSettingsFile::FileName(folder)),
+        QByteArray(
+            "nophone=0\r\nnoweb=0\r\nrep=1\r\npghost=db.example\r\npgport=6543\r\npgdatabase=leads\r\npguser=ann\r\n"
+            "pglist=spring  nophone=1\r\n"));
     TListingOptions back;
     ASSERT_TRUE(TSettingsFile::Load(folder, back));
     EXPECT_FALSE(back.NoPhone);

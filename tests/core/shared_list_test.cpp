@@ -46,10 +46,7 @@ bool waitUntil(const std::function<bool()> &done, int ms = 30000)
 
 QString nameOf(int k) { return QStringLiteral("Listing %1").arg(k); }
 
-TSharedListSettings settingsFor(const QString &list)
-{
-    return Server->ListSettings(list);
-}
+TSharedListSettings settingsFor(const QString &list) { return Server->ListSettings(list); }
 
 // The list's names in its order, read straight from the server.
 QStringList serverNames(const QString &list)
@@ -97,8 +94,9 @@ struct Collector
     void add(int from, int to)
     {
         for (int k = from; k < to; ++k)
-            module->Intake().Add(TListingOptions {}, nameOf(k), QStringLiteral("555-%1").arg(k), QStringLiteral("%1 Main St").arg(k),
-                                 QStringLiteral("https://%1.example/").arg(k), QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
+            module->Intake().Add(TListingOptions {}, nameOf(k), QStringLiteral("555-%1").arg(k),
+                                 QStringLiteral("%1 Main St").arg(k), QStringLiteral("https://%1.example/").arg(k),
+                                 QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
         module->Store()->Commit();
     }
     bool inStep(int rows)
@@ -114,7 +112,8 @@ struct Collector
         QStringList out;
         const TQavMemoryDataSet &t = module->ListingTable->Records();
         for (int r = 0; r < t.RecordCount(); ++r)
-            out << t.FieldByName(QStringLiteral("NO"))->AsStringEx(r) + u'\t' + t.FieldByName(QStringLiteral("NAME"))->AsStringEx(r);
+            out << t.FieldByName(QStringLiteral("NO"))->AsStringEx(r) + u'\t'
+                    + t.FieldByName(QStringLiteral("NAME"))->AsStringEx(r);
         return out;
     }
 };
@@ -139,7 +138,8 @@ protected:
         // The collectors find the password where libpq looks for it.
         QFile pass(FPassFolder.path() + QStringLiteral("/pgpass"));
         ASSERT_TRUE(pass.open(QIODevice::WriteOnly));
-        pass.write(QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(Server->Port()).arg(Server->User, Server->Password).toUtf8());
+        pass.write(
+            QStringLiteral("127.0.0.1:%1:*:%2:%3\n").arg(Server->Port()).arg(Server->User, Server->Password).toUtf8());
         pass.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
         pass.close();
         qputenv("PGPASSFILE", pass.fileName().toLocal8Bit());
@@ -149,10 +149,7 @@ protected:
         delete Server;
         Server = nullptr;
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(Server->Start()) << Server->Error().toStdString();
-    }
+    void SetUp() override { ASSERT_TRUE(Server->Start()) << Server->Error().toStdString(); }
     static inline QTemporaryDir FPassFolder;
     QTemporaryDir FData;
 };
@@ -175,11 +172,30 @@ TEST_F(SharedListTest, BadSettingsAreToldAndListingsStayLocal)
         QString inMessage;
     };
     const QList<Case> cases = {
-        {"wrong port", [&](TSharedListSettings &s) { s.Port = deadPort; }, {}, {}, TSharedFault::Unreachable, QString::number(deadPort)},
-        {"wrong password", [](TSharedListSettings &) {}, QStringLiteral("not-the-password"), {}, TSharedFault::WrongPassword, QStringLiteral("密码")},
-        {"missing database", [](TSharedListSettings &s) { s.Database = QStringLiteral("no_such_db"); }, {}, {}, TSharedFault::NoDatabase,
+        {"wrong port",
+         [&](TSharedListSettings &s) { s.Port = deadPort; },
+         {},
+         {},
+         TSharedFault::Unreachable,
+         QString::number(deadPort)},
+        {"wrong password",
+         [](TSharedListSettings &) {},
+         QStringLiteral("not-the-password"),
+         {},
+         TSharedFault::WrongPassword,
+         QStringLiteral("密码")},
+        {"missing database",
+         [](TSharedListSettings &s) { s.Database = QStringLiteral("no_such_db"); },
+         {},
+         {},
+         TSharedFault::NoDatabase,
          QStringLiteral("no_such_db")},
-        {"no password", [](TSharedListSettings &) {}, {}, "/nonexistent/pgpass", TSharedFault::NoPassword, QStringLiteral("~/.pgpass")},
+        {"no password",
+         [](TSharedListSettings &) {},
+         {},
+         "/nonexistent/pgpass",
+         TSharedFault::NoPassword,
+         QStringLiteral("~/.pgpass")},
     };
     const QByteArray suitePassFile = qgetenv("PGPASSFILE");
     for (const Case &c : cases) {
@@ -215,8 +231,9 @@ TEST_F(SharedListTest, TwoCollectorProcessesKeepEveryListingOnce)
         QTemporaryDir folderA, folderB;
         const auto start = [&](QProcess &p, const QString &folder, int from, int to) {
             p.start(TestPaths::program(QStringLiteral("larkspire-shared-child")),
-                    {folder, QStringLiteral("127.0.0.1"), QString::number(Server->Port()), Server->Database, Server->User, list,
-                     QString::number(from), QString::number(to), QStringLiteral("20"), QStringLiteral("40"), QStringLiteral("2000")});
+                    {folder, QStringLiteral("127.0.0.1"), QString::number(Server->Port()), Server->Database,
+                     Server->User, list, QString::number(from), QString::number(to), QStringLiteral("20"),
+                     QStringLiteral("40"), QStringLiteral("2000")});
             ASSERT_TRUE(p.waitForStarted());
         };
         QProcess a, b;
@@ -299,15 +316,21 @@ TEST_F(SharedListTest, TheServerDropsRepeatsByTheChosenRule)
     };
     const QString one = QStringLiteral("https://one.example/");
     const QList<Case> cases = {
-        {"web address", false, false,
+        {"web address",
+         false,
+         false,
          {{"One", "1 St", one, {}}, {"Two", "2 St", {}, {}}},
          {{"One elsewhere", "9 St", "  " + one + " ", {}}, {" Two ", "2 St ", " ", {}}, {"Three", "3 St", {}, {}}},
          {"One", "Two", "Three"}},
-        {"place", false, true,
+        {"place",
+         false,
+         true,
          {{"Cafe", "1 St", {}, "ChIJ1"}, {"No place", "5 St", one, {}}},
          {{"Cafe renamed", "1 Street", {}, " ChIJ1 "}, {" No place", "5 St", {}, {}}, {"Cafe", "1 St", {}, "ChIJ2"}},
          {"Cafe", "No place", "Cafe"}},
-        {"name and address", true, false,
+        {"name and address",
+         true,
+         false,
          {{"Cafe", "1 St", one, {}}},
          {{"Cafe ", " 1 St", "https://other.example/", {}}, {"Cafe", "2 St", one, {}}},
          {"Cafe", "Cafe"}},

@@ -99,7 +99,8 @@ TEST(TStringList, CommaTextWriting)
         {{"a", ""}, "a,"},
         {{"", "a"}, ",a"},
         // Nothing above 32 but the quote and the comma makes an item quoted.
-        {{q(u"\u3000\u4E2D\u00A0"), QString(QChar(0x7F)), "!'#;="}, q(u"\u3000\u4E2D\u00A0") + "," + QChar(0x7F) + ",!'#;="},
+        {{q(u"\u3000\u4E2D\u00A0"), QString(QChar(0x7F)), "!'#;="},
+         q(u"\u3000\u4E2D\u00A0") + "," + QChar(0x7F) + ",!'#;="},
         // Code unit 0 is not among those that are quoted.
         {{QString("a") + QChar(0) + "b"}, QString("a") + QChar(0) + "b"},
     };

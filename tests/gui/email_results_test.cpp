@@ -66,7 +66,8 @@ private Q_SLOTS:
 
         // Each row's outcome is the tooltip of its e-mail cell.
         const QStringList tips {QStringLiteral("找到邮件地址"), QStringLiteral("网站上没有邮件地址"),
-                                QStringLiteral("网站无法访问：拒绝连接"), QStringLiteral("网站无法访问：网站返回错误404")};
+                                QStringLiteral("网站无法访问：拒绝连接"),
+                                QStringLiteral("网站无法访问：网站返回错误404")};
         for (int r = 0; r < tips.size(); ++r)
             QCOMPARE(grid->item(r, 5)->toolTip(), tips[r]);
 

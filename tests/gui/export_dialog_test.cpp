@@ -125,14 +125,14 @@ void TExportDialogTest::defaultsOnEveryOpening()
         QCOMPARE(Control<QPushButton>(dlg, "Button1")->text(), QStringLiteral("返回"));
         QCOMPARE(Control<QLabel>(dlg, "Label1")->text(), QStringLiteral("导出文件格式"));
         QList<QRadioButton *> options;
-        for (const char *name : {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton5", "RadioButton6",
-                                 "RadioButton7"})
+        for (const char *name :
+             {"RadioButton1", "RadioButton2", "RadioButton3", "RadioButton5", "RadioButton6", "RadioButton7"})
             options.append(Control<QRadioButton>(dlg, name));
-        const QStringList texts {QStringLiteral("导出到Excel"), QStringLiteral("导出电话到Txt文件"),
-                                 QStringLiteral("导出到VCF(VCard)"), QStringLiteral("导出邮件地址到Txt文件"),
+        const QStringList texts {QStringLiteral("导出到Excel"),       QStringLiteral("导出电话到Txt文件"),
+                                 QStringLiteral("导出到VCF(VCard)"),  QStringLiteral("导出邮件地址到Txt文件"),
                                  QStringLiteral("导出网址到Txt文件"), QStringLiteral("导出到CSV(Excel兼容)")};
-        const QList<TExportFormat> formats {TExportFormat::Excel, TExportFormat::PhoneTxt, TExportFormat::VCard,
-                                            TExportFormat::EmailTxt, TExportFormat::UrlTxt, TExportFormat::Csv};
+        const QList<TExportFormat> formats {TExportFormat::Excel,    TExportFormat::PhoneTxt, TExportFormat::VCard,
+                                            TExportFormat::EmailTxt, TExportFormat::UrlTxt,   TExportFormat::Csv};
         for (int i = 0; i < options.size(); ++i) {
             QCOMPARE(options[i]->text(), texts[i]);
             options[i]->click();
@@ -200,7 +200,8 @@ void TExportDialogTest::exportsTheTableThroughTheDialog()
     QSignalSpy done(&dlg, &TExportFrm::ExportFinished);
     Control<QPushButton>(&dlg, "btnStart")->click();
     QVERIFY(dlg.IsExporting() || done.count() == 1);
-    QVERIFY(askedStart.endsWith(QStringLiteral("data") + QDir::separator()) || askedStart.endsWith(QStringLiteral("data/")));
+    QVERIFY(askedStart.endsWith(QStringLiteral("data") + QDir::separator())
+            || askedStart.endsWith(QStringLiteral("data/")));
     QVERIFY(done.count() == 1 || done.wait(30000));
     const QStringList files = done.first().at(0).toStringList();
     QCOMPARE(done.first().at(1).toString(), QString());
@@ -275,7 +276,8 @@ void TExportDialogTest::closingWhileExportingLeavesNoPartialFile()
     QVERIFY(dlg.isNull());
     // Either the single file was finished before the close, or nothing is left at all.
     const QStringList left = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
-    QVERIFY2(left.isEmpty() || (left.size() == 1 && left[0].endsWith(QStringLiteral("-1.xlsx"))), qPrintable(left.join(u' ')));
+    QVERIFY2(left.isEmpty() || (left.size() == 1 && left[0].endsWith(QStringLiteral("-1.xlsx"))),
+             qPrintable(left.join(u' ')));
 }
 
 void TExportDialogTest::mainWindowOpensOneMoreDialogPerPress()
@@ -318,7 +320,8 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     TListingTable *t = w.Module().ListingTable;
     AddListing(t, QStringLiteral("甲"), QStringLiteral("1"), server.Url("mailto.html"));
     AddListing(t, QStringLiteral("乙"), QStringLiteral("2"), server.Url("obfuscated.html"));
-    AddListing(t, QStringLiteral("丙"), QStringLiteral("3"), server.Url("obfuscated.html"), QStringLiteral("own@kept.com"));
+    AddListing(t, QStringLiteral("丙"), QStringLiteral("3"), server.Url("obfuscated.html"),
+               QStringLiteral("own@kept.com"));
     AddListing(t, QStringLiteral("丁"), QStringLiteral("4"), QString());
     AddListing(t, QStringLiteral("戊"), QStringLiteral("5"), server.Url("missing.html"));
     w.ShowPage(1, false);
@@ -336,7 +339,8 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     QCOMPARE(email->RawCell(3), QString());
     QCOMPARE(email->RawCell(4), QString());
     // The page shown was rebuilt with the new addresses.
-    QCOMPARE(Control<QTableWidget>(&w, "StringGrid1")->item(0, 5)->text(), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+    QCOMPARE(Control<QTableWidget>(&w, "StringGrid1")->item(0, 5)->text(),
+             QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
 
     // Nothing left to look up (the site without an address loses its web address): a message, no run.
     t->SetCell(4, TListingField::URL, QString());
@@ -354,7 +358,8 @@ void TExportDialogTest::mainWindowStopsTheLookup()
     TGoogleMainFrm w(nullptr, LocalSitesOptions());
     TListingTable *t = w.Module().ListingTable;
     for (int i = 0; i < 12; ++i)
-        AddListing(t, QStringLiteral("店%1").arg(i), QString(), QStringLiteral("http://127.0.0.1:%1/%2").arg(silent.serverPort()).arg(i));
+        AddListing(t, QStringLiteral("店%1").arg(i), QString(),
+                   QStringLiteral("http://127.0.0.1:%1/%2").arg(silent.serverPort()).arg(i));
     w.Button14Click();
     auto *box = w.findChild<QProgressDialog *>();
     QVERIFY(box && box->isVisible());

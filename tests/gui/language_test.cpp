@@ -304,7 +304,9 @@ private Q_SLOTS:
         for (const char *keys : {"Ctrl+M", "Ctrl+E", "Ctrl+Shift+E", "F10", "F1", "Esc"})
             QVERIFY2(text.contains(QLatin1String(keys)), keys);
         const QUrl picture(QStringLiteral("main_%1.png").arg(language));
-        QVERIFY(!help->Browser()->loadResource(QTextDocument::ImageResource, help->Browser()->source().resolved(picture)).isNull());
+        QVERIFY(!help->Browser()
+                     ->loadResource(QTextDocument::ImageResource, help->Browser()->source().resolved(picture))
+                     .isNull());
         QTest::keyClick(help->Browser(), Qt::Key_Escape);
         QVERIFY(!help->isVisible());
         UiLanguage::Apply(QStringLiteral("en"));

@@ -144,7 +144,8 @@ private Q_SLOTS:
         QCOMPARE(ctl<QLabel>("lblAllCount")->text(), total);
         QCOMPARE(window->PageCount(), pages);
         if (rows == 0) {
-            for (TClickLabel *link : {ctl<TClickLabel>("Label4"), ctl<TClickLabel>("Label7"), ctl<TClickLabel>("Label6"), ctl<TClickLabel>("Label5")})
+            for (TClickLabel *link : {ctl<TClickLabel>("Label4"), ctl<TClickLabel>("Label7"),
+                                      ctl<TClickLabel>("Label6"), ctl<TClickLabel>("Label5")})
                 click(link);
             typeGo(QStringLiteral("1"));
             QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
@@ -181,8 +182,8 @@ private Q_SLOTS:
         // The go-to edit: valid pages are shown, anything else changes nothing.
         typeGo(QString::number(pages));
         QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(pages));
-        for (const QString &bad : {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("x2"),
-                                   QString::number(pages + 1)}) {
+        for (const QString &bad :
+             {QStringLiteral("0"), QStringLiteral("-1"), QStringLiteral("x2"), QString::number(pages + 1)}) {
             typeGo(bad);
             QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), pageInfo(pages));
         }
@@ -255,8 +256,8 @@ private Q_SLOTS:
         QCOMPARE(ctl<QPropertyAnimation>("FloatAnimation2")->state(), QAbstractAnimation::Stopped);
 
         // Clicks elsewhere close it: the grid, the toolbar, the status strip, the count box.
-        for (QWidget *target : {ctl<QTableWidget>("StringGrid1")->viewport(), ctl<QWidget>("LayoutMain"), ctl<QWidget>("StatusBar"),
-                                static_cast<QWidget *>(ctl<QLabel>("lblAllCount"))}) {
+        for (QWidget *target : {ctl<QTableWidget>("StringGrid1")->viewport(), ctl<QWidget>("LayoutMain"),
+                                ctl<QWidget>("StatusBar"), static_cast<QWidget *>(ctl<QLabel>("lblAllCount"))}) {
             openDrawerIfClosed();
             QTest::mouseClick(target, Qt::LeftButton, {}, QPoint(3, 3));
             waitDrawerAt(closedY);
@@ -313,7 +314,8 @@ private Q_SLOTS:
     {
         module->IsCollecting = true;
         for (int i = 1; i <= 22; ++i)
-            window->AddOneToMds(QStringLiteral("N%1").arg(i), "1", "X", "", QStringLiteral("m%1@x.test").arg(i), "", "");
+            window->AddOneToMds(QStringLiteral("N%1").arg(i), "1", "X", "", QStringLiteral("m%1@x.test").arg(i), "",
+                                "");
         click(ctl<TClickLabel>("Label7"));
         QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("2/2"));
 
@@ -523,7 +525,8 @@ private Q_SLOTS:
         window->AddListing(card("D", "P3", "5.0", "9"));   // too few reviews
         window->AddListing(card("E", "P4", "4.5", "10"));
         QCOMPARE(module->ListingTable->RecordCount(), 2);
-        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("PLACEID"))->RawCell(1), QStringLiteral("P4"));
+        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("PLACEID"))->RawCell(1),
+                 QStringLiteral("P4"));
         window.reset();
 
         makeWindow();

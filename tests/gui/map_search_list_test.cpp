@@ -114,7 +114,8 @@ private Q_SLOTS:
         // Read to its end: every card new once, the end block seen.
         QTRY_VERIFY_WITH_TIMEOUT(map->StatusText().endsWith(QStringLiteral("已到列表末尾")), 30000);
         QCOMPARE(main.Table()->RecordCount(), 8);
-        QTRY_COMPARE_WITH_TIMEOUT(map->StatusText(), QStringLiteral("本次读取8条，新增0，重复8，过滤0；共8条 · 已到列表末尾"), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(map->StatusText(),
+                                  QStringLiteral("本次读取8条，新增0，重复8，过滤0；共8条 · 已到列表末尾"), 10000);
         QCOMPARE(status->toolTip(), map->StatusText());
         // The caption keeps what it always said.
         QCOMPARE(map->windowTitle(), QStringLiteral("谷歌地图-本次已采集完成！"));
@@ -141,7 +142,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(map->StatusText().endsWith(QStringLiteral("网页打不开（浏览器的错误页）")), 30000);
         FServer.SetList(QStringLiteral("blocked"), {3, true, true});
         BrowserOf(map)->Navigate(FServer.Base() + QStringLiteral("blocked"));
-        QTRY_VERIFY_WITH_TIMEOUT(map->StatusText().endsWith(QStringLiteral("谷歌提示“异常流量”，请在窗口中完成验证")), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(map->StatusText().endsWith(QStringLiteral("谷歌提示“异常流量”，请在窗口中完成验证")),
+                                 30000);
     }
 
     void navigationRowAndSavedPage()
@@ -166,7 +168,8 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(at(QStringLiteral("first")) && !browser->View()->page()->isLoading(), 20000);
         QVERIFY(!Control<QPushButton>(&map, "btnBack")->isEnabled());
         browser->Navigate(FServer.Base() + QStringLiteral("second"));
-        QTRY_VERIFY_WITH_TIMEOUT(at(QStringLiteral("second")) && Control<QPushButton>(&map, "btnBack")->isEnabled(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(at(QStringLiteral("second")) && Control<QPushButton>(&map, "btnBack")->isEnabled(),
+                                 20000);
 
         Control<QPushButton>(&map, "btnBack")->click();
         QTRY_VERIFY_WITH_TIMEOUT(at(QStringLiteral("first")), 20000);
@@ -199,7 +202,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(browser->Source(), QUrl::fromLocalFile(chosen), 20000);
         // The address changes before the saved page replaces the last one: until it has,
         // a poll still reads the list before it (three cards and its end).
-        QTRY_VERIFY_WITH_TIMEOUT(!browser->View()->page()->isLoading() && browser->View()->page()->title() == QStringLiteral("saved"), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser->View()->page()->isLoading()
+                                     && browser->View()->page()->title() == QStringLiteral("saved"),
+                                 20000);
         names.clear();
         map.FIsStarting = true;
         QTRY_VERIFY_WITH_TIMEOUT(map.windowTitle() == QStringLiteral("谷歌地图-本次已采集完成！"), 20000);
@@ -235,7 +240,8 @@ private Q_SLOTS:
         QVERIFY(map->isVisible());
         QVERIFY(map->StatusText().contains(QStringLiteral("等待完成谷歌的验证")));
         QCOMPARE(FServer.SorryPagesShown(), sorryBefore + 1);
-        QTRY_VERIFY_WITH_TIMEOUT(RunJs(BrowserOf(map), QStringLiteral("!!document.getElementById('solve')")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(RunJs(BrowserOf(map), QStringLiteral("!!document.getElementById('solve')")).toBool(),
+                                 10000);
         RunJs(BrowserOf(map), QStringLiteral("document.getElementById('solve').click(); 1"));
         QTRY_COMPARE_WITH_TIMEOUT(runner->State(), TRunState::Collecting, 20000);
 
@@ -278,7 +284,9 @@ private Q_SLOTS:
         QCOMPARE(runner->Keyword(), QStringLiteral("vet York"));
         QTRY_COMPARE_WITH_TIMEOUT(FServer.Searches().count(QStringLiteral("vet York")), asked + 1, 30000);
         QTRY_COMPARE_WITH_TIMEOUT(runner->State(), TRunState::Finished, 120000);
-        QVERIFY(!FServer.Searches().mid(FServer.Searches().lastIndexOf(QStringLiteral("vet York"))).contains(QStringLiteral("vet Leeds")));
+        QVERIFY(!FServer.Searches()
+                     .mid(FServer.Searches().lastIndexOf(QStringLiteral("vet York")))
+                     .contains(QStringLiteral("vet Leeds")));
         ExpectRows(main.Table(), 0, {{QStringLiteral("vet York"), 60}, {QStringLiteral("vet Hull"), 5}});
     }
 
@@ -292,7 +300,8 @@ private Q_SLOTS:
             env.insert(QStringLiteral("LARKSPIRE_REAL_HOST_CHILD"), QStringLiteral("1"));
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::MergedChannels);
-            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("realAddressesThroughTheRealHostName")});
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("realAddressesThroughTheRealHostName")});
             const bool finished = child.waitForFinished(180000);
             const QByteArray output = child.readAll();
             QVERIFY2(finished && child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
@@ -304,7 +313,8 @@ private Q_SLOTS:
         TMapsStandIn https(true);
         QVERIFY(https.IsListening());
         qputenv("QTWEBENGINE_CHROMIUM_FLAGS",
-                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS") + " --ignore-certificate-errors --host-resolver-rules=\"MAP www.google.com 127.0.0.1:"
+                qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")
+                    + " --ignore-certificate-errors --host-resolver-rules=\"MAP www.google.com 127.0.0.1:"
                     + QByteArray::number(https.Port()) + "\"");
         https.SetList(QStringLiteral("dentist Leeds"), {4, true, false});
         https.SetList(QStringLiteral("牙医"), {3, true, false});
@@ -327,11 +337,13 @@ private Q_SLOTS:
                              {QStringLiteral("牙医"), QStringLiteral("@31.2304,121.4737,14z"), 0}},
                             {3, 0, 0});
         QTRY_COMPARE_WITH_TIMEOUT(map.Runner()->State(), TRunState::Finished, 90000);
-        QCOMPARE(https.Searches(), (QStringList {QStringLiteral("dentist Leeds"), QStringLiteral("牙医/@31.2304,121.4737,14z")}));
+        QCOMPARE(https.Searches(),
+                 (QStringList {QStringLiteral("dentist Leeds"), QStringLiteral("牙医/@31.2304,121.4737,14z")}));
         QVERIFY(https.Hosts().contains(QStringLiteral("www.google.com")));
         QCOMPARE(map.Runner()->Run().Items[0].Added, 4);
         QCOMPARE(map.Runner()->Run().Items[1].Added, 3);
-        QCOMPARE(keywordOf.value(TMapsStandIn::PlaceName(QStringLiteral("dentist Leeds"), 3)), QStringLiteral("dentist Leeds"));
+        QCOMPARE(keywordOf.value(TMapsStandIn::PlaceName(QStringLiteral("dentist Leeds"), 3)),
+                 QStringLiteral("dentist Leeds"));
         QCOMPARE(keywordOf.value(TMapsStandIn::PlaceName(QStringLiteral("牙医"), 0)), QStringLiteral("牙医"));
     }
 };

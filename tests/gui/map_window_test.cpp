@@ -146,7 +146,8 @@ bool WaitLoaded(TEdgeBrowser *browser, const QString &url, int timeout = 20000)
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < timeout) {
-        if (browser->WebViewCreated() && browser->Source().toString() == url && !browser->View()->page()->isLoading() && RunJs(browser, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
+        if (browser->WebViewCreated() && browser->Source().toString() == url && !browser->View()->page()->isLoading()
+            && RunJs(browser, QStringLiteral("document.readyState")).toString() == QLatin1String("complete"))
             return true;
         QTest::qWait(50);
     }
@@ -219,10 +220,7 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(FServer.IsListening());
-    }
+    void initTestCase() { QVERIFY(FServer.IsListening()); }
 
     void init()
     {
@@ -260,26 +258,30 @@ private Q_SLOTS:
         QTest::newRow("generation A, Chinese page")
             << "gen-a.html" << QStringLiteral("咖啡")
             << QList<TExpected> {
-                   {QStringLiteral("晨光咖啡馆"), QStringLiteral("010 6500 1234"), QStringLiteral("北京市朝阳区建国路88号"),
-                    QStringLiteral("https://chenguang.example/"), QStringLiteral("咖啡店")},
-                   {QStringLiteral("蓝山咖啡"), QStringLiteral("010 6250 7788"), QStringLiteral("北京市海淀区中关村大街27号"),
-                    QString(), QStringLiteral("咖啡店")},
+                   {QStringLiteral("晨光咖啡馆"), QStringLiteral("010 6500 1234"),
+                    QStringLiteral("北京市朝阳区建国路88号"), QStringLiteral("https://chenguang.example/"),
+                    QStringLiteral("咖啡店")},
+                   {QStringLiteral("蓝山咖啡"), QStringLiteral("010 6250 7788"),
+                    QStringLiteral("北京市海淀区中关村大街27号"), QString(), QStringLiteral("咖啡店")},
                    {QStringLiteral("老街烘焙坊"), QStringLiteral("010 8400 2211"), QString(),
                     QStringLiteral("https://laojie.example/"), QStringLiteral("面包店")},
                    {QStringLiteral("半岛咖啡"), QString(), QStringLiteral("北京市东城区王府井大街1号"),
                     QStringLiteral("https://bandao.example/"), QStringLiteral("咖啡店")},
-                   {QStringLiteral("雨林咖啡"), QStringLiteral("010 6601 3344"), QStringLiteral("北京市西城区金融街9号"),
-                    QStringLiteral("https://yulin.example/"), QStringLiteral("咖啡店")},
-                   {QStringLiteral("山谷茶屋"), QStringLiteral("010 6399 5566"), QStringLiteral("北京市丰台区丽泽路16号"),
-                    QString(), QStringLiteral("茶馆")},
+                   {QStringLiteral("雨林咖啡"), QStringLiteral("010 6601 3344"),
+                    QStringLiteral("北京市西城区金融街9号"), QStringLiteral("https://yulin.example/"),
+                    QStringLiteral("咖啡店")},
+                   {QStringLiteral("山谷茶屋"), QStringLiteral("010 6399 5566"),
+                    QStringLiteral("北京市丰台区丽泽路16号"), QString(), QStringLiteral("茶馆")},
                    {QStringLiteral("Corner Coffee"), QStringLiteral("+86 10 5555 0101"), QStringLiteral("12 Main St"),
                     QStringLiteral("https://cornercoffee.example/"), QStringLiteral("Cafe")},
-                   {QStringLiteral("白桦林咖啡"), QStringLiteral("010 8952 7788"), QStringLiteral("北京市通州区新华大街5号"),
-                    QStringLiteral("https://baihualin.example/"), QStringLiteral("咖啡店")},
-                   {QStringLiteral("星河咖啡"), QStringLiteral("010 8072 4455"), QStringLiteral("北京市昌平区回龙观东大街3号"),
-                    QString(), QStringLiteral("咖啡店")},
-                   {QStringLiteral("松果咖啡"), QStringLiteral("010 6944 8899"), QStringLiteral("北京市顺义区府前街2号"),
-                    QStringLiteral("https://songguo.example/"), QStringLiteral("咖啡店")},
+                   {QStringLiteral("白桦林咖啡"), QStringLiteral("010 8952 7788"),
+                    QStringLiteral("北京市通州区新华大街5号"), QStringLiteral("https://baihualin.example/"),
+                    QStringLiteral("咖啡店")},
+                   {QStringLiteral("星河咖啡"), QStringLiteral("010 8072 4455"),
+                    QStringLiteral("北京市昌平区回龙观东大街3号"), QString(), QStringLiteral("咖啡店")},
+                   {QStringLiteral("松果咖啡"), QStringLiteral("010 6944 8899"),
+                    QStringLiteral("北京市顺义区府前街2号"), QStringLiteral("https://songguo.example/"),
+                    QStringLiteral("咖啡店")},
                };
         QTest::newRow("generation C, English page with a sponsored card")
             << "gen-c.html" << QStringLiteral("bakery")
@@ -356,11 +358,10 @@ private Q_SLOTS:
         QVERIFY(map);
         int results = 0;
         QString lastResult;
-        connect(BrowserOf(map), &TEdgeBrowser::ExecuteScriptCompleted, map,
-                [&](quint32, const QString &json) {
-                    ++results;
-                    lastResult = json;
-                });
+        connect(BrowserOf(map), &TEdgeBrowser::ExecuteScriptCompleted, map, [&](quint32, const QString &json) {
+            ++results;
+            lastResult = json;
+        });
 
         QTRY_VERIFY_WITH_TIMEOUT(main.Rows() > 0, 30000);
         Control<QCheckBox>(map, "CheckBox2")->setChecked(false);
@@ -471,11 +472,10 @@ private Q_SLOTS:
     {
         TEdgeBrowser browser;
         QList<QString> results;
-        connect(&browser, &TEdgeBrowser::ExecuteScriptCompleted, &browser,
-                [&](quint32 code, const QString &json) {
-                    QCOMPARE(code, TEdgeResult::Ok);
-                    results.append(json);
-                });
+        connect(&browser, &TEdgeBrowser::ExecuteScriptCompleted, &browser, [&](quint32 code, const QString &json) {
+            QCOMPARE(code, TEdgeResult::Ok);
+            results.append(json);
+        });
         // No engine yet: nothing runs and nothing comes back.
         browser.ExecuteScript(QStringLiteral("1"));
         browser.SetUserDataFolder(TGoogleSubFrm::ProfileFolder());
@@ -485,7 +485,8 @@ private Q_SLOTS:
 
         browser.ExecuteScript(QStringLiteral("'<b class=\"x\">' + 'caf\\u00e9' + '</b>'"));
         browser.ExecuteScript(QStringLiteral("undefined"));
-        browser.ExecuteScript(QStringLiteral("var none = document.querySelectorAll('nothing'); for (var i = 0; i < none.length; i++) { 'x'; }"));
+        browser.ExecuteScript(QStringLiteral(
+            "var none = document.querySelectorAll('nothing'); for (var i = 0; i < none.length; i++) { 'x'; }"));
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), 3, 10000);
         QCOMPARE(results[0], QStringLiteral("\"\\u003Cb class=\\\"x\\\">café\\u003C/b>\""));
         QCOMPARE(results[1], QStringLiteral("null"));
@@ -532,11 +533,14 @@ private Q_SLOTS:
             bool cancel;
         };
         QList<TSeen> seen;
-        connect(browser, &TEdgeBrowser::NavigationStarting, map.get(),
-                [&](TNavigationStartingArgs &a) { seen.append({a.Uri, true, a.Cancel}); });
-        connect(browser, &TEdgeBrowser::FrameNavigationStarting, map.get(),
-                [&](TNavigationStartingArgs &a) { seen.append({a.Uri, false, a.Cancel}); });
-        auto body = [&] { return RunJs(browser, QStringLiteral("document.body ? document.body.innerHTML : ''")).toString(); };
+        connect(browser, &TEdgeBrowser::NavigationStarting, map.get(), [&](TNavigationStartingArgs &a) {
+            seen.append({a.Uri, true, a.Cancel});
+        });
+        connect(browser, &TEdgeBrowser::FrameNavigationStarting, map.get(), [&](TNavigationStartingArgs &a) {
+            seen.append({a.Uri, false, a.Cancel});
+        });
+        auto body
+            = [&] { return RunJs(browser, QStringLiteral("document.body ? document.body.innerHTML : ''")).toString(); };
         auto cancelled = [&](const QString &host, bool mainFrame) {
             for (const TSeen &s : seen)
                 if (s.uri.host() == host && s.mainFrame == mainFrame)
@@ -546,7 +550,9 @@ private Q_SLOTS:
 
         // Asked for through the browser: counts as the user's navigation.
         browser->Navigate(QStringLiteral("http://www.blocked.doubleclick.net/landing"));
-        QTRY_VERIFY_WITH_TIMEOUT(body().contains(QLatin1String("You've attempted to navigate to a domain in the blocked sites list.")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            body().contains(QLatin1String("You've attempted to navigate to a domain in the blocked sites list.")),
+            10000);
         QVERIFY(body().contains(QLatin1String("<h1>Domain Blocked</h1>")));
         QVERIFY(cancelled(QStringLiteral("www.blocked.doubleclick.net"), true));
 
@@ -665,16 +671,13 @@ private Q_SLOTS:
         QTest::addColumn<QString>("readBack");
         QTest::addColumn<QString>("expected");
         QTest::newRow("notifications, yes") << "askNotifications()"
-                                            << "Notifications" << true
-                                            << "window.notificationAnswer"
+                                            << "Notifications" << true << "window.notificationAnswer"
                                             << "granted";
         QTest::newRow("notifications, no") << "askNotifications()"
-                                           << "Notifications" << false
-                                           << "window.notificationAnswer"
+                                           << "Notifications" << false << "window.notificationAnswer"
                                            << "denied";
         QTest::newRow("location, no") << "askGeolocation()"
-                                      << "Geolocation" << false
-                                      << "window.geolocationAnswer"
+                                      << "Geolocation" << false << "window.geolocationAnswer"
                                       << "error 1";
     }
 
@@ -696,9 +699,10 @@ private Q_SLOTS:
         QCOMPARE(d.Title, QStringLiteral("Permission Request"));
         QCOMPARE(d.Icon, TMapDialogIcon::Warning);
         QVERIFY(d.YesNo);
-        QCOMPARE(d.Text, QStringLiteral("Do you want to grant permission for %1 to the website at %2?\n\n"
-                                        "This request did not come from a user gesture.")
-                             .arg(kind, FServer.Origin()));
+        QCOMPARE(d.Text,
+                 QStringLiteral("Do you want to grant permission for %1 to the website at %2?\n\n"
+                                "This request did not come from a user gesture.")
+                     .arg(kind, FServer.Origin()));
         QTRY_COMPARE_WITH_TIMEOUT(RunJs(BrowserOf(map.get()), readBack).toString(), expected, 10000);
     }
 
@@ -732,8 +736,8 @@ private Q_SLOTS:
 
         const QPointF at(50, 50);
         for (int i = 0; i < 4; ++i) {
-            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
-                              Qt::ControlModifier, Qt::NoScrollPhase, false);
+            QWheelEvent wheel(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::ControlModifier,
+                              Qt::NoScrollPhase, false);
             QApplication::sendEvent(target, &wheel);
         }
         QCOMPARE(map->windowTitle(), QStringLiteral("EdgeBrowser (Zoom: 90%)"));

@@ -44,8 +44,9 @@ private:
     {
         module->IsCollecting = true;
         for (int k = from; k < to; ++k)
-            window->AddOneToMds(QStringLiteral("N%1").arg(k), QStringLiteral("555-%1").arg(k), QStringLiteral("Street %1").arg(k),
-                                QStringLiteral("https://x%1.test/").arg(k), QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
+            window->AddOneToMds(QStringLiteral("N%1").arg(k), QStringLiteral("555-%1").arg(k),
+                                QStringLiteral("Street %1").arg(k), QStringLiteral("https://x%1.test/").arg(k),
+                                QString(), QStringLiteral("Cafe"), QStringLiteral("coffee"));
     }
     int onServer() const
     {
@@ -58,7 +59,8 @@ private:
             db.setUserName(server.User);
             db.setPassword(server.Password);
             QSqlQuery q(db);
-            if (db.open() && q.exec(QStringLiteral("SELECT count(*) FROM larkspire_listings WHERE list = 'window'")) && q.next())
+            if (db.open() && q.exec(QStringLiteral("SELECT count(*) FROM larkspire_listings WHERE list = 'window'"))
+                && q.next())
                 n = q.value(0).toInt();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("check"));

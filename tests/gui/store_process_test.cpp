@@ -36,15 +36,16 @@ public:
     QString waitFor(const QString &Prefix, int Ms = 30000)
     {
         QString found;
-        QTest::qWaitFor([&] {
-            for (const QString &l : std::as_const(lines))
-                if (l.startsWith(Prefix)) {
-                    found = l;
-                    return true;
-                }
-            return false;
-        },
-                        Ms);
+        QTest::qWaitFor(
+            [&] {
+                for (const QString &l : std::as_const(lines))
+                    if (l.startsWith(Prefix)) {
+                        found = l;
+                        return true;
+                    }
+                return false;
+            },
+            Ms);
         return found;
     }
     void kill()
@@ -95,7 +96,9 @@ private Q_SLOTS:
             const QString restored = child.waitFor(QStringLiteral("restored"));
             QVERIFY2(!restored.isEmpty(), qPrintable(child.lines.join(u'|')));
             const int n = restoredCount(restored);
-            QVERIFY2(n >= mustHave, qPrintable(QStringLiteral("round %1: %2, shown before %3").arg(round).arg(restored).arg(mustHave)));
+            QVERIFY2(
+                n >= mustHave,
+                qPrintable(QStringLiteral("round %1: %2, shown before %3").arg(round).arg(restored).arg(mustHave)));
             // Somewhere inside a poll, between polls, or while the page repaints.
             QTest::qWait(int(random.bounded(100, 1500)));
             child.kill();

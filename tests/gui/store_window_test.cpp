@@ -97,7 +97,8 @@ private Q_SLOTS:
         const QStringList ratings = {"4.6", "", "3.9", "4.8"};
         const QStringList reviews = {"212", "", "1204", "95"};
         for (int k = 0; k < names.size(); ++k) {
-            TFeedListing l {names[k], QStringLiteral("555-%1").arg(k), QStringLiteral("Street %1").arg(k), "", "", "Cafe", "kw"};
+            TFeedListing l {
+                names[k], QStringLiteral("555-%1").arg(k), QStringLiteral("Street %1").arg(k), "", "", "Cafe", "kw"};
             l.RATING = ratings[k];
             l.REVIEWS = reviews[k];
             l.MAPURL = QStringLiteral("https://www.google.com/maps/place/P%1").arg(k);
@@ -136,12 +137,13 @@ private Q_SLOTS:
         // Two rows selected, copied as tab-separated lines under the header line.
         grid->setFocus();
         grid->selectRow(0);
-        grid->selectionModel()->select(grid->model()->index(2, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        grid->selectionModel()->select(grid->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
         QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
         const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
         QCOMPARE(lines.size(), 4); // header, two rows, the empty text after the last break
         QCOMPARE(lines[0].split(u'\t').mid(0, 2), QStringList({"序号", "名称"}));
-        QCOMPARE(lines[0].split(u'\t').at(6), QStringLiteral("类别")); // without its blanks
+        QCOMPARE(lines[0].split(u'\t').at(6), QStringLiteral("类别"));         // without its blanks
         QCOMPARE(lines[1].split(u'\t').at(1), QStringLiteral("maple dental")); // in the order shown
         QCOMPARE(lines[1].split(u'\t').at(10), QStringLiteral("1204"));
         QCOMPARE(lines[2].split(u'\t').at(1), QStringLiteral("Harbor Books"));
@@ -257,7 +259,8 @@ private Q_SLOTS:
             drawerItem(command);
             QTRY_COMPARE(seen, QStringLiteral("YesNoDefaultNoBox"));
             QCOMPARE(rows(), 5);
-            QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("EMAIL"))->RawCell(4), QStringLiteral("m5@x.test"));
+            QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("EMAIL"))->RawCell(4),
+                     QStringLiteral("m5@x.test"));
         }
     }
 
@@ -278,7 +281,8 @@ private Q_SLOTS:
         QCOMPARE(count(), QStringLiteral("共26条"));
         QCOMPARE(cell(0, 1), QStringLiteral("N1"));
         QVERIFY2(status().contains(QStringLiteral("25")), qPrintable(status()));
-        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("NAME"))->RawCell(25), QStringLiteral("N30"));
+        QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("NAME"))->RawCell(25),
+                 QStringLiteral("N30"));
         QCOMPARE(module->ListingTable->Records().FieldByName(QStringLiteral("NO"))->RawCell(25), QStringLiteral("26"));
         // Nothing left to bring back.
         drawerItem("mnuRestoreList");

@@ -15,7 +15,10 @@ public:
     {
         Listen(port);
     }
-    QString Url(const char *page) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port()).arg(QLatin1String(page)); }
+    QString Url(const char *page) const
+    {
+        return QStringLiteral("http://127.0.0.1:%1/%2").arg(Port()).arg(QLatin1String(page));
+    }
     QStringList Requests() const { return FRequests; }
 
 private:

@@ -37,7 +37,7 @@ struct THttpReply
     QByteArray ContentType = "text/html";
     QByteArray Body;
     QList<std::pair<QByteArray, QByteArray>> Headers; // besides the type, the length and Connection
-    bool Silent = false;                              // no answer at all: the connection stays open until the client gives up
+    bool Silent = false; // no answer at all: the connection stays open until the client gives up
 };
 
 class THttpResponder : public QObject
@@ -97,7 +97,8 @@ private:
         QByteArray out = "HTTP/1.1 " + reply.Status + "\r\nContent-Type: " + reply.ContentType + "\r\n";
         for (const auto &[name, value] : reply.Headers)
             out += name + ": " + value + "\r\n";
-        out += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\nConnection: close\r\n\r\n" + reply.Body;
+        out += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\nConnection: close\r\n\r\n"
+            + reply.Body;
         s->write(out);
         s->disconnectFromHost();
     }

@@ -46,7 +46,8 @@ public:
             sslServer->setSslConfiguration(config);
             server = sslServer;
         }
-        FServer = std::make_unique<THttpResponder>([this](const THttpRequest &request) { return Answer(request); }, server);
+        FServer
+            = std::make_unique<THttpResponder>([this](const THttpRequest &request) { return Answer(request); }, server);
         FServer->Listen();
     }
 
@@ -79,9 +80,10 @@ private:
         const uint seed = qHash(search) % 900;
         for (int i = 0; i < list.Cards; ++i) {
             const QString n = QString::number(100 + i);
-            const QStringList place = {PlaceName(search, i), QStringLiteral("Dentist"), n + QStringLiteral(" Linden Ave"),
-                                       QStringLiteral("(555) %1-%2").arg(seed + 100).arg(1000 + i),
-                                       QStringLiteral("https://site%1-%2.example/").arg(seed).arg(i)};
+            const QStringList place
+                = {PlaceName(search, i), QStringLiteral("Dentist"), n + QStringLiteral(" Linden Ave"),
+                   QStringLiteral("(555) %1-%2").arg(seed + 100).arg(1000 + i),
+                   QStringLiteral("https://site%1-%2.example/").arg(seed).arg(i)};
             places.append(QJsonArray::fromStringList(place));
         }
         QByteArray page = Fixture(QStringLiteral("search.html"));
@@ -121,7 +123,8 @@ private:
         if (path.startsWith(root)) {
             FSearches << path.mid(root.size());
             QString search = path.mid(root.size());
-            search = search.left(search.indexOf(QStringLiteral("/@")) < 0 ? search.size() : search.indexOf(QStringLiteral("/@")));
+            search = search.left(search.indexOf(QStringLiteral("/@")) < 0 ? search.size()
+                                                                          : search.indexOf(QStringLiteral("/@")));
             const TStandInList list = FLists.value(search);
             if (list.Sorry && !FSolved.contains(search)) {
                 const QByteArray back = QUrl::toPercentEncoding(QString::fromLatin1(request.Target));
@@ -132,14 +135,17 @@ private:
         if (path == QStringLiteral("/sorry/index")) {
             if (request.Method == "POST") {
                 // "Solved": the browser goes back where it was sent from.
-                const QString back = QUrlQuery(QString::fromUtf8(request.Body)).queryItemValue(QStringLiteral("continue"), QUrl::FullyDecoded);
+                const QString back = QUrlQuery(QString::fromUtf8(request.Body))
+                                         .queryItemValue(QStringLiteral("continue"), QUrl::FullyDecoded);
                 QString search = QUrl(back).path(QUrl::FullyDecoded).mid(root.size());
-                FSolved << search.left(search.indexOf(QStringLiteral("/@")) < 0 ? search.size() : search.indexOf(QStringLiteral("/@")));
+                FSolved << search.left(search.indexOf(QStringLiteral("/@")) < 0 ? search.size()
+                                                                                : search.indexOf(QStringLiteral("/@")));
                 return Reply("302 Found", "text/html", QByteArray(), back.toUtf8());
             }
             ++FSorryShown;
             QByteArray page = Fixture(QStringLiteral("sorry.html"));
-            page.replace("@CONTINUE@", HtmlEscaped(QUrlQuery(url).queryItemValue(QStringLiteral("continue"), QUrl::FullyDecoded)));
+            page.replace("@CONTINUE@",
+                         HtmlEscaped(QUrlQuery(url).queryItemValue(QStringLiteral("continue"), QUrl::FullyDecoded)));
             return Reply("429 Too Many Requests", "text/html; charset=utf-8", page);
         }
         return Reply("404 Not Found", "text/plain", "missing");

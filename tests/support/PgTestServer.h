@@ -68,11 +68,14 @@ public:
             if (!pw.open(QIODevice::WriteOnly) || pw.write(Password.toUtf8() + '\n') < 0)
                 return fail(QStringLiteral("cannot write the password file"));
             pw.close();
-            if (::geteuid() == 0 && !run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), FDir.path()}, false))
+            if (::geteuid() == 0
+                && !run({QStringLiteral("chown"), QStringLiteral("-R"), QStringLiteral("nobody:nogroup"), FDir.path()},
+                        false))
                 return false;
             if (!run({BinDir() + QStringLiteral("initdb"), QStringLiteral("-D"), DataDir(), QStringLiteral("-U"), User,
-                      QStringLiteral("--pwfile=") + pwFile, QStringLiteral("--auth=scram-sha-256"), QStringLiteral("-E"),
-                      QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"), QStringLiteral("--no-sync")}))
+                      QStringLiteral("--pwfile=") + pwFile, QStringLiteral("--auth=scram-sha-256"),
+                      QStringLiteral("-E"), QStringLiteral("UTF8"), QStringLiteral("--locale=C.UTF-8"),
+                      QStringLiteral("--no-sync")}))
                 return false;
             QFile::remove(pwFile);
             FPort = freePort();
@@ -80,8 +83,8 @@ public:
             startWatchdog();
         }
         if (!run({BinDir() + QStringLiteral("pg_ctl"), QStringLiteral("-D"), DataDir(), QStringLiteral("-l"),
-                  FDir.path() + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"), QStringLiteral("60"),
-                  QStringLiteral("-o"),
+                  FDir.path() + QStringLiteral("/server.log"), QStringLiteral("-w"), QStringLiteral("-t"),
+                  QStringLiteral("60"), QStringLiteral("-o"),
                   QStringLiteral("-p %1 -k %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(FPort).arg(FDir.path()),
                   QStringLiteral("start")}))
             return false;
@@ -89,8 +92,8 @@ public:
         if (!FDatabaseMade) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
             env.insert(QStringLiteral("PGPASSWORD"), Password);
-            if (!run({BinDir() + QStringLiteral("createdb"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"), QStringLiteral("-p"),
-                      QString::number(FPort), QStringLiteral("-U"), User, Database},
+            if (!run({BinDir() + QStringLiteral("createdb"), QStringLiteral("-h"), QStringLiteral("127.0.0.1"),
+                      QStringLiteral("-p"), QString::number(FPort), QStringLiteral("-U"), User, Database},
                      true, env))
                 return false;
             FDatabaseMade = true;
@@ -121,10 +124,13 @@ private:
         return false;
     }
 
-    bool run(QStringList argv, bool asServerUser = true, const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
+    bool run(QStringList argv, bool asServerUser = true,
+             const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
     {
         if (asServerUser && ::geteuid() == 0)
-            argv = QStringList {QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("nobody"), QStringLiteral("--")} + argv;
+            argv = QStringList {QStringLiteral("runuser"), QStringLiteral("-u"), QStringLiteral("nobody"),
+                                QStringLiteral("--")}
+                + argv;
         QProcess p;
         p.setProcessEnvironment(env);
         p.setWorkingDirectory(FDir.path());

@@ -35,7 +35,10 @@ protected:
             ::umount2(Root().constData(), MNT_DETACH);
     }
     // Mounts it again with other flags (MS_RDONLY, or 0 for writable again).
-    bool Remount(unsigned long Flags) { return ::mount("tmpfs", Root().constData(), "tmpfs", MS_REMOUNT | Flags, FOptions) == 0; }
+    bool Remount(unsigned long Flags)
+    {
+        return ::mount("tmpfs", Root().constData(), "tmpfs", MS_REMOUNT | Flags, FOptions) == 0;
+    }
 
     QString Folder() const { return FDir.path() + u'/'; }
 

@@ -40,7 +40,8 @@ void THelpWindow::keyPressEvent(QKeyEvent *event)
 
 QString THelpWindow::PageFor(const QString &language)
 {
-    return QStringLiteral("qrc:/help/help_%1.html").arg(language == QLatin1String("zh") ? language : QStringLiteral("en"));
+    return QStringLiteral("qrc:/help/help_%1.html")
+        .arg(language == QLatin1String("zh") ? language : QStringLiteral("en"));
 }
 
 THelpWindow *ShowHelp(QWidget *owner)

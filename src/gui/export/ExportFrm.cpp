@@ -81,7 +81,8 @@ TExportFrm::TExportFrm(QWidget *parent)
     };
     option(RadioButton1, "RadioButton1", tr("导出到Excel"), tr("每条数据一行的Excel工作簿（.xlsx）"));
     option(RadioButton2, "RadioButton2", tr("导出电话到Txt文件"), tr("电话号码的文本文件，每行一个"));
-    option(RadioButton3, "RadioButton3", tr("导出到VCF(VCard)"), tr("通讯录名片文件（vCard 3.0），可导入手机或邮件程序"));
+    option(RadioButton3, "RadioButton3", tr("导出到VCF(VCard)"),
+           tr("通讯录名片文件（vCard 3.0），可导入手机或邮件程序"));
     option(RadioButton5, "RadioButton5", tr("导出邮件地址到Txt文件"), tr("邮件地址的文本文件，每行一个"));
     option(RadioButton6, "RadioButton6", tr("导出网址到Txt文件"), tr("网址的文本文件，每行一个"));
     option(RadioButton7, "RadioButton7", tr("导出到CSV(Excel兼容)"), tr("UTF-8编码的CSV文件，Excel可以直接打开"));
@@ -161,9 +162,8 @@ TExportFrm::TExportFrm(QWidget *parent)
     connect(Button1, &QPushButton::clicked, this, &TExportFrm::Button1Click);
 
     OpenFolder = [](const QString &folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
-    ChooseFolder = [this](const QString &start) {
-        return QFileDialog::getExistingDirectory(this, tr("选择导出文件夹"), start);
-    };
+    ChooseFolder
+        = [this](const QString &start) { return QFileDialog::getExistingDirectory(this, tr("选择导出文件夹"), start); };
     FormCreate();
 }
 
@@ -306,7 +306,8 @@ void TExportFrm::OnFinished(const QStringList &Files, const QString &Error, bool
         Pub().MsgBox(Error);
         return;
     }
-    const QString msg = tr("导出完成：共%1个文件，保存在“%2”。").arg(Files.size()).arg(QDir::toNativeSeparators(FFolder));
+    const QString msg
+        = tr("导出完成：共%1个文件，保存在“%2”。").arg(Files.size()).arg(QDir::toNativeSeparators(FFolder));
     lblHint->setText(msg);
     Q_EMIT ExportFinished(Files, QString());
     if (Pub().MsgYesNoBox(msg + u'\n' + tr("要打开这个文件夹吗？")))

@@ -72,10 +72,7 @@ TGoogleMainFrm::TGoogleMainFrm(TListingModule *module, TMainWindowOptions option
     FormCreate();
 }
 
-TGoogleMainFrm::~TGoogleMainFrm()
-{
-    SaveData();
-}
+TGoogleMainFrm::~TGoogleMainFrm() { SaveData(); }
 
 TListingOptions TGoogleMainFrm::ChosenOptions() const
 {
@@ -175,7 +172,8 @@ void TGoogleMainFrm::SaveData()
     if (FSettingsFailureShown)
         return;
     FSettingsFailureShown = true;
-    ShowStatus(tr("设置无法保存到“%1”。").arg(QDir::toNativeSeparators(TSettingsFile::FileName(FModule->SettingsFolder))));
+    ShowStatus(
+        tr("设置无法保存到“%1”。").arg(QDir::toNativeSeparators(TSettingsFile::FileName(FModule->SettingsFolder))));
 }
 
 TQavMemoryDataSet *TGoogleMainFrm::GetMds()
@@ -189,12 +187,12 @@ TQavMemoryDataSet *TGoogleMainFrm::GetMds()
 
 // ---------------------------------------------------------------- intake
 
-void TGoogleMainFrm::AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS,
-                                 const QString &URL, const QString &EMAIL, const QString &ACLASS,
-                                 const QString &KEYWORD)
+void TGoogleMainFrm::AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
+                                 const QString &EMAIL, const QString &ACLASS, const QString &KEYWORD)
 {
     // The controls are read at every call: the user may switch them mid-collection.
-    if (FModule->Intake().Add(ChosenOptions(), NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD) == TIntakeOutcome::Added)
+    if (FModule->Intake().Add(ChosenOptions(), NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD)
+        == TIntakeOutcome::Added)
         RefreshAfterAppend();
 }
 

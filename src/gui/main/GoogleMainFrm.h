@@ -41,8 +41,7 @@ public:
     // Without a module the window makes and owns one (tests, tools); the program passes its own.
     explicit TGoogleMainFrm(TListingModule *module = nullptr, QWidget *parent = nullptr)
         : TGoogleMainFrm(module, TMainWindowOptions(), parent)
-    {
-    }
+    { }
     explicit TGoogleMainFrm(QWidget *parent)
         : TGoogleMainFrm(nullptr, parent)
     { }
@@ -52,9 +51,8 @@ public:
     TListingModule &Module() const { return *FModule; }
 
     // Intake of one listing; handed to every map browser window.
-    void AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS,
-                     const QString &URL, const QString &EMAIL, const QString &ACLASS,
-                     const QString &KEYWORD);
+    void AddOneToMds(const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
+                     const QString &EMAIL, const QString &ACLASS, const QString &KEYWORD);
     // The same with every field the card shows; the map browser window uses this one.
     TIntakeOutcome AddListing(const TFeedListing &Listing);
     // Settings file: read into / written from the filter controls.
@@ -99,7 +97,7 @@ public Q_SLOTS:
     void ClearEmailClick();
     void RestoreListClick();
     void ContactClick();
-    void LanguageClick(); // interface language: follow the system, Chinese or English
+    void LanguageClick();   // interface language: follow the system, Chinese or English
     void SharedListClick(); // the local store or a list shared on a server
     void ExitClick();
 
@@ -127,9 +125,9 @@ private:
     void SearchChanged(const QString &text);
     void SortGrid(int Column, TListingView::TOrder Order);
     QList<int> SelectedTableRows() const; // table rows of the grid's selection, as shown
-    void CopySelectedRows();               // Ctrl+C: tab-separated, with the header line
-    void DeleteSelectedRows();             // Delete: asks first, then the table and the store
-    void RefreshAfterAppend(); // the grid and counters after intake appended a row
+    void CopySelectedRows();              // Ctrl+C: tab-separated, with the header line
+    void DeleteSelectedRows();            // Delete: asks first, then the table and the store
+    void RefreshAfterAppend();            // the grid and counters after intake appended a row
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
     // Follows Settings' shared list (or the local store only when unset); Ask: the user
@@ -176,7 +174,7 @@ private:
     QWidget *StatusBar = nullptr;
     QLabel *lblContact = nullptr;
     QLabel *lblStatus = nullptr;
-    QLabel *lblShared = nullptr; // the shared list's state
+    QLabel *lblShared = nullptr;  // the shared list's state
     QFrame *Rectangle2 = nullptr; // the drawer
     TClickLabel *mnuHelp = nullptr;
     TClickLabel *mnuClearList = nullptr;

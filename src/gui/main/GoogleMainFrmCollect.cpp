@@ -24,11 +24,10 @@ void TGoogleMainFrm::btnStartClick()
         if (options.SearchListFile.isEmpty() && !Module().DataFolder.isEmpty())
             options.SearchListFile = TSearchListStore::FileName(Module().DataFolder);
         map = new TGoogleSubFrm(this, options);
-        map->FAddOneToMds = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS,
-                                   const QString &URL, const QString &EMAIL, const QString &ACLASS,
-                                   const QString &KEYWORD) {
-            AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD);
-        };
+        map->FAddOneToMds
+            = [this](const QString &NAME, const QString &PHONE, const QString &ADDRESS, const QString &URL,
+                     const QString &EMAIL, const QString &ACLASS,
+                     const QString &KEYWORD) { AddOneToMds(NAME, PHONE, ADDRESS, URL, EMAIL, ACLASS, KEYWORD); };
         map->FAddListing = [this](const TFeedListing &Listing) { return AddListing(Listing); };
         map->FSaveData = [this] { SaveData(); };
         map->FListingCount = [this] { return Module().ListingTable->RecordCount(); };

@@ -52,15 +52,9 @@ using namespace MainWindowParts;
 
 // ---------------------------------------------------------------- drawer
 
-int TGoogleMainFrm::DrawerClosedY() const
-{
-    return -(Rectangle2->height() + ToolbarHeight + 20);
-}
+int TGoogleMainFrm::DrawerClosedY() const { return -(Rectangle2->height() + ToolbarHeight + 20); }
 
-int TGoogleMainFrm::DrawerOpenY() const
-{
-    return ToolbarHeight;
-}
+int TGoogleMainFrm::DrawerOpenY() const { return ToolbarHeight; }
 
 void TGoogleMainFrm::OpenDrawer()
 {
@@ -126,10 +120,7 @@ void TGoogleMainFrm::ContactClick()
     OpenInShell(MakerInfo().ContactUrl);
 }
 
-void TGoogleMainFrm::ExitClick()
-{
-    QCoreApplication::quit();
-}
+void TGoogleMainFrm::ExitClick() { QCoreApplication::quit(); }
 
 void TGoogleMainFrm::ClearListClick()
 {

@@ -84,26 +84,30 @@ void TGoogleMainFrm::Button14Click()
                 ShowPage(FModule->CurrentPage, true);
         });
         connect(sup, &TEmailLookup::Progress, this, [this](int done, int total, int found) {
-            if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly)) {
+            if (auto *b
+                = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly)) {
                 b->setMaximum(std::max(total, 1));
                 b->setValue(done);
                 b->setLabelText(SupplementText(done, total, found));
             }
         });
         connect(sup, &TEmailLookup::Finished, this, [this, sup, writeBack](bool stopped) {
-            if (auto *b = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly))
+            if (auto *b
+                = findChild<QProgressDialog *>(QLatin1String(kSupplementProgressName), Qt::FindDirectChildrenOnly))
                 b->hide();
             // The last answers go in before the summary; sites without an address show theirs too.
             writeBack->Flush();
             ShowEmailStatus();
-            QString summary = tr("%1：已完成%2/%3个网站：找到邮件地址的%4个，网站上没有邮件地址的%5个，无法访问的%6个；共找到%7个邮件地址。")
-                                  .arg(stopped ? tr("已停止补采") : tr("补采完成"))
-                                  .arg(sup->SitesDone())
-                                  .arg(sup->SitesTotal())
-                                  .arg(sup->SitesFound())
-                                  .arg(sup->SitesWithoutAddress())
-                                  .arg(sup->SitesUnreachable())
-                                  .arg(sup->AddressesFound());
+            QString summary
+                = tr("%1：已完成%2/"
+                     "%3个网站：找到邮件地址的%4个，网站上没有邮件地址的%5个，无法访问的%6个；共找到%7个邮件地址。")
+                      .arg(stopped ? tr("已停止补采") : tr("补采完成"))
+                      .arg(sup->SitesDone())
+                      .arg(sup->SitesTotal())
+                      .arg(sup->SitesFound())
+                      .arg(sup->SitesWithoutAddress())
+                      .arg(sup->SitesUnreachable())
+                      .arg(sup->AddressesFound());
             const bool allLookedUp = EmailSitesOf(&FModule->ListingTable->Records(), sup->Results(), false).isEmpty();
             if (allLookedUp && !EmailSitesOf(&FModule->ListingTable->Records(), sup->Results(), true).isEmpty())
                 summary += u'\n' + tr("再按“补采邮件地址”只重试无法访问的网站。");
@@ -132,49 +136,24 @@ void TGoogleMainFrm::Button14Click()
 QString TGoogleMainFrm::EmailStatusText(const TEmailSiteResult &Result)
 {
     switch (Result.Outcome) {
-    case TEmailOutcome::Found:
-        return tr("找到邮件地址");
-    case TEmailOutcome::NoAddress:
-        return tr("网站上没有邮件地址");
-    case TEmailOutcome::Unreachable:
-        break;
+    case TEmailOutcome::Found: return tr("找到邮件地址");
+    case TEmailOutcome::NoAddress: return tr("网站上没有邮件地址");
+    case TEmailOutcome::Unreachable: break;
     }
     QString reason;
     switch (Result.Reason) {
-    case TUnreachableReason::NameNotFound:
-        reason = tr("域名不存在");
-        break;
-    case TUnreachableReason::Refused:
-        reason = tr("拒绝连接");
-        break;
-    case TUnreachableReason::Timeout:
-        reason = tr("超时");
-        break;
-    case TUnreachableReason::Certificate:
-        reason = tr("证书无效");
-        break;
-    case TUnreachableReason::TooLarge:
-        reason = tr("网页太大");
-        break;
-    case TUnreachableReason::NotHtml:
-        reason = tr("不是网页");
-        break;
-    case TUnreachableReason::HttpStatus:
-        reason = tr("网站返回错误%1").arg(Result.HttpStatus);
-        break;
-    case TUnreachableReason::PrivateAddress:
-        reason = tr("指向内部网络地址");
-        break;
-    case TUnreachableReason::BadAddress:
-        reason = tr("网址无效");
-        break;
-    case TUnreachableReason::TooManyRedirects:
-        reason = tr("跳转太多");
-        break;
+    case TUnreachableReason::NameNotFound: reason = tr("域名不存在"); break;
+    case TUnreachableReason::Refused: reason = tr("拒绝连接"); break;
+    case TUnreachableReason::Timeout: reason = tr("超时"); break;
+    case TUnreachableReason::Certificate: reason = tr("证书无效"); break;
+    case TUnreachableReason::TooLarge: reason = tr("网页太大"); break;
+    case TUnreachableReason::NotHtml: reason = tr("不是网页"); break;
+    case TUnreachableReason::HttpStatus: reason = tr("网站返回错误%1").arg(Result.HttpStatus); break;
+    case TUnreachableReason::PrivateAddress: reason = tr("指向内部网络地址"); break;
+    case TUnreachableReason::BadAddress: reason = tr("网址无效"); break;
+    case TUnreachableReason::TooManyRedirects: reason = tr("跳转太多"); break;
     case TUnreachableReason::Network:
-    case TUnreachableReason::None:
-        reason = tr("网络错误");
-        break;
+    case TUnreachableReason::None: reason = tr("网络错误"); break;
     }
     return tr("网站无法访问：%1").arg(reason);
 }

@@ -31,7 +31,8 @@ void TGoogleMainFrm::BuildHints()
     edtMinRating->setToolTip(tr("评分低于此值或没有评分的数据不加入列表；空着为不限"));
     edtSearch->setToolTip(tr("在任一列中查找（不分大小写）；右键点击列标题可排序"));
     edtMinReviews->setToolTip(tr("评论数少于此值或没有评论数的数据不加入列表；空着为不限"));
-    SetShortcut(btnStart, QKeySequence(Qt::CTRL | Qt::Key_M), tr("打开谷歌地图窗口，在地图的搜索框中搜索后自动采集结果"));
+    SetShortcut(btnStart, QKeySequence(Qt::CTRL | Qt::Key_M),
+                tr("打开谷歌地图窗口，在地图的搜索框中搜索后自动采集结果"));
     SetShortcut(Button14, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E),
                 tr("访问每条数据的网站查找邮件地址；都查过以后再按，只重试无法访问的网站"));
     SetShortcut(btnExport, QKeySequence(Qt::CTRL | Qt::Key_E), tr("把列表导出为Excel、CSV、文本或VCard文件"));

@@ -111,8 +111,7 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     LayoutTop = new QWidget;
     LayoutTop->setObjectName(QStringLiteral("LayoutTop"));
     LayoutTop->setAttribute(Qt::WA_StyledBackground);
-    LayoutTop->setStyleSheet(
-        gradientCss("#LayoutTop", "#97ECEC"));
+    LayoutTop->setStyleSheet(gradientCss("#LayoutTop", "#97ECEC"));
     auto *band = new QVBoxLayout(LayoutTop);
     band->setContentsMargins(10, 0, 10, 0);
     band->setSpacing(0);
@@ -162,8 +161,9 @@ QWidget *TGoogleMainFrm::BuildTopBand()
         secondRow->addWidget(edit);
         return edit;
     };
-    edtMinRating = minimum("edtMinRating", tr("最低评分"), tr("不限"),
-                           new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-5]([.,][0-9])?")), this));
+    edtMinRating
+        = minimum("edtMinRating", tr("最低评分"), tr("不限"),
+                  new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-5]([.,][0-9])?")), this));
     secondRow->addSpacing(16);
     edtMinReviews = minimum("edtMinReviews", tr("最少评论数"), tr("不限"),
                             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{1,9}")), this));
@@ -194,12 +194,9 @@ QWidget *TGoogleMainFrm::BuildGrid()
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
     auto *header = new TGridHeader(StringGrid1);
     StringGrid1->setHorizontalHeader(header);
-    StringGrid1->setHorizontalHeaderLabels({tr("序号"), tr("名称"),
-                                            tr("电话"), tr("地址"),
-                                            tr("网址"), tr("邮件地址"),
-                                            tr("  类别"), tr("采集关键词"),
-                                            tr("采集时间"), tr("评分"),
-                                            tr("评论数"), tr("地图链接")});
+    StringGrid1->setHorizontalHeaderLabels({tr("序号"), tr("名称"), tr("电话"), tr("地址"), tr("网址"), tr("邮件地址"),
+                                            tr("  类别"), tr("采集关键词"), tr("采集时间"), tr("评分"), tr("评论数"),
+                                            tr("地图链接")});
     header->setFixedHeight(40);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
@@ -241,9 +238,11 @@ QWidget *TGoogleMainFrm::BuildGrid()
         QMenu menu(this);
         menu.setObjectName(QStringLiteral("mnuSort"));
         using O = TListingView::TOrder;
-        for (const auto &[text, order] : {std::pair {tr("升序排列"), O::Ascending}, std::pair {tr("降序排列"), O::Descending},
-                                          std::pair {tr("按采集顺序排列"), O::Collection}})
-            connect(menu.addAction(text), &QAction::triggered, this, [this, column, order = order] { SortGrid(column, order); });
+        for (const auto &[text, order] :
+             {std::pair {tr("升序排列"), O::Ascending}, std::pair {tr("降序排列"), O::Descending},
+              std::pair {tr("按采集顺序排列"), O::Collection}})
+            connect(menu.addAction(text), &QAction::triggered, this,
+                    [this, column, order = order] { SortGrid(column, order); });
         menu.exec(header->mapToGlobal(at));
     });
     // Ctrl+C and Delete reach the window first (eventFilter): the view alone copies one cell.
@@ -368,10 +367,10 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     Rectangle2 = new QFrame(host);
     Rectangle2->setObjectName(QStringLiteral("Rectangle2"));
     Rectangle2->setAttribute(Qt::WA_StyledBackground);
-    Rectangle2->setStyleSheet(QStringLiteral(
-        "#Rectangle2 { background: white; border: none;"
-        " border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; }"
-        " #Rectangle2 QLabel { font-size: 14px; } #Rectangle2 QLabel:hover { background: #EEF4FF; }"));
+    Rectangle2->setStyleSheet(
+        QStringLiteral("#Rectangle2 { background: white; border: none;"
+                       " border-bottom-left-radius: 8px; border-bottom-right-radius: 8px; }"
+                       " #Rectangle2 QLabel { font-size: 14px; } #Rectangle2 QLabel:hover { background: #EEF4FF; }"));
     auto *shadow = new QGraphicsDropShadowEffect(Rectangle2);
     shadow->setColor(QColor(0, 0, 0, int(0.6 * 255)));
     // Distance 3 at 45 degrees; softness 0.3 of the platform's full blur.
@@ -410,7 +409,8 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     mnuRestoreList = item("mnuRestoreList", tr("恢复上次清空的数据"));
     QFrame *contactLine = separator();
     const TMakerInfo &maker = MakerInfo();
-    mnuContact = item("mnuContact", maker.ContactNumber.isEmpty() ? tr("联系我们") : tr("联系我们(%1)").arg(maker.ContactNumber));
+    mnuContact = item("mnuContact",
+                      maker.ContactNumber.isEmpty() ? tr("联系我们") : tr("联系我们(%1)").arg(maker.ContactNumber));
     separator();
     mnuLanguage = item("mnuLanguage", tr("界面语言"));
     separator();

@@ -22,15 +22,14 @@ void quietly(F &&action)
 {
     try {
         action();
-    } catch (const std::exception &) {
-    }
+    } catch (const std::exception &) { }
 }
 
 // The nine of the paged grid, then what the card shows besides.
-inline constexpr TListingField GridFields[] = {
-    TListingField::NO,      TListingField::NAME, TListingField::PHONE,  TListingField::ADDRESS,
-    TListingField::URL,     TListingField::EMAIL, TListingField::CLASS, TListingField::KEYWORD,
-    TListingField::TIME,    TListingField::RATING, TListingField::REVIEWS, TListingField::MAPURL};
+inline constexpr TListingField GridFields[]
+    = {TListingField::NO,   TListingField::NAME,   TListingField::PHONE,   TListingField::ADDRESS,
+       TListingField::URL,  TListingField::EMAIL,  TListingField::CLASS,   TListingField::KEYWORD,
+       TListingField::TIME, TListingField::RATING, TListingField::REVIEWS, TListingField::MAPURL};
 inline constexpr int GridColumns = int(std::size(GridFields));
 inline constexpr int UrlColumn = 4;
 inline constexpr int MapUrlColumn = 11;

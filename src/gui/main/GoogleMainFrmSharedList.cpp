@@ -57,7 +57,8 @@ bool TGoogleMainFrm::RefusedWhileShared()
     if (!FModule->Shared())
         return false;
     // The list is the team's: one machine neither empties it nor adds an old list to it.
-    Pub().MsgBox(tr("共享列表由团队共用，不能在本机清空、删除或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称；要恢复本机清空的数据，请先切换回本机列表。"));
+    Pub().MsgBox(tr("共享列表由团队共用，不能在本机清空、删除或恢复。要从空列表开始，请在“共享列表设置”中换一个列表名称"
+                    "；要恢复本机清空的数据，请先切换回本机列表。"));
     return true;
 }
 
@@ -83,9 +84,11 @@ void TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QSt
     const int rows = FModule->ListingTable->RecordCount();
     if (Ask && Settings.IsSet() && rows > 0) {
         // Nothing is copied without asking; a list not sent up is kept as the last cleared one.
-        upload = Pub().MsgYesNoBox(tr("是否把当前列表的%1条数据上传到共享列表“%2”？\n选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。")
-                                       .arg(rows)
-                                       .arg(Settings.ListName));
+        upload
+            = Pub().MsgYesNoBox(tr("是否把当前列表的%1条数据上传到共享列表“%"
+                                   "2”？\n选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。")
+                                    .arg(rows)
+                                    .arg(Settings.ListName));
         if (!upload)
             quietly([this] { FModule->ClearList(); });
     }
@@ -112,12 +115,8 @@ void TGoogleMainFrm::SharedStateChanged()
     case TSharedState::Offline:
         lblShared->setText(tr("共享列表“%1”：离线，%2条待上传").arg(list).arg(shared->PendingCount()));
         break;
-    case TSharedState::CatchingUp:
-        lblShared->setText(tr("共享列表“%1”：正在同步").arg(list));
-        break;
-    case TSharedState::Connected:
-        lblShared->setText(tr("共享列表“%1”：已连接").arg(list));
-        break;
+    case TSharedState::CatchingUp: lblShared->setText(tr("共享列表“%1”：正在同步").arg(list)); break;
+    case TSharedState::Connected: lblShared->setText(tr("共享列表“%1”：已连接").arg(list)); break;
     }
     if (!shared->Message().isEmpty())
         ShowStatus(shared->Message());
@@ -127,8 +126,9 @@ void TGoogleMainFrm::SharedStateChanged()
         FPasswordAsked = true;
         QTimer::singleShot(0, this, [this] {
             bool ok = false;
-            const QString password = QInputDialog::getText(this, tr("共享列表设置"), tr("用户“%1”的密码：").arg(FSharedSettings.User),
-                                                           QLineEdit::Password, QString(), &ok);
+            const QString password
+                = QInputDialog::getText(this, tr("共享列表设置"), tr("用户“%1”的密码：").arg(FSharedSettings.User),
+                                        QLineEdit::Password, QString(), &ok);
             if (ok && !password.isEmpty())
                 SwitchShared(FSharedSettings, password, false);
         });

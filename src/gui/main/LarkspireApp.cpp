@@ -10,8 +10,7 @@ TLarkspireApp::TLarkspireApp(const TAppFolders &Folders, TMainWindowOptions Opti
     , FFolders(Folders)
     , FOptions(std::move(Options))
     , FInstance(Folders.Data)
-{
-}
+{ }
 
 TLarkspireApp::~TLarkspireApp()
 {

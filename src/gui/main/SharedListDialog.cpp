@@ -57,7 +57,9 @@ TSharedListDialog::TSharedListDialog(const TSharedListSettings &Settings, const 
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(ckShared, &QCheckBox::toggled, this, &TSharedListDialog::UpdateEnabled);
     const auto filled = [this] { return !edtHost->text().trimmed().isEmpty() && !edtList->text().trimmed().isEmpty(); };
-    const auto check = [this, buttons, filled] { buttons->button(QDialogButtonBox::Ok)->setEnabled(!ckShared->isChecked() || filled()); };
+    const auto check = [this, buttons, filled] {
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(!ckShared->isChecked() || filled());
+    };
     connect(ckShared, &QCheckBox::toggled, this, check);
     connect(edtHost, &QLineEdit::textChanged, this, check);
     connect(edtList, &QLineEdit::textChanged, this, check);
@@ -65,10 +67,7 @@ TSharedListDialog::TSharedListDialog(const TSharedListSettings &Settings, const 
     check();
 }
 
-void TSharedListDialog::UpdateEnabled()
-{
-    FFields->setEnabled(ckShared->isChecked());
-}
+void TSharedListDialog::UpdateEnabled() { FFields->setEnabled(ckShared->isChecked()); }
 
 TSharedListSettings TSharedListDialog::Settings() const
 {
@@ -83,7 +82,4 @@ TSharedListSettings TSharedListDialog::Settings() const
     return s;
 }
 
-QString TSharedListDialog::Password() const
-{
-    return ckShared->isChecked() ? edtPassword->text() : QString();
-}
+QString TSharedListDialog::Password() const { return ckShared->isChecked() ? edtPassword->text() : QString(); }

@@ -39,12 +39,12 @@ constexpr int PollIntervalMs = 4000;
 QString CaptionIdle() { return FeedCaptionIdle(); }
 QString CaptionLoading() { return TGoogleSubFrm::tr("谷歌地图，正在加载，请稍候..."); }
 
-const QString BlockedByUser = QStringLiteral(
-    "<h1>Domain Blocked</h1><p>You've attempted to navigate to a domain in the blocked sites list. "
-    "Press back to return to the previous page.</p>");
-const QString BlockedOther = QStringLiteral(
-    "<h1>Domain Blocked</h1><p>That domain is in the blocked sites list. Press back to return to the "
-    "previous page.</p>");
+const QString BlockedByUser
+    = QStringLiteral("<h1>Domain Blocked</h1><p>You've attempted to navigate to a domain in the blocked sites list. "
+                     "Press back to return to the previous page.</p>");
+const QString BlockedOther
+    = QStringLiteral("<h1>Domain Blocked</h1><p>That domain is in the blocked sites list. Press back to return to the "
+                     "previous page.</p>");
 
 // A translated text longer than the Chinese one widens its panel, which stays inside the band.
 void FitBandPanel(TClickLabel *panel)
@@ -83,36 +83,25 @@ void SetTextColour(QLabel *label, const QColor &colour)
 
 QString TGoogleSubFrm::StartPage() { return QStringLiteral("https://www.google.com/maps"); }
 
-QString TGoogleSubFrm::ProfileFolder()
-{
-    return TAppFolders::Current().Profile;
-}
+QString TGoogleSubFrm::ProfileFolder() { return TAppFolders::Current().Profile; }
 
 const QStringList &TGoogleSubFrm::BlockedDomainSuffixes()
 {
     // Ad and tracking hosts: they only slow the map page down.
-    static const QStringList suffixes = {QStringLiteral("doubleclick.net"),
-                                         QStringLiteral("googlesyndication.com")};
+    static const QStringList suffixes = {QStringLiteral("doubleclick.net"), QStringLiteral("googlesyndication.com")};
     return suffixes;
 }
 
 QString TGoogleSubFrm::PermissionKindName(TPermissionKind kind)
 {
     switch (kind) {
-    case TPermissionKind::Microphone:
-        return tr("Microphone");
-    case TPermissionKind::Camera:
-        return tr("Camera");
-    case TPermissionKind::Geolocation:
-        return tr("Geolocation");
-    case TPermissionKind::Notifications:
-        return tr("Notifications");
-    case TPermissionKind::OtherSensors:
-        return tr("Generic Sensors");
-    case TPermissionKind::ClipboardRead:
-        return tr("Clipboard Read");
-    default:
-        return tr("Unknown resources");
+    case TPermissionKind::Microphone: return tr("Microphone");
+    case TPermissionKind::Camera: return tr("Camera");
+    case TPermissionKind::Geolocation: return tr("Geolocation");
+    case TPermissionKind::Notifications: return tr("Notifications");
+    case TPermissionKind::OtherSensors: return tr("Generic Sensors");
+    case TPermissionKind::ClipboardRead: return tr("Clipboard Read");
+    default: return tr("Unknown resources");
     }
 }
 
@@ -188,17 +177,14 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
     connect(EdgeBrowser, &TEdgeBrowser::FrameNavigationStarting, this,
             &TGoogleSubFrm::EdgeBrowserFrameNavigationStarting);
     connect(EdgeBrowser, &TEdgeBrowser::NavigationCompleted, this, &TGoogleSubFrm::EdgeBrowserNavigationCompleted);
-    connect(EdgeBrowser, &TEdgeBrowser::DocumentTitleChanged, this,
-            &TGoogleSubFrm::EdgeBrowserDocumentTitleChanged);
+    connect(EdgeBrowser, &TEdgeBrowser::DocumentTitleChanged, this, &TGoogleSubFrm::EdgeBrowserDocumentTitleChanged);
     connect(EdgeBrowser, &TEdgeBrowser::ZoomFactorChanged, this, &TGoogleSubFrm::EdgeBrowserZoomFactorChanged);
     connect(EdgeBrowser, &TEdgeBrowser::ContainsFullScreenElementChanged, this,
             &TGoogleSubFrm::EdgeBrowserContainsFullScreenElementChanged);
     connect(EdgeBrowser, &TEdgeBrowser::NewWindowRequested, this, &TGoogleSubFrm::EdgeBrowserNewWindowRequested);
-    connect(EdgeBrowser, &TEdgeBrowser::PermissionRequested, this,
-            &TGoogleSubFrm::EdgeBrowserPermissionRequested);
+    connect(EdgeBrowser, &TEdgeBrowser::PermissionRequested, this, &TGoogleSubFrm::EdgeBrowserPermissionRequested);
     connect(EdgeBrowser, &TEdgeBrowser::ProcessFailed, this, &TGoogleSubFrm::EdgeBrowserProcessFailed);
-    connect(EdgeBrowser, &TEdgeBrowser::WindowCloseRequested, this,
-            &TGoogleSubFrm::EdgeBrowserWindowCloseRequested);
+    connect(EdgeBrowser, &TEdgeBrowser::WindowCloseRequested, this, &TGoogleSubFrm::EdgeBrowserWindowCloseRequested);
 
     FormCreate();
 
@@ -271,11 +257,11 @@ void TGoogleSubFrm::BuildUi()
     Label4->move(870, 9);
     SetTextColour(Label4, highlight);
 
-    Label2 = new QLabel(
-        tr("1.使用方法：a.待地图打开后，在搜索框中输入“关键词”，按回车即可采集。"
-           "b.拖动地图到要采集的城市，放大地图到要采集的城市，或点地图上的“在此区域搜索”切换到采集的地区。"
-           "c.要停止采集，请把“自动采集”前面的钩去掉，要再次自动采集把钩打上即可。"),
-        Panel3);
+    Label2
+        = new QLabel(tr("1.使用方法：a.待地图打开后，在搜索框中输入“关键词”，按回车即可采集。"
+                        "b.拖动地图到要采集的城市，放大地图到要采集的城市，或点地图上的“在此区域搜索”切换到采集的地区。"
+                        "c.要停止采集，请把“自动采集”前面的钩去掉，要再次自动采集把钩打上即可。"),
+                     Panel3);
     Label2->setGeometry(3, 38, 956, 27);
     Label2->setWordWrap(true);
     SetTextColour(Label2, Qt::blue);
@@ -284,8 +270,9 @@ void TGoogleSubFrm::BuildUi()
     Label3->move(3, 66);
     SetTextColour(Label3, Qt::red);
 
-    Label5 = new QLabel(tr("3.地图打不开时：要先安装 libqt6webenginecore6-bin，以 root 运行时要设置 QTWEBENGINE_DISABLE_SANDBOX=1。"),
-                        Panel3);
+    Label5 = new QLabel(
+        tr("3.地图打不开时：要先安装 libqt6webenginecore6-bin，以 root 运行时要设置 QTWEBENGINE_DISABLE_SANDBOX=1。"),
+        Panel3);
     Label5->move(4, 82);
     SetTextColour(Label5, Qt::blue);
 
@@ -325,8 +312,30 @@ void TGoogleSubFrm::BuildUi()
     Timer1 = new QTimer(this);
     Timer1->setTimerType(Qt::CoarseTimer);
 
-    const std::pair<QObject *, const char *> names[] = {
-        {Panel3, "Panel3"}, {CheckBox2, "CheckBox2"}, {Label1, "Label1"}, {Panel4, "Panel4"}, {Panel5, "Panel5"}, {CheckBox1, "CheckBox1"}, {Label4, "Label4"}, {Label2, "Label2"}, {Label3, "Label3"}, {Label5, "Label5"}, {Panel6, "Panel6"}, {lblStatus, "lblStatus"}, {pnlNavigation, "pnlNavigation"}, {btnBack, "btnBack"}, {btnForward, "btnForward"}, {btnReload, "btnReload"}, {btnOpenPage, "btnOpenPage"}, {btnSearchList, "btnSearchList"}, {btnRunPause, "btnRunPause"}, {btnRunStop, "btnRunStop"}, {pnlScriptHolder, "pnlScriptHolder"}, {edtscript, "edtscript"}, {EdgeBrowser, "EdgeBrowser"}, {Timer1, "Timer1"}};
+    const std::pair<QObject *, const char *> names[] = {{Panel3, "Panel3"},
+                                                        {CheckBox2, "CheckBox2"},
+                                                        {Label1, "Label1"},
+                                                        {Panel4, "Panel4"},
+                                                        {Panel5, "Panel5"},
+                                                        {CheckBox1, "CheckBox1"},
+                                                        {Label4, "Label4"},
+                                                        {Label2, "Label2"},
+                                                        {Label3, "Label3"},
+                                                        {Label5, "Label5"},
+                                                        {Panel6, "Panel6"},
+                                                        {lblStatus, "lblStatus"},
+                                                        {pnlNavigation, "pnlNavigation"},
+                                                        {btnBack, "btnBack"},
+                                                        {btnForward, "btnForward"},
+                                                        {btnReload, "btnReload"},
+                                                        {btnOpenPage, "btnOpenPage"},
+                                                        {btnSearchList, "btnSearchList"},
+                                                        {btnRunPause, "btnRunPause"},
+                                                        {btnRunStop, "btnRunStop"},
+                                                        {pnlScriptHolder, "pnlScriptHolder"},
+                                                        {edtscript, "edtscript"},
+                                                        {EdgeBrowser, "EdgeBrowser"},
+                                                        {Timer1, "Timer1"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
 }
@@ -348,7 +357,8 @@ void TGoogleSubFrm::BuildNavigationRow()
     btnBack = button(tr("后退"), tr("回到上一个网页"));
     btnForward = button(tr("前进"), tr("去下一个网页"));
     btnReload = button(tr("重新加载"), tr("重新加载当前网页"));
-    btnOpenPage = button(tr("打开保存的网页..."), tr("在窗口中打开保存在电脑上的网页（.html），按正常方式采集其中的结果列表"));
+    btnOpenPage
+        = button(tr("打开保存的网页..."), tr("在窗口中打开保存在电脑上的网页（.html），按正常方式采集其中的结果列表"));
     row->addSpacing(16);
     btnSearchList = button(tr("批量搜索..."), tr("一个接一个地搜索多个关键词和地区，每个搜索采集到列表末尾"));
     btnRunPause = button(tr("暂停批量搜索"), tr("暂停或继续正在进行的批量搜索"));
@@ -526,7 +536,7 @@ void TGoogleSubFrm::RunnerChanged()
     btnRunPause->setVisible(FRunner->IsActive());
     btnRunStop->setVisible(FRunner->IsActive());
     btnRunPause->setText(state == TRunState::Paused || state == TRunState::Blocked ? tr("继续批量搜索")
-                                                                                  : tr("暂停批量搜索"));
+                                                                                   : tr("暂停批量搜索"));
     if (state == TRunState::Blocked) {
         // Only the user can answer Google's check; the list goes on once the page leaves it.
         if (isMinimized())
@@ -640,7 +650,8 @@ void TGoogleSubFrm::EdgeBrowserProcessFailed(TProcessFailedKind AFailureType)
 {
     // The engine runs its browser part inside this program; the page's own
     // process is the one whose end leaves the window without a working page.
-    if (AFailureType != TProcessFailedKind::BrowserProcessExited && AFailureType != TProcessFailedKind::RenderProcessExited)
+    if (AFailureType != TProcessFailedKind::BrowserProcessExited
+        && AFailureType != TProcessFailedKind::RenderProcessExited)
         return;
     // Asked outside the engine's own notification, which must return first.
     QMetaObject::invokeMethod(this, &TGoogleSubFrm::AskRecreate, Qt::QueuedConnection);

@@ -116,9 +116,9 @@ private:
     QLabel *Label2 = nullptr;
     QLabel *Label3 = nullptr;
     QLabel *Label5 = nullptr;
-    TClickLabel *Panel6 = nullptr; // help
-    QLabel *lblStatus = nullptr;   // how collection stands, updated every poll
-    QWidget *pnlNavigation = nullptr;     // the row under the band
+    TClickLabel *Panel6 = nullptr;    // help
+    QLabel *lblStatus = nullptr;      // how collection stands, updated every poll
+    QWidget *pnlNavigation = nullptr; // the row under the band
     QPushButton *btnBack = nullptr;
     QPushButton *btnForward = nullptr;
     QPushButton *btnReload = nullptr;
@@ -126,7 +126,7 @@ private:
     QPushButton *btnSearchList = nullptr;
     QPushButton *btnRunPause = nullptr;
     QPushButton *btnRunStop = nullptr;
-    QWidget *pnlScriptHolder = nullptr;     // never shown; holds the script
+    QWidget *pnlScriptHolder = nullptr; // never shown; holds the script
     QPlainTextEdit *edtscript = nullptr;
     TEdgeBrowser *EdgeBrowser = nullptr;
     QTimer *Timer1 = nullptr;

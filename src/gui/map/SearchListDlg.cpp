@@ -101,8 +101,12 @@ TSearchListDlg::TSearchListDlg(QWidget *parent, TSearchRunner *runner)
     layout->addWidget(gridSearches, 3);
     layout->addLayout(buttons);
 
-    const std::pair<QObject *, const char *> names[] = {
-        {edtKeywords, "edtKeywords"}, {edtPlaces, "edtPlaces"}, {radioPlaces, "radioPlaces"}, {radioTiles, "radioTiles"}, {spinTiles, "spinTiles"}, {spinStall, "spinStall"}, {spinPauseMin, "spinPauseMin"}, {spinPauseMax, "spinPauseMax"}, {lblRun, "lblRun"}, {gridSearches, "gridSearches"}, {btnStart, "btnStart"}, {btnPause, "btnPause"}, {btnStop, "btnStop"}, {btnClose, "btnClose"}};
+    const std::pair<QObject *, const char *> names[]
+        = {{edtKeywords, "edtKeywords"},   {edtPlaces, "edtPlaces"},       {radioPlaces, "radioPlaces"},
+           {radioTiles, "radioTiles"},     {spinTiles, "spinTiles"},       {spinStall, "spinStall"},
+           {spinPauseMin, "spinPauseMin"}, {spinPauseMax, "spinPauseMax"}, {lblRun, "lblRun"},
+           {gridSearches, "gridSearches"}, {btnStart, "btnStart"},         {btnPause, "btnPause"},
+           {btnStop, "btnStop"},           {btnClose, "btnClose"}};
     for (const auto &[control, name] : names)
         control->setObjectName(QLatin1String(name));
 
@@ -177,7 +181,8 @@ void TSearchListDlg::Refresh()
     gridSearches->setRowCount(int(run.Items.size()));
     for (int i = 0; i < run.Items.size(); ++i) {
         const TSearchItem &item = run.Items[i];
-        const QString texts[2] = {item.At.isEmpty() ? item.Text : item.Text + u' ' + item.At, QString::number(item.Added)};
+        const QString texts[2]
+            = {item.At.isEmpty() ? item.Text : item.Text + u' ' + item.At, QString::number(item.Added)};
         for (int c = 0; c < 2; ++c) {
             QTableWidgetItem *cell = gridSearches->item(i, c);
             if (!cell) {

@@ -34,8 +34,7 @@ public:
     TEdgeBrowserPage(QWebEngineProfile *profile, TEdgeBrowser *browser)
         : QWebEnginePage(profile, browser)
         , FBrowser(browser)
-    {
-    }
+    { }
 
 protected:
     bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override
@@ -132,8 +131,8 @@ bool EngineHelperPresent()
     if (!fromEnv.isEmpty())
         return QFileInfo(QString::fromLocal8Bit(fromEnv)).isExecutable();
     const QString name = QStringLiteral("/QtWebEngineProcess");
-    for (const QString &dir : {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath),
-                               QCoreApplication::applicationDirPath()}) {
+    for (const QString &dir :
+         {QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath), QCoreApplication::applicationDirPath()}) {
         if (QFileInfo(dir + name).isExecutable())
             return true;
     }
@@ -155,8 +154,8 @@ bool SandboxBlockedAsRoot()
 }
 
 // Chromium's zoom steps, so the keys and the wheel feel like any browser.
-constexpr std::array<qreal, 17> ZoomSteps = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1,
-                                             1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
+constexpr std::array<qreal, 17> ZoomSteps
+    = {0.25, 0.33, 0.5, 0.67, 0.75, 0.8, 0.9, 1.0, 1.1, 1.25, 1.5, 1.75, 2.0, 2.5, 3.0, 4.0, 5.0};
 
 bool UserInitiated(int type)
 {
@@ -165,10 +164,8 @@ bool UserInitiated(int type)
     case QWebEnginePage::NavigationTypeTyped:
     case QWebEnginePage::NavigationTypeFormSubmitted:
     case QWebEnginePage::NavigationTypeBackForward:
-    case QWebEnginePage::NavigationTypeReload:
-        return true;
-    default:
-        return false;
+    case QWebEnginePage::NavigationTypeReload: return true;
+    default: return false;
     }
 }
 
@@ -177,17 +174,15 @@ bool UserInitiated(int type)
 QString EdgeResultDescription(quint32 code)
 {
     switch (code) {
-    case TEdgeResult::Ok:
-        return QCoreApplication::translate("TEdgeBrowser", "The operation completed successfully.");
+    case TEdgeResult::Ok: return QCoreApplication::translate("TEdgeBrowser", "The operation completed successfully.");
     case TEdgeResult::FileNotFound:
         return QCoreApplication::translate("TEdgeBrowser", "The system cannot find the file specified.");
-    case TEdgeResult::AccessDenied:
-        return QCoreApplication::translate("TEdgeBrowser", "Access is denied.");
-    case TEdgeResult::Fail:
-        return QCoreApplication::translate("TEdgeBrowser", "Unspecified error");
+    case TEdgeResult::AccessDenied: return QCoreApplication::translate("TEdgeBrowser", "Access is denied.");
+    case TEdgeResult::Fail: return QCoreApplication::translate("TEdgeBrowser", "Unspecified error");
     case TEdgeResult::NotSupported:
-        return QCoreApplication::translate("TEdgeBrowser", "The engine's sandbox cannot run as root; start the program with "
-                                                           "QTWEBENGINE_DISABLE_SANDBOX=1 or as another user.");
+        return QCoreApplication::translate("TEdgeBrowser",
+                                           "The engine's sandbox cannot run as root; start the program with "
+                                           "QTWEBENGINE_DISABLE_SANDBOX=1 or as another user.");
     default:
         return QStringLiteral("Error 0x") + QString::number(code, 16).rightJustified(8, QLatin1Char('0')).toUpper();
     }
@@ -207,7 +202,8 @@ TEdgeBrowser::TEdgeBrowser(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    FUserDataFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/') + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".WebView2");
+    FUserDataFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/')
+        + QFileInfo(QCoreApplication::applicationFilePath()).fileName() + QStringLiteral(".WebView2");
 }
 
 TEdgeBrowser::~TEdgeBrowser()
@@ -414,24 +410,12 @@ void TEdgeBrowser::OnFeaturePermission(const QUrl &origin, int feature)
 {
     QList<TPermissionKind> kinds;
     switch (feature) {
-    case QWebEnginePage::MediaAudioCapture:
-        kinds = {TPermissionKind::Microphone};
-        break;
-    case QWebEnginePage::MediaVideoCapture:
-        kinds = {TPermissionKind::Camera};
-        break;
-    case QWebEnginePage::MediaAudioVideoCapture:
-        kinds = {TPermissionKind::Microphone, TPermissionKind::Camera};
-        break;
-    case QWebEnginePage::Geolocation:
-        kinds = {TPermissionKind::Geolocation};
-        break;
-    case QWebEnginePage::Notifications:
-        kinds = {TPermissionKind::Notifications};
-        break;
-    default:
-        kinds = {TPermissionKind::UnknownPermission};
-        break;
+    case QWebEnginePage::MediaAudioCapture: kinds = {TPermissionKind::Microphone}; break;
+    case QWebEnginePage::MediaVideoCapture: kinds = {TPermissionKind::Camera}; break;
+    case QWebEnginePage::MediaAudioVideoCapture: kinds = {TPermissionKind::Microphone, TPermissionKind::Camera}; break;
+    case QWebEnginePage::Geolocation: kinds = {TPermissionKind::Geolocation}; break;
+    case QWebEnginePage::Notifications: kinds = {TPermissionKind::Notifications}; break;
+    default: kinds = {TPermissionKind::UnknownPermission}; break;
     }
     const int generation = FGeneration;
     bool granted = true;
@@ -471,8 +455,9 @@ void TEdgeBrowser::Park()
     if (!FView || IsParked())
         return;
     if (!FParking) {
-        FParking = new QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
-                                            | Qt::WindowDoesNotAcceptFocus);
+        FParking = new QWidget(nullptr,
+                               Qt::Tool | Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint
+                                   | Qt::WindowDoesNotAcceptFocus);
         FParking->setObjectName(QStringLiteral("EdgeBrowserParking"));
         FParking->setAttribute(Qt::WA_ShowWithoutActivating);
         auto *parkingLayout = new QVBoxLayout(FParking);
@@ -605,17 +590,10 @@ bool TEdgeBrowser::eventFilter(QObject *watched, QEvent *event)
         int direction = 2;
         switch (key->key()) {
         case Qt::Key_Plus:
-        case Qt::Key_Equal:
-            direction = 1;
-            break;
-        case Qt::Key_Minus:
-            direction = -1;
-            break;
-        case Qt::Key_0:
-            direction = 0;
-            break;
-        default:
-            break;
+        case Qt::Key_Equal: direction = 1; break;
+        case Qt::Key_Minus: direction = -1; break;
+        case Qt::Key_0: direction = 0; break;
+        default: break;
         }
         if (direction == 2)
             break;
@@ -624,8 +602,7 @@ bool TEdgeBrowser::eventFilter(QObject *watched, QEvent *event)
         event->accept();
         return true;
     }
-    default:
-        break;
+    default: break;
     }
     return QWidget::eventFilter(watched, event);
 }

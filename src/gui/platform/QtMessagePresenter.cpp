@@ -3,10 +3,7 @@
 #include <QApplication>
 #include <QMessageBox>
 
-QWidget *TQtMessagePresenter::boxParent() const
-{
-    return FParent ? FParent.data() : QApplication::activeWindow();
-}
+QWidget *TQtMessagePresenter::boxParent() const { return FParent ? FParent.data() : QApplication::activeWindow(); }
 
 void TQtMessagePresenter::ShowMessage(const QString &msg)
 {
@@ -24,12 +21,9 @@ int TQtMessagePresenter::AskYesNoCancel(const QString &msg)
     // Escape and the title bar's close button answer Cancel.
     box.setEscapeButton(QMessageBox::Cancel);
     switch (box.exec()) {
-    case QMessageBox::Yes:
-        return mrYes;
-    case QMessageBox::No:
-        return mrNo;
-    default:
-        return mrCancel;
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
     }
 }
 

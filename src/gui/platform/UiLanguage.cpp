@@ -35,10 +35,7 @@ std::unique_ptr<QTranslator> Install(const QString &file, const QString &folder)
 
 namespace UiLanguage {
 
-QString Normalized(const QString &choice)
-{
-    return choice == Chinese || choice == English ? choice : QString();
-}
+QString Normalized(const QString &choice) { return choice == Chinese || choice == English ? choice : QString(); }
 
 QString Resolve(const QString &choice, const QLocale &system)
 {
@@ -75,9 +72,6 @@ void SetChoice(const QString &choice) { State().Choice = Normalized(choice); }
 
 QString Current() { return State().Current; }
 
-QString AcceptLanguage()
-{
-    return Current() == Chinese ? QStringLiteral("zh-CN,zh,en") : QStringLiteral("en-US,en");
-}
+QString AcceptLanguage() { return Current() == Chinese ? QStringLiteral("zh-CN,zh,en") : QStringLiteral("en-US,en"); }
 
 } // namespace UiLanguage
