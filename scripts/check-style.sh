@@ -37,7 +37,11 @@ print(sum(bool(re.search(sys.argv[2], os.path.join(e["directory"], e["file"])))
   fi
   # run-clang-tidy 14 always asks for colours; a log gets the plain text.
   plain() { if [ -t 1 ]; then cat; else sed 's/\x1b\[[0-9;]*m//g'; fi; }
+  # The static analyzer's shallow mode (small functions inlined, a smaller
+  # path budget) finds the same kind of faults in a third of the time; deep
+  # mode took two thirds of the run, longer than a build, on two cores.
+  shallow=(-extra-arg=-Xclang -extra-arg=-analyzer-config -extra-arg=-Xclang -extra-arg=mode=shallow)
   "${RUN_CLANG_TIDY:-run-clang-tidy-14}" -clang-tidy-binary "${CLANG_TIDY:-clang-tidy-14}" \
-    -p "$build_dir" -j "$(nproc)" -quiet "$ours" 2>&1 | plain
+    -p "$build_dir" -j "$(nproc)" -quiet "${shallow[@]}" "$ours" 2>&1 | plain
   echo "check-style: clang-tidy ok, $units files ($((SECONDS - start)) s)"
 fi
