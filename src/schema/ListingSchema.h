@@ -12,6 +12,9 @@
 // X(Name, Kind, Source)
 //  Kind: Text; Number (sorted and exported as a number); Moment (a date-time as text).
 //  Source: Card (read off the result card and handed over) or Intake (set when taken in).
+// HOURS as the card shows them; STATUS "closed-permanently", "closed-temporarily" or empty;
+// SPONSORED "1" for an ad's card; DESCRIPTION the card's description row; PLUSCODE the
+// Open Location Code of LAT and LNG (10 digits), or the one the address is.
 #define LARKSPIRE_LISTING_FIELDS(X)                                                                                    \
     X(NO, Number, Intake)                                                                                              \
     X(NAME, Text, Card)                                                                                                \
@@ -29,7 +32,12 @@
     X(MAPURL, Text, Card)                                                                                              \
     X(LAT, Number, Card)                                                                                               \
     X(LNG, Number, Card)                                                                                               \
-    X(PLACEID, Text, Card)
+    X(PLACEID, Text, Card)                                                                                             \
+    X(HOURS, Text, Card)                                                                                               \
+    X(STATUS, Text, Card)                                                                                              \
+    X(SPONSORED, Text, Card)                                                                                           \
+    X(DESCRIPTION, Text, Card)                                                                                         \
+    X(PLUSCODE, Text, Card)
 
 enum class TListingField : int
 {
