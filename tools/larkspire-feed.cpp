@@ -2,6 +2,7 @@
 // Google's list markup can be examined without the browser.
 //   larkspire-feed [FILE]                 FILE holds the browser's result text
 //   larkspire-feed --html KEYWORD [FILE]  FILE holds bare list markup
+//   larkspire-feed --check [...]          how many cards gave each field, instead
 // Without FILE the text is read from standard input.
 #include "collect/FeedExtraction.h"
 #include "platform/ScriptResultJson.h"
@@ -24,8 +25,8 @@ void PrintErr(const QString &text)
 
 int Usage()
 {
-    PrintErr(QStringLiteral("usage: larkspire-feed [FILE]\n"
-                            "       larkspire-feed --html KEYWORD [FILE]\n"));
+    PrintErr(QStringLiteral("usage: larkspire-feed [--check] [FILE]\n"
+                            "       larkspire-feed [--check] --html KEYWORD [FILE]\n"));
     return 2;
 }
 
@@ -77,12 +78,45 @@ QString ListingLine(const TFeedListing &l)
     return line;
 }
 
+// How many of the cards gave each field: what a developer asks for when a page
+// reads wrong. The fields the card never shows (the e-mail) and the search's
+// keyword are left out.
+QString FillRates(const TFeedResult &result)
+{
+    const qsizetype cards = result.listings.size();
+    QString out = QStringLiteral("cards: %1\n").arg(cards);
+    int bare = 0;
+    for (const TFeedListing &l : result.listings)
+        bare += IsBareListing(l) ? 1 : 0;
+    for (int f = 0; f < ListingSchema::FieldCount; ++f) {
+        const QStringView name = ListingSchema::Name(f);
+        if (ListingSchema::Fields[f].Source != ListingSchema::TSource::Card || name == u"EMAIL" || name == u"KEYWORD")
+            continue;
+        qsizetype filled = 0;
+        for (const TFeedListing &l : result.listings)
+            filled += l.ToRow().Cells(f)->isEmpty() ? 0 : 1;
+        const int percent = cards == 0 ? 0 : int((filled * 100 + cards / 2) / cards);
+        out += QStringLiteral("%1 %2/%3 %4%\n")
+                   .arg(name.toString().leftJustified(12), QString::number(filled).rightJustified(5))
+                   .arg(cards)
+                   .arg(percent, 3);
+    }
+    out += QStringLiteral("bare cards (a name and nothing else): %1\n").arg(bare);
+    out += QStringLiteral("end of the list: %1\n").arg(result.atEnd ? QStringLiteral("yes") : QStringLiteral("no"));
+    if (cards > 0 && bare * 2 > cards)
+        out += QStringLiteral("layout: not recognised, the listings are incomplete\n");
+    return out;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    const bool check = !args.isEmpty() && args.first() == QStringLiteral("--check");
+    if (check)
+        args.removeFirst();
 
     bool html = false;
     QString keyword;
@@ -106,9 +140,13 @@ int main(int argc, char **argv)
 
     const TFeedResult result = ParseFeedResult(text);
     QString out;
-    for (const TFeedListing &l : result.listings)
-        out += ListingLine(l);
-    out += result.atEnd ? QStringLiteral("{\"end\": true}\n") : QStringLiteral("{\"end\": false}\n");
+    if (check) {
+        out = FillRates(result);
+    } else {
+        for (const TFeedListing &l : result.listings)
+            out += ListingLine(l);
+        out += result.atEnd ? QStringLiteral("{\"end\": true}\n") : QStringLiteral("{\"end\": false}\n");
+    }
     const QByteArray bytes = out.toUtf8();
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;

@@ -995,6 +995,10 @@ With No the current list is cleared; once back on the local list, the menu&apos;
         <translation>paused (auto-collect is off)</translation>
     </message>
     <message>
+        <source>页面布局无法识别，采集到的数据不完整</source>
+        <translation>Page layout not recognised: the listings are incomplete</translation>
+    </message>
+    <message>
         <source>已到列表末尾</source>
         <translation>end of the list reached</translation>
     </message>

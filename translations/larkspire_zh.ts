@@ -963,6 +963,10 @@
         <translation>已暂停（自动采集未勾选）</translation>
     </message>
     <message>
+        <source>页面布局无法识别，采集到的数据不完整</source>
+        <translation>页面布局无法识别，采集到的数据不完整</translation>
+    </message>
+    <message>
         <source>已到列表末尾</source>
         <translation>已到列表末尾</translation>
     </message>

@@ -1,9 +1,11 @@
 #include "collect/FeedCard.h"
 
+#include "collect/CardRows.h"
 #include "collect/FeedTags.h"
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "collect/PlaceLink.h"
+#include "util/PlusCode.h"
 #include "html/StartTag.h"
 #include "util/NumberText.h"
 #include "util/TextUnits.h"
@@ -29,198 +31,10 @@ int LetterCount(QStringView s)
 
 // ---- Later markup: the fields a person reads on the card ----
 
-// The readable text of a piece: in place unless it holds a reference or a no-break space.
-QStringView ReadablePiece(QStringView raw, QString &buffer)
-{
-    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
-        return TextUnits::Trim(raw);
-    buffer = ReadableText(raw);
-    return buffer;
-}
-
-struct TRowItem
-{
-    QStringView part; // the text while it is one piece
-    QString joined;   // the text once it has several
-    bool several = false;
-    bool phoneClass = false;
-    bool first = false; // first item of its row
-    QStringView text;   // as read on the card: a view of the markup or of textBuffer
-    QString textBuffer;
-
-    void Add(QStringView piece)
-    {
-        if (!several && part.isNull()) {
-            if (TextUnits::Trim(piece).isEmpty())
-                return; // leading blanks are trimmed off in the end: no copy for them
-
-            part = piece;
-            return;
-        }
-        if (!several) {
-            joined = part.toString();
-            several = true;
-        }
-        joined += piece;
-    }
-    QStringView Raw() const { return several ? QStringView(joined) : part; }
-};
-
-// Reads one info row's items from `pos` (just after the row's start tag) to its
-// closing tag; returns the index after that closing tag (or the end of `s`).
-using TRowItems = QVarLengthArray<TRowItem, 8>;
-
-qsizetype ReadRowItems(QStringView s, qsizetype pos, TRowItems &items)
-{
-    const qsizetype n = s.size();
-    int depth = 0;       // depth inside the row
-    int hiddenDepth = 0; // depth of the hidden element or icon being skipped, 0 for none
-    bool inItem = false;
-    bool firstItem = true;
-    while (pos < n) {
-        const qsizetype lt = FindUnit(s, u'<', pos);
-        const qsizetype textEnd = lt < 0 ? n : lt;
-        if (textEnd > pos && inItem && hiddenDepth == 0)
-            items.last().Add(s.mid(pos, textEnd - pos));
-        if (lt < 0)
-            return n;
-        pos = lt;
-        if (pos + 3 < n && s[pos + 1] == u'!' && s[pos + 2] == u'-' && s[pos + 3] == u'-') {
-            const qsizetype e = s.indexOf(u"-->", pos + 4);
-            pos = e < 0 ? n : e + 3;
-            continue;
-        }
-        if (pos + 1 < n && s[pos + 1] == u'/') {
-            const qsizetype gt = FindUnit(s, u'>', pos);
-            pos = gt < 0 ? n : gt + 1;
-            if (hiddenDepth == depth)
-                hiddenDepth = 0;
-            --depth;
-            if (depth < 0)
-                return pos;
-            if (depth == 0)
-                inItem = false;
-            continue;
-        }
-        TTagInfo tag;
-        if (!ParseStartTag(s, pos, tag)) {
-            if (inItem && hiddenDepth == 0)
-                items.last().Add(s.mid(pos, 1));
-            ++pos;
-            continue;
-        }
-        pos = tag.end;
-        if (tag.selfClosing || IsVoidElement(tag.name))
-            continue;
-        if (depth == 0) {
-            items.append(TRowItem());
-            items.last().first = firstItem;
-            firstItem = false;
-            inItem = true;
-        }
-        ++depth;
-        const bool icon = tag.roleImg || HasClassToken(tag.classes, kIconFontClass);
-        if ((tag.ariaHidden || icon) && hiddenDepth == 0)
-            hiddenDepth = depth;
-        if (inItem && HasClassToken(tag.classes, kPhoneClass))
-            items.last().phoneClass = true;
-    }
-    return n;
-}
-
-// An item's text as read on the card: a view of `raw` or of `buffer`.
-QStringView ItemText(QStringView raw, QString &buffer)
-{
-    QStringView t = ReadablePiece(raw, buffer);
-    // A separator dot left visible by the page is not part of the item.
-    while (!t.isEmpty() && (t[0] == QChar(0x00B7) || t[0] == QChar(0x22C5)))
-        t = TextUnits::Trim(t.mid(1));
-    if (IsIconGlyphText(t))
-        return QStringView(); // an icon font's glyph, not text
-    return t;
-}
-
-bool LooksLikePhone(QStringView s)
-{
-    int digits = 0;
-    for (QChar c : s) {
-        if (c.isDigit())
-            ++digits;
-        else if (!(TextUnits::IsBlank(c) || c == u'+' || c == u'-' || c == u'(' || c == u')' || c == u'.' || c == u'/'
-                   || c == QChar(0x00A0) || c == QChar(0x2011) || c == QChar(0x202F)))
-            return false;
-    }
-    return digits >= 5;
-}
-
-struct TCardFields
-{
-    QString category, address, phone;
-};
-
-TCardFields ReadCardFields(QStringView block)
-{
-    TCardFields f;
-    bool haveCategory = false;
-    QString fallbackPhone;
-    bool havePhone = false;
-    qsizetype from = 0;
-    const qsizetype n = block.size();
-    TTagInfo tag;
-    while (from < n && NextTagHolding(block, kInfoRowClass, from, tag)) {
-        if (!HasClassToken(tag.classes, kInfoRowClass) || tag.selfClosing)
-            continue;
-        qsizetype p = tag.end;
-        while (p < n && TextUnits::IsBlank(block[p]))
-            ++p;
-        // Rows holding elements other than spans (rating, row groups) are containers.
-        if (block.mid(p, 5) != u"<span" || (p + 5 < n && IsNameChar(block[p + 5]))) {
-            from = tag.end;
-            continue;
-        }
-        TRowItems items;
-        from = ReadRowItems(block, tag.end, items);
-        bool rowHasText = false;
-        for (TRowItem &item : items) { // no item moves from here on: the views stay valid
-            item.text = ItemText(item.Raw(), item.textBuffer);
-            rowHasText = rowHasText || !item.text.isEmpty();
-        }
-        if (!rowHasText)
-            continue;
-        if (!haveCategory) {
-            haveCategory = true;
-            bool labelTaken = false;
-            for (const TRowItem &item : items) {
-                if (item.text.isEmpty())
-                    continue; // icon items
-                if (!labelTaken) {
-                    f.category = item.text.toString();
-                    labelTaken = true;
-                } else {
-                    f.address = item.text.toString();
-                    break;
-                }
-            }
-            continue;
-        }
-        for (const TRowItem &item : items) {
-            if (item.phoneClass && !havePhone) {
-                f.phone = item.text.toString();
-                havePhone = true;
-            } else if (fallbackPhone.isEmpty() && !item.first && LooksLikePhone(item.text)) {
-                fallbackPhone = item.text.toString(); // phone as a plain item (2023 markup)
-            }
-        }
-        if (havePhone)
-            break; // nothing later can change the fields
-    }
-    if (!havePhone)
-        f.phone = fallbackPhone;
-    return f;
-}
+QString HeadlineText(QStringView block, qsizetype textAt);
 
 // Name of a card of the later markup: its own aria-label, else its place link's.
-QString CardName(QStringView block, bool startsInCardTag)
+QString CardName(QStringView block, bool startsInCardTag, qsizetype headlineTextAt)
 {
     if (startsInCardTag) {
         QStringView label;
@@ -238,9 +52,12 @@ QString CardName(QStringView block, bool startsInCardTag)
         }
     }
     TTagInfo link;
-    if (FindPlaceLink(block, 0, &link) >= 0 && link.hasAriaLabel)
-        return ReadableText(link.ariaLabel);
-    return QString();
+    if (FindPlaceLink(block, 0, &link) >= 0 && link.hasAriaLabel) {
+        QString name = ReadableText(link.ariaLabel);
+        if (!name.isEmpty())
+            return name;
+    }
+    return headlineTextAt > 0 ? HeadlineText(block, headlineTextAt) : QString();
 }
 
 // Where the block's second "href=\"" starts; -1 when it has fewer than two.
@@ -329,6 +146,76 @@ qsizetype WalkTexts(QStringView s, qsizetype pos, int levels, F &&onText)
     return n;
 }
 
+// ---- The headline, the sponsored mark ----
+
+// Where the card's headline (the element of the name's readable class) ends, or 0 when
+// the card has none: the card's own text begins there. `textAt` gets where its text starts.
+qsizetype HeadlineEnd(QStringView block, qsizetype &textAt)
+{
+    qsizetype from = 0;
+    TTagInfo tag;
+    while (NextTagHolding(block, kHeadlineClass, from, tag)) {
+        if (!HasClassToken(tag.classes, kHeadlineClass) || tag.selfClosing)
+            continue;
+        textAt = tag.end;
+        return WalkTexts(block, tag.end, 1, [](QStringView) { return true; });
+    }
+    return 0;
+}
+
+QString HeadlineText(QStringView block, qsizetype textAt)
+{
+    QString raw;
+    WalkTexts(block, textAt, 1, [&](QStringView piece) {
+        raw += piece;
+        return true;
+    });
+    return ReadableText(raw);
+}
+
+// "Sponsored" as a label above the name, by the page's language.
+constexpr QStringView kSponsoredWords[] = {
+    u"Sponsored",  u"Gesponsert", u"Sponsorisé", u"Patrocinado", u"Patrocinada", u"Sponsorizzato",
+    u"Gesponsord", u"Bersponsor", u"赞助商",     u"贊助商",      u"スポンサー",  u"Sponsorowane",
+};
+
+bool IsSponsoredWord(QStringView text)
+{
+    const QStringView t = TextUnits::Trim(text);
+    for (QStringView word : kSponsoredWords)
+        if (t.compare(word, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// A sponsored card: an ad's links go through Google's "/aclk" redirect, and the mark
+// above the name is a heading (the only one a card holds) or a label saying so.
+bool IsSponsoredCard(QStringView block, qsizetype headlineAt)
+{
+    if (FindText(block, u"/aclk?") >= 0)
+        return true;
+    const qsizetype h1 = FindText(block, u"<h1");
+    if (h1 >= 0 && h1 + 3 < block.size() && !IsNameChar(block[h1 + 3]))
+        return true;
+    if (headlineAt <= 0)
+        return false;
+    // Labels between the card's start and its headline.
+    const QStringView top = block.left(headlineAt);
+    bool said = false;
+    qsizetype from = 0;
+    TTagInfo tag;
+    while (!said && NextTagHolding(top, u"aria-label", from, tag)) {
+        QString buffer;
+        said = tag.hasAriaLabel && IsSponsoredWord(ReadableView(tag.ariaLabel, buffer));
+    }
+    WalkTexts(top, 0, 1, [&](QStringView raw) {
+        QString buffer;
+        said = said || IsSponsoredWord(ReadableView(raw, buffer));
+        return !said;
+    });
+    return said;
+}
+
 // The first two numbers of a label such as "4,6 Sterne 1.234 Rezensionen": runs of
 // digits with the separators inside them. Returns how many were found.
 int NumberRuns(QStringView label, QStringView (&runs)[2])
@@ -387,13 +274,13 @@ TCardFigures ReadCardFigures(QStringView block)
             return f;
         if (!stars.roleImg || stars.selfClosing || HasClassToken(stars.classes, kIconFontClass))
             continue;
-        label = ReadablePiece(stars.ariaLabel, labelBuffer);
+        label = ReadableView(stars.ariaLabel, labelBuffer);
         if (!label.isEmpty() && label[0].isDigit())
             break;
     }
     const qsizetype starsEnd = WalkTexts(block, stars.end, 1, [&](QStringView raw) {
         QString readable;
-        const QStringView text = ReadablePiece(raw, readable);
+        const QStringView text = ReadableView(raw, readable);
         if (f.rating.isEmpty())
             f.rating = RatingText(text);
         if (f.reviews.isEmpty() && text.startsWith(u'(') && text.endsWith(u')'))
@@ -413,7 +300,7 @@ TCardFigures ReadCardFigures(QStringView block)
     bool afterDot = false;
     WalkTexts(block, starsEnd, 2, [&](QStringView raw) {
         QString readable;
-        QStringView text = ReadablePiece(raw, readable);
+        QStringView text = ReadableView(raw, readable);
         while (!text.isEmpty() && IsSeparatorDot(text[0])) {
             afterDot = true;
             text = TextUnits::Trim(text.mid(1));
@@ -439,17 +326,21 @@ TEarlyLiterals FindEarlyLiterals(QStringView block)
     return {early.pos[0] >= 0, early.pos[1] >= 0};
 }
 
-TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals literals, const QString &keyword)
+TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals literals, const QString &keyword,
+                        TCardReading reading)
 {
     TFeedListing l;
     l.KEYWORD = keyword;
     const bool earlyLinks = literals.links;
     const bool earlyDetails = literals.details;
+    // The early markup is cut by its literals; the later is read from its headline on.
+    qsizetype headlineTextAt = 0;
+    const qsizetype headlineEnd = earlyLinks && earlyDetails ? 0 : HeadlineEnd(block, headlineTextAt);
     if (earlyLinks) {
         l.NAME = ReadableText(Before(After(block, kNameLink), kQuote));
         l.URL = EarlyUrl(block);
     } else {
-        l.NAME = CardName(block, startsInCardTag);
+        l.NAME = CardName(block, startsInCardTag, headlineTextAt);
         l.URL = CardWebsite(block);
     }
 
@@ -481,12 +372,17 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
         l.ADDRESS = std::move(address);
         l.PHONE = std::move(phone);
     } else {
-        TCardFields f = ReadCardFields(block);
+        TCardFields f = ReadCardFields(block, headlineEnd, reading);
         // Moved, not copied: a copy of a shared text costs an atomic count each way.
         l.CLASS = std::move(f.category);
         l.ADDRESS = std::move(f.address);
         l.PHONE = std::move(f.phone);
+        l.HOURS = std::move(f.hours);
+        l.STATUS = std::move(f.status);
+        l.DESCRIPTION = std::move(f.description);
     }
+    if (IsSponsoredCard(block, headlineEnd))
+        l.SPONSORED = QStringLiteral("1");
 
     TCardFigures figures = ReadCardFigures(block);
     l.RATING = std::move(figures.rating);
@@ -500,5 +396,9 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
         l.LNG = std::move(link.LNG);
         l.PLACEID = std::move(link.PLACEID);
     }
+    // The code the address is, where it is one; else the one of the place's point.
+    l.PLUSCODE = PlusCode::LeadingFullCode(l.ADDRESS);
+    if (l.PLUSCODE.isEmpty())
+        l.PLUSCODE = PlusCode::FromText(l.LAT, l.LNG);
     return l;
 }

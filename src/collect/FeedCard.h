@@ -1,6 +1,7 @@
 #pragma once
 // The feed's card reader: one card's block of the result list cut into the
 // fields a person reads on it.
+#include "collect/CardRows.h"
 #include "collect/FeedListing.h"
 
 #include <QString>
@@ -17,4 +18,5 @@ TEarlyLiterals FindEarlyLiterals(QStringView block);
 
 // The listing of the card `block` holds; `startsInCardTag` when the block
 // starts inside the card's own start tag (after role="article").
-TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals literals, const QString &keyword);
+TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals literals, const QString &keyword,
+                        TCardReading reading = TCardReading::Auto);

@@ -8,10 +8,123 @@
 #include "collect/HtmlText.h"
 
 #include <algorithm>
+#include <climits>
 #include <iterator>
 #include <utility>
 
 using namespace FeedTags;
+
+namespace {
+
+// The text of the element whose start tag ends at `pos`, raw; returns the index after
+// its end tag. `control` is set when it holds a link or a button.
+qsizetype ElementText(QStringView s, qsizetype pos, QString &text, bool &control)
+{
+    const qsizetype n = s.size();
+    int depth = 0;
+    while (pos < n) {
+        const qsizetype lt = FindUnit(s, u'<', pos);
+        if (lt < 0) {
+            text += s.mid(pos);
+            return n;
+        }
+        text += s.mid(pos, lt - pos);
+        pos = lt;
+        if (pos + 1 < n && s[pos + 1] == u'/') {
+            const qsizetype gt = FindUnit(s, u'>', pos);
+            pos = gt < 0 ? n : gt + 1;
+            if (--depth < 0)
+                return pos;
+            continue;
+        }
+        TTagInfo tag;
+        if (!ParseStartTag(s, pos, tag)) {
+            text += s[pos];
+            ++pos;
+            continue;
+        }
+        pos = tag.end;
+        control = control || Same(tag.name, u"a") || Same(tag.name, u"button");
+        if (!tag.selfClosing && !IsVoidElement(tag.name))
+            ++depth;
+    }
+    return n;
+}
+
+// Whether a block after the card whose start tag is at `cardTag` ends the list, in any
+// language: a short text in a paragraph of the body text's readable class, and no link
+// or button ("Can't find what you're looking for?" offers one; a card holds several).
+bool EndBlockAfterCard(QStringView s, qsizetype cardTag)
+{
+    constexpr qsizetype kShortText = 120;
+    constexpr int kNone = INT_MIN;
+    TTagInfo tag;
+    if (cardTag < 0 || !ParseStartTag(s, cardTag, tag))
+        return false;
+    const qsizetype n = s.size();
+    qsizetype pos = tag.end;
+    int depth = tag.selfClosing || IsVoidElement(tag.name) ? 0 : 1; // relative to the card's parent
+    int blockDepth = kNone;                                         // where the block being looked at began
+    bool control = false;
+    bool endText = false;
+    while (pos < n) {
+        const qsizetype lt = FindUnit(s, u'<', pos);
+        if (lt < 0)
+            break;
+        pos = lt;
+        if (pos + 3 < n && s[pos + 1] == u'!' && s[pos + 2] == u'-' && s[pos + 3] == u'-') {
+            const qsizetype e = s.indexOf(u"-->", pos + 4);
+            pos = e < 0 ? n : e + 3;
+            continue;
+        }
+        if (pos + 1 < n && s[pos + 1] == u'/') {
+            const qsizetype gt = FindUnit(s, u'>', pos);
+            pos = gt < 0 ? n : gt + 1;
+            --depth;
+            if (blockDepth != kNone && depth <= blockDepth) {
+                if (endText && !control)
+                    return true;
+                blockDepth = kNone;
+            }
+            continue;
+        }
+        if (!ParseStartTag(s, pos, tag)) {
+            ++pos;
+            continue;
+        }
+        pos = tag.end;
+        const bool opens = !tag.selfClosing && !IsVoidElement(tag.name);
+        if (blockDepth == kNone && depth <= 0) {
+            blockDepth = depth; // a block beside the card, or beside what holds it
+            control = endText = false;
+        }
+        if (blockDepth == kNone)
+            continue; // still inside the card
+        if (Same(tag.name, u"a") || Same(tag.name, u"button")) {
+            control = true;
+        } else if (opens && Same(tag.name, u"p") && HasClassToken(tag.classes, kBodyTextClass)) {
+            QString raw;
+            pos = ElementText(s, pos, raw, control);
+            const QString text = ReadableText(raw);
+            endText = endText || (!text.isEmpty() && text.size() <= kShortText);
+            continue;
+        }
+        if (opens)
+            ++depth;
+        else if (depth == blockDepth)
+            blockDepth = kNone; // a block of one empty element
+    }
+    return blockDepth != kNone && endText && !control;
+}
+
+} // namespace
+
+bool IsBareListing(const TFeedListing &l)
+{
+    return !l.NAME.isEmpty() && l.CLASS.isEmpty() && l.ADDRESS.isEmpty() && l.PHONE.isEmpty() && l.URL.isEmpty()
+        && l.RATING.isEmpty() && l.REVIEWS.isEmpty() && l.HOURS.isEmpty() && l.DESCRIPTION.isEmpty()
+        && l.STATUS.isEmpty();
+}
 
 QStringList CollectScriptLines()
 {
@@ -33,8 +146,12 @@ QString CollectScript() { return CollectScriptLines().join(u'\n'); }
 QString FeedCaptionIdle() { return QCoreApplication::translate("TGoogleSubFrm", "谷歌地图"); }
 QString FeedCaptionFinished() { return QCoreApplication::translate("TGoogleSubFrm", "谷歌地图-本次已采集完成！"); }
 
-TFeedReader::TFeedReader(QStringView resultJson)
+TFeedReader::TFeedReader(QStringView resultJson, TCardReading reading)
+    : FReading(reading)
 {
+    // Read by structure alone, the end is the block after the last card, never a marker.
+    if (reading == TCardReading::Structure)
+        std::fill(std::begin(FEndOpen), std::end(FEndOpen), false);
     FClean = DecodeJsonString(resultJson);
     FKeyword = ReadableText(Before(FClean, kAt));
     QString normalized;
@@ -97,9 +214,27 @@ void TFeedReader::SearchEndMarkers(qsizetype to)
     TakeEndMarkers(f, 0, markerOf, count, to);
 }
 
+qsizetype TFeedReader::LastCardStart() const
+{
+    qsizetype last = FLastCard;
+    const QStringView clean = FClean;
+    if (FByArticle) {
+        for (qsizetype i = FindText(clean, kArticle, FPos); i >= 0; i = FindText(clean, kArticle, i + kArticle.size()))
+            last = TagStartBefore(clean, i);
+    } else {
+        for (qsizetype i = FindPlaceLink(clean, FPos); i >= 0; i = FindPlaceLink(clean, i + 2))
+            last = i;
+    }
+    return last;
+}
+
 bool TFeedReader::AtEnd()
 {
     SearchEndMarkers(FClean.size());
+    if (!FAtEnd && !FEndByStructureDone) {
+        FEndByStructureDone = true;
+        FAtEnd = EndBlockAfterCard(FClean, LastCardStart());
+    }
     return FAtEnd;
 }
 
@@ -124,6 +259,7 @@ bool TFeedReader::NextArticleBlock(QStringView &block)
     const qsizetype end = f.pos[0] < 0 ? clean.size() : f.pos[0];
     TakeEndMarkers(f, 3, markerOf, markers, end);
     block = clean.mid(start, end - start);
+    FLastCard = TagStartBefore(clean, i);
     FLiterals.links = f.pos[1] >= 0 && f.pos[1] + kNameLink.size() <= end;
     FLiterals.details = f.pos[2] >= 0 && f.pos[2] + kSeparator.size() <= end;
     FPos = end;
@@ -143,6 +279,7 @@ bool TFeedReader::NextPlaceLinkBlock(QStringView &block)
     const qsizetype next = FindPlaceLink(clean, link.end);
     const qsizetype end = next < 0 ? clean.size() : next;
     block = clean.mid(start, end - start);
+    FLastCard = start;
     FPos = end;
     return true;
 }
@@ -160,13 +297,13 @@ bool TFeedReader::Next(TFeedListing &listing)
             return false;
         literals = FindEarlyLiterals(block);
     }
-    listing = CutListing(block, FByArticle, literals, FKeyword);
+    listing = CutListing(block, FByArticle, literals, FKeyword, FReading);
     return true;
 }
 
-TFeedResult ParseFeedResult(QStringView resultJson)
+TFeedResult ParseFeedResult(QStringView resultJson, TCardReading reading)
 {
-    TFeedReader reader(resultJson);
+    TFeedReader reader(resultJson, reading);
     TFeedResult result;
     result.keyword = reader.Keyword();
     TFeedListing listing;
@@ -190,6 +327,7 @@ void TFeedResultHandler::Handle(QStringView resultJson)
         TFeedReader reader(resultJson);
         TFeedListing l;
         int cards = 0;
+        int bare = 0;
         while (reader.Next(l)) {
             if (!isStarting || !isStarting()) {
                 switchTimerOn();
@@ -200,10 +338,11 @@ void TFeedResultHandler::Handle(QStringView resultJson)
             else if (addOneToMds)
                 addOneToMds(l.NAME, l.PHONE, l.ADDRESS, l.URL, l.EMAIL, l.CLASS, l.KEYWORD);
             ++cards;
+            bare += IsBareListing(l) ? 1 : 0;
         }
         switchTimerOn();
         if (resultParsed)
-            resultParsed(cards, reader.AtEnd());
+            resultParsed(cards, bare, reader.AtEnd());
         if (reader.AtEnd()) {
             if (setCaption)
                 setCaption(FeedCaptionFinished());

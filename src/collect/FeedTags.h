@@ -24,7 +24,9 @@ constexpr QStringView kSeparator = u"</span> <span jstcache=\"";
 constexpr QStringView kEndZh = u">没有其他结果了。</span><span";
 constexpr QStringView kEndEn = u"ve reached the end of the list.</span>";
 
-// Class names of the later markup (language independent).
+// Class names of the later markup (language independent). Google renames the short
+// ones with its builds: they are the fast way in, and the card is read by its
+// structure and the readable names below where they are missing.
 constexpr QStringView kPlaceLinkClass = u"hfpxzc";
 constexpr QStringView kPlacePath = u"/maps/place/";
 constexpr QStringView kAdLinkClass = u"bm892c";
@@ -33,6 +35,9 @@ constexpr QStringView kPhoneClass = u"UsdlK";
 constexpr QStringView kIconFontClass = u"google-symbols";
 constexpr QStringView kEndOfListClass = u"HlvSq";
 constexpr QStringView kRoleImg = u"role=\"img\"";
+// Readable class names, unchanged since the first saved lists.
+constexpr QStringView kHeadlineClass = u"fontHeadlineSmall";
+constexpr QStringView kBodyTextClass = u"fontBodyMedium";
 
 constexpr QStringView kEndMarkers[3] = {kEndZh, kEndEn, kEndOfListClass};
 constexpr int kEndOfListMarker = 2; // the one that must be an element's class
@@ -107,6 +112,7 @@ struct TTagInfo
     bool hasDataValue = false; // the card's action buttons carry one
     bool ariaHidden = false;
     bool roleImg = false;
+    bool hasStyle = false; // the hours' coloured "Open" and "Closed" carry one
     bool selfClosing = false;
     qsizetype end = 0; // index after ">"
 };
@@ -125,6 +131,8 @@ inline void TakeAttribute(TTagInfo &tag, QStringView name, QStringView value)
     case 5:
         if (Same(name, u"class"))
             tag.classes = value;
+        else if (Same(name, u"style"))
+            tag.hasStyle = true;
         break;
     case 10:
         if (Same(name, u"aria-label")) {

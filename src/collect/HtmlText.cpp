@@ -17,6 +17,14 @@ bool IsIconGlyphText(QStringView text)
     return glyph;
 }
 
+QStringView ReadableView(QStringView raw, QString &buffer)
+{
+    if (FindUnit(raw, u'&') < 0 && FindUnit(raw, 0x00A0) < 0)
+        return TextUnits::Trim(raw);
+    buffer = ReadableText(raw);
+    return buffer;
+}
+
 namespace {
 
 bool IsHtmlSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\n' || c == u'\r' || c == u'\f'; }

@@ -10,6 +10,10 @@
 // of an icon font) and units up to U+0020, with at least one of the former.
 bool IsIconGlyphText(QStringView text);
 
+// The readable text of a piece of markup text, trimmed: a view of `raw` unless it
+// holds a reference or a no-break space, else of `buffer`, which gets the decoded text.
+QStringView ReadableView(QStringView raw, QString &buffer);
+
 // Markup laid out as a browser's innerHTML writes it, so that a page saved
 // with a browser or run through a formatter reads like the live list: tag and
 // attribute names in lower case, one blank before each attribute, values in

@@ -14,9 +14,10 @@ void TPollStatus::Count(TIntakeOutcome outcome)
     }
 }
 
-void TPollStatus::EndPoll(int cards, bool atEnd)
+void TPollStatus::EndPoll(int cards, bool atEnd, int bareCards)
 {
     FCards = cards;
+    FBareCards = bareCards;
     FAtEnd = atEnd;
     if (cards > FMostCards) {
         FMostCards = cards;
@@ -66,7 +67,20 @@ QString TPollStatus::StateText(TCollectState state, int quietPolls)
     return QString();
 }
 
+QString TPollStatus::LayoutUnknownText()
+{
+    return QCoreApplication::translate("TPollStatus", "页面布局无法识别，采集到的数据不完整");
+}
+
 QString TPollStatus::Text(bool autoCollect, int listTotal) const
+{
+    // Said first, so the narrow status line can't cut it off.
+    if (LayoutUnknown())
+        return LayoutUnknownText() + QStringLiteral(" · ") + Counts(autoCollect, listTotal);
+    return Counts(autoCollect, listTotal);
+}
+
+QString TPollStatus::Counts(bool autoCollect, int listTotal) const
 {
     return QCoreApplication::translate("TPollStatus", "本次读取%1条，新增%2，重复%3，过滤%4；共%5条 · %6")
         .arg(FCards)

@@ -32,14 +32,20 @@ public:
 
     void BeginPoll();
     void Count(TIntakeOutcome outcome);
-    // The poll's result has been handed over: `cards` read, the end block seen or not.
-    void EndPoll(int cards, bool atEnd);
+    // The poll's result has been handed over: `cards` read, `bareCards` of them with
+    // nothing but a name (IsBareListing), the end block seen or not.
+    void EndPoll(int cards, bool atEnd, int bareCards = 0);
     // The page finished loading (or failed to).
     void PageLoaded(const QUrl &url, bool ok);
 
     TCollectState State(bool autoCollect) const;
-    // The status line: counts of the last poll, the total held, and the state.
+    // The status line: counts of the last poll, the total held, and the state; and,
+    // while the page's cards can't be read, that the listings are incomplete.
     QString Text(bool autoCollect, int listTotal) const;
+    // Whether most cards of the last poll gave a name and nothing else: the page is
+    // laid out in a way the reader does not know.
+    bool LayoutUnknown() const { return FCards > 0 && FBareCards * 2 > FCards; }
+    static QString LayoutUnknownText();
     static QString StateText(TCollectState state, int quietPolls);
 
     int Cards() const { return FCards; }
@@ -50,7 +56,9 @@ public:
     bool AtEnd() const { return FAtEnd; }
 
 private:
-    int FCards = 0, FAdded = 0, FRepeats = 0, FFiltered = 0;
+    QString Counts(bool autoCollect, int listTotal) const;
+
+    int FCards = 0, FBareCards = 0, FAdded = 0, FRepeats = 0, FFiltered = 0;
     int FMostCards = 0; // the most cards this page's list has held
     int FQuiet = 0;     // polls since it last grew
     bool FAtEnd = false;

@@ -616,17 +616,19 @@ void ExpectListings(const TFeedResult &r, const QList<QJsonObject> &expected, co
         const TFeedListing &l = r.listings[i];
         const QJsonObject &e = expected[i];
         const std::string at = what + " #" + std::to_string(i);
-        const std::pair<const char16_t *, const QString *> fields[]
-            = {{u"NAME", &l.NAME},       {u"PHONE", &l.PHONE},    {u"ADDRESS", &l.ADDRESS}, {u"URL", &l.URL},
-               {u"EMAIL", &l.EMAIL},     {u"ACLASS", &l.CLASS},   {u"KEYWORD", &l.KEYWORD}, {u"RATING", &l.RATING},
-               {u"REVIEWS", &l.REVIEWS}, {u"PRICE", &l.PRICE},    {u"MAPURL", &l.MAPURL},   {u"LAT", &l.LAT},
-               {u"LNG", &l.LNG},         {u"PLACEID", &l.PLACEID}};
-        EXPECT_EQ(e.size(), qsizetype(std::size(fields))) << at;
-        for (const auto &[key, value] : fields) {
-            ASSERT_TRUE(e.contains(QStringView(key))) << at << " lacks " << Str(QString::fromUtf16(key));
-            EXPECT_EQ(Str(*value), Str(e.value(QStringView(key)).toString()))
-                << at << " " << Str(QString::fromUtf16(key));
+        // Every field the card gives, by the schema; the category's key is "ACLASS".
+        const TListingRow row = l.ToRow();
+        int cardFields = 0;
+        for (int f = 0; f < ListingSchema::FieldCount; ++f) {
+            if (ListingSchema::Fields[f].Source != ListingSchema::TSource::Card)
+                continue;
+            ++cardFields;
+            const QString name = ListingSchema::Name(f).toString();
+            const QString key = name == QStringLiteral("CLASS") ? QStringLiteral("ACLASS") : name;
+            ASSERT_TRUE(e.contains(key)) << at << " lacks " << Str(key);
+            EXPECT_EQ(Str(*row.Cells(f)), Str(e.value(key).toString())) << at << " " << Str(key);
         }
+        EXPECT_EQ(e.size(), cardFields) << at;
     }
     EXPECT_EQ(r.atEnd, expected.last().value(u"end").toBool()) << what;
 }

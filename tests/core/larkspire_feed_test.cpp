@@ -85,11 +85,12 @@ TEST(LarkspireFeed, MarkupFromStandardInputAndAwkwardTexts)
     const QList<QByteArray> lines = r.out.split('\n');
     ASSERT_EQ(lines.size(), 3); // one listing, the end line, the final line break
     const QJsonObject listing = QJsonDocument::fromJson(lines[0]).object();
-    const QStringList keys
-        = {QStringLiteral("NAME"),    QStringLiteral("PHONE"),  QStringLiteral("ADDRESS"), QStringLiteral("URL"),
-           QStringLiteral("EMAIL"),   QStringLiteral("ACLASS"), QStringLiteral("KEYWORD"), QStringLiteral("RATING"),
-           QStringLiteral("REVIEWS"), QStringLiteral("PRICE"),  QStringLiteral("MAPURL"),  QStringLiteral("LAT"),
-           QStringLiteral("LNG"),     QStringLiteral("PLACEID")};
+    const QStringList keys = {
+        QStringLiteral("NAME"),      QStringLiteral("PHONE"),       QStringLiteral("ADDRESS"), QStringLiteral("URL"),
+        QStringLiteral("EMAIL"),     QStringLiteral("ACLASS"),      QStringLiteral("KEYWORD"), QStringLiteral("RATING"),
+        QStringLiteral("REVIEWS"),   QStringLiteral("PRICE"),       QStringLiteral("MAPURL"),  QStringLiteral("LAT"),
+        QStringLiteral("LNG"),       QStringLiteral("PLACEID"),     QStringLiteral("HOURS"),   QStringLiteral("STATUS"),
+        QStringLiteral("SPONSORED"), QStringLiteral("DESCRIPTION"), QStringLiteral("PLUSCODE")};
     ASSERT_EQ(listing.keys().size(), keys.size()) << lines[0].toStdString();
     // keys in the fixed order
     qsizetype at = -1;
@@ -104,6 +105,31 @@ TEST(LarkspireFeed, MarkupFromStandardInputAndAwkwardTexts)
     EXPECT_EQ(listing.value(u"ACLASS").toString(), QStringLiteral("Café \u2028 😀"));
     EXPECT_EQ(listing.value(u"KEYWORD").toString().toStdString(), "say \"hi\" <b>");
     EXPECT_EQ(lines[1].toStdString(), "{\"end\": false}");
+}
+
+TEST(LarkspireFeed, CheckPrintsHowManyCardsGaveEachField)
+{
+    const TRun saved = RunFeed({QStringLiteral("--check"), QStringLiteral("--html"), QStringLiteral("k"),
+                                Data(QStringLiteral("genc_status_2026.html"))},
+                               QByteArray());
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    const QString out = QString::fromUtf8(saved.out);
+    for (const char *line : {"cards: 6", "NAME             6/6 100%", "PHONE            4/6  67%",
+                             "STATUS           3/6  50%", "SPONSORED        2/6  33%", "end of the list: yes"})
+        EXPECT_TRUE(out.contains(QString::fromUtf8(line))) << line << "\n" << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("EMAIL"))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("not recognised"))) << out.toStdString();
+
+    // Cards whose rows hold text in a way no reader knows: a name and nothing else.
+    QByteArray bare;
+    for (const char *name : {"A", "B"})
+        bare += QByteArray("<div role=\"article\" aria-label=\"") + name
+            + "\"><a href=\"https://www.google.com/maps/place/x/data=!3d1!4d2\"></a><div>Bakery, 1 Main St</div></div>";
+    const TRun unknown = RunFeed({QStringLiteral("--check"), QStringLiteral("--html"), QStringLiteral("k")}, bare);
+    ASSERT_EQ(unknown.exitCode, 0) << unknown.err.toStdString();
+    const QString said = QString::fromUtf8(unknown.out);
+    EXPECT_TRUE(said.contains(QStringLiteral("CLASS            0/2   0%"))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("layout: not recognised"))) << said.toStdString();
 }
 
 TEST(LarkspireFeed, NullResultHasOnlyTheEndLine)

@@ -20,5 +20,7 @@ inline constexpr TFeedFixture kFeedFixtures[] = {
     {"genc_de_2026", "Zahnarzt München"},
     {"genc_fr_saved", "agence web Lyon"}, // a saved page run through a formatter
     {"genc_address", "10 Downing St London"},
+    // closed for good and for a while, sponsored by a label and by an ad link, hours, a bare phone
+    {"genc_status_2026", "places downtown"},
     {"genc_escapes", nullptr},
 };

@@ -143,8 +143,8 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
     };
     FResultHandler.setCaption = [this](const QString &caption) { setWindowTitle(caption); };
     FResultHandler.addListing = [this](const TFeedListing &l) { return HandOver(l); };
-    FResultHandler.resultParsed = [this](int cards, bool atEnd) {
-        FStatus.EndPoll(cards, atEnd);
+    FResultHandler.resultParsed = [this](int cards, int bareCards, bool atEnd) {
+        FStatus.EndPoll(cards, atEnd, bareCards);
         if (!FResultIsStale)
             FRunner->PollDone(cards, atEnd);
         UpdateStatus();
