@@ -1,7 +1,8 @@
 // Speed of the feed extraction on synthetic result lists of the early (A) and
-// the current (C) markup: its growth with the list's length, and its cost next
-// to building a DOM of the same markup with gumbo. Prints whether each target
-// is met after the runs.
+// the current (C) markup, each also with every obfuscated class renamed (as
+// after one of Google's rebuilds, read by structure): its growth with the
+// list's length, and its cost next to building a DOM of the same markup with
+// gumbo. Prints whether each target is met after the runs.
 #include "collect/FeedExtraction.h"
 #include "platform/ScriptResultJson.h"
 
@@ -9,6 +10,7 @@
 #include <gumbo.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 #include <QString>
 
 #include <algorithm>
@@ -99,30 +101,68 @@ QString CurrentCard(int i)
         .arg(n);
 }
 
-QString Markup(bool early, int cards)
+// Every class but the readable ones (font..., google-...) renamed to another of the
+// same length: each letter and digit moved one place on.
+QString RenameClasses(const QString &markup)
+{
+    static const QRegularExpression classes(QStringLiteral("class=\"([^\"]*)\""));
+    QString out;
+    qsizetype last = 0;
+    for (auto it = classes.globalMatch(markup); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        QStringList tokens = m.captured(1).split(u' ');
+        for (QString &token : tokens) {
+            if (token.startsWith(u"font") || token.startsWith(u"google-"))
+                continue;
+            for (QChar &c : token) {
+                const char16_t u = c.unicode();
+                if (u >= 'a' && u <= 'z')
+                    c = QChar(u == 'z' ? u'a' : char16_t(u + 1));
+                else if (u >= 'A' && u <= 'Z')
+                    c = QChar(u == 'Z' ? u'A' : char16_t(u + 1));
+                else if (u >= '0' && u <= '9')
+                    c = QChar(u == '9' ? u'0' : char16_t(u + 1));
+            }
+        }
+        out += markup.mid(last, m.capturedStart(1) - last) + tokens.join(u' ');
+        last = m.capturedEnd(1);
+    }
+    return out + markup.mid(last);
+}
+
+QString Markup(bool early, int cards, bool renamed)
 {
     QString s;
     for (int i = 0; i < cards; ++i)
         s += early ? EarlyCard(i) : CurrentCard(i);
-    return s;
+    return renamed ? RenameClasses(s) : s;
 }
 
-void Extract(benchmark::State &state, bool early)
+struct TGeneration
+{
+    const char *name; // "A", "C", "A renamed", "C renamed"
+    bool early, renamed;
+};
+
+constexpr TGeneration kGenerations[]
+    = {{"A", true, false}, {"C", false, false}, {"A renamed", true, true}, {"C renamed", false, true}};
+
+void Extract(benchmark::State &state, const TGeneration &gen)
 {
     const int cards = int(state.range(0));
-    const QString result = EncodeScriptResult(QStringLiteral("bakery@") + Markup(early, cards));
+    const QString result = EncodeScriptResult(QStringLiteral("bakery@") + Markup(gen.early, cards, gen.renamed));
     for (auto _ : state) {
         TFeedResult r = ParseFeedResult(result);
         benchmark::DoNotOptimize(r);
-        if (r.listings.size() != cards)
-            state.SkipWithError("wrong number of listings");
+        if (r.listings.size() != cards || r.listings.first().PHONE.isEmpty() || r.listings.first().CLASS.isEmpty())
+            state.SkipWithError("wrong listings");
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * result.size() * 2);
 }
 
-void Gumbo(benchmark::State &state, bool early)
+void Gumbo(benchmark::State &state, const TGeneration &gen)
 {
-    const QByteArray markup = Markup(early, int(state.range(0))).toUtf8();
+    const QByteArray markup = Markup(gen.early, int(state.range(0)), gen.renamed).toUtf8();
     for (auto _ : state) {
         GumboOutput *out = gumbo_parse_with_options(&kGumboDefaultOptions, markup.constData(), size_t(markup.size()));
         benchmark::DoNotOptimize(out);
@@ -130,11 +170,6 @@ void Gumbo(benchmark::State &state, bool early)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * markup.size());
 }
-
-void ExtractA(benchmark::State &s) { Extract(s, true); }
-void ExtractC(benchmark::State &s) { Extract(s, false); }
-void GumboA(benchmark::State &s) { Gumbo(s, true); }
-void GumboC(benchmark::State &s) { Gumbo(s, false); }
 
 // Keeps the best processor time per iteration of each benchmark's repetitions
 // beside the normal console output: on a shared machine the other programs
@@ -175,13 +210,13 @@ int main(int argc, char **argv)
     // Slow spells of this shared machine last up to half a minute: fifteen
     // repetitions, spread over the run, keep one of them from making a figure.
     constexpr int kRepetitions = 15;
-    for (const bool early : {true, false}) {
+    for (const TGeneration &gen : kGenerations) {
         for (int n : kSizes) {
-            benchmark::RegisterBenchmark(early ? "ExtractA" : "ExtractC", early ? ExtractA : ExtractC)
+            benchmark::RegisterBenchmark((std::string("Extract ") + gen.name).c_str(), Extract, gen)
                 ->Arg(n)
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(kRepetitions);
-            benchmark::RegisterBenchmark(early ? "GumboA" : "GumboC", early ? GumboA : GumboC)
+            benchmark::RegisterBenchmark((std::string("Gumbo ") + gen.name).c_str(), Gumbo, gen)
                 ->Arg(n)
                 ->Unit(benchmark::kMicrosecond)
                 ->Repetitions(kRepetitions);
@@ -200,8 +235,9 @@ int main(int argc, char **argv)
     };
     bool allMet = true;
     std::printf("\nTargets\n");
-    for (const char *gen : {"A", "C"}) {
-        const std::string ex = std::string("Extract") + gen, gu = std::string("Gumbo") + gen;
+    for (const TGeneration &generation : kGenerations) {
+        const char *gen = generation.name;
+        const std::string ex = std::string("Extract ") + gen, gu = std::string("Gumbo ") + gen;
         const double small = t(ex.c_str(), 120), large = t(ex.c_str(), 1200);
         if (small > 0 && large > 0) {
             const double growth = large / small;

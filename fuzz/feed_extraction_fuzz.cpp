@@ -1,12 +1,14 @@
 // Arbitrary result texts through the feed extraction: the reader, the
 // handler with every hook set, and bare markup wrapped the way the browser
-// wraps it. Nothing may crash, hang or read outside the text; fields come
-// out trimmed, and a saved page's layout is settled in one go.
+// wraps it, read by class names and by structure alone. Nothing may crash,
+// hang or read outside the text; fields come out trimmed, the two readings
+// cut the same cards, and a saved page's layout is settled in one go.
 #include "collect/FeedExtraction.h"
 #include "collect/FeedTextScan.h"
 #include "collect/HtmlText.h"
 #include "platform/ScriptResultJson.h"
 #include "util/NumberText.h"
+#include "util/PlusCode.h"
 
 #include <QString>
 
@@ -28,11 +30,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (mode & 2)
         text = EncodeScriptResult(QStringLiteral("k@") + text);
 
-    const TFeedResult result = ParseFeedResult(text);
+    // Mode bit 16 reads the cards by structure alone, as after Google renames its classes.
+    const TCardReading reading = (mode & 16) ? TCardReading::Structure : TCardReading::Auto;
+    const TFeedResult result = ParseFeedResult(text, reading);
+    const TFeedResult other
+        = ParseFeedResult(text, reading == TCardReading::Auto ? TCardReading::Structure : TCardReading::Auto);
+    if (other.listings.size() != result.listings.size())
+        __builtin_trap(); // the readings differ in the fields, never in the cards
     for (const TFeedListing &l : result.listings) {
         // Fields are what a person reads: trimmed, no no-break space.
         for (const QString *field : {&l.NAME, &l.PHONE, &l.ADDRESS, &l.URL, &l.CLASS, &l.KEYWORD, &l.RATING, &l.REVIEWS,
-                                     &l.PRICE, &l.MAPURL, &l.LAT, &l.LNG, &l.PLACEID}) {
+                                     &l.PRICE, &l.MAPURL, &l.LAT, &l.LNG, &l.PLACEID, &l.HOURS, &l.DESCRIPTION}) {
             if (!field->isEmpty() && (field->front().unicode() <= 32 || field->back().unicode() <= 32))
                 __builtin_trap();
             if (field->contains(QChar(0x00A0)))
@@ -49,6 +57,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             && !l.MAPURL.startsWith(u"http://", Qt::CaseInsensitive))
             __builtin_trap();
         if (l.LAT.isEmpty() != l.LNG.isEmpty())
+            __builtin_trap();
+        // Marks have their few values; the plus code is a full one of the address or the point.
+        if (!l.STATUS.isEmpty() && l.STATUS != u"closed-permanently" && l.STATUS != u"closed-temporarily")
+            __builtin_trap();
+        if (!l.SPONSORED.isEmpty() && l.SPONSORED != u"1")
+            __builtin_trap();
+        if (l.PLUSCODE != PlusCode::LeadingFullCode(l.ADDRESS) && l.PLUSCODE != PlusCode::FromText(l.LAT, l.LNG))
             __builtin_trap();
     }
     // Decoding a JSON string never grows it.

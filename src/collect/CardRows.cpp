@@ -360,17 +360,21 @@ TCardFields FieldsOfRows(TCardRows &rows, bool structural)
         }
         int textItems = 0;
         const TRowItem *lead = nullptr; // the first item with text besides the phone
+        bool leadSaysClosed = false;
         for (int k = 0; k < row.items.size(); ++k) {
             const TRowItem &item = row.items[k];
             if (item.text.isEmpty() || k == phone)
                 continue;
             ++textItems;
-            if (!lead)
+            QString closure = ClosureStatus(item.text);
+            if (!lead) {
                 lead = &item;
+                leadSaysClosed = !closure.isEmpty();
+            }
             if (f.status.isEmpty())
-                f.status = ClosureStatus(item.text);
+                f.status = std::move(closure);
         }
-        if (!lead || !ClosureStatus(lead->text).isEmpty())
+        if (!lead || leadSaysClosed)
             continue;
         // The hours: coloured words ("Open", "Closed"), a dot inside ("Open · Closes 6 PM"),
         // or the item before the phone. The row right after the category's, holding one
@@ -409,6 +413,13 @@ const TClosureWords kClosures[] = {
 
 QString ClosureStatus(QStringView text)
 {
+    // Most items are hours, addresses and names: settled by their first letter.
+    if (text.isEmpty())
+        return QString();
+    const char16_t first = text[0].toLower().unicode();
+    if (first < 0x80 && first != u'p' && first != u'c' && first != u'd' && first != u'f' && first != u't'
+        && first != u'v')
+        return QString();
     for (const TClosureWords &closure : kClosures)
         for (QStringView words : closure.words)
             if (!words.isEmpty() && text.startsWith(words, Qt::CaseInsensitive))
@@ -419,10 +430,10 @@ QString ClosureStatus(QStringView text)
 TCardFields ReadCardFields(QStringView block, qsizetype from, TCardReading reading)
 {
     TCardRows rows;
-    const bool byClass = reading == TCardReading::Auto && FindText(block, kInfoRowClass, from) >= 0;
-    if (byClass)
+    if (reading == TCardReading::Auto)
         RowsByClass(block, from, rows);
-    else
+    const bool byStructure = rows.isEmpty();
+    if (byStructure)
         RowsByStructure(block, from, rows);
-    return FieldsOfRows(rows, !byClass);
+    return FieldsOfRows(rows, byStructure);
 }

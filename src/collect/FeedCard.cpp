@@ -192,25 +192,33 @@ bool IsSponsoredWord(QStringView text)
 // above the name is a heading (the only one a card holds) or a label saying so.
 bool IsSponsoredCard(QStringView block, qsizetype headlineAt)
 {
-    if (FindText(block, u"/aclk?") >= 0)
+    TMultiFind marks;
+    marks.needle[0] = u"/aclk?";
+    marks.needle[1] = u"<h1";
+    marks.count = 2;
+    MultiFind(block, 0, marks);
+    if (marks.pos[0] >= 0)
         return true;
-    const qsizetype h1 = FindText(block, u"<h1");
+    const qsizetype h1 = marks.pos[1];
     if (h1 >= 0 && h1 + 3 < block.size() && !IsNameChar(block[h1 + 3]))
         return true;
     if (headlineAt <= 0)
         return false;
-    // Labels between the card's start and its headline.
+    // A label's text between the card's start and its headline; mostly there is none.
     const QStringView top = block.left(headlineAt);
-    bool said = false;
-    qsizetype from = 0;
-    TTagInfo tag;
-    while (!said && NextTagHolding(top, u"aria-label", from, tag)) {
-        QString buffer;
-        said = tag.hasAriaLabel && IsSponsoredWord(ReadableView(tag.ariaLabel, buffer));
+    bool hasText = false;
+    for (qsizetype gt = FindUnit(top, u'>'); gt >= 0 && !hasText; gt = FindUnit(top, u'>', gt + 1)) {
+        qsizetype p = gt + 1;
+        while (p < top.size() && TextUnits::IsBlank(top[p]))
+            ++p;
+        hasText = p < top.size() && top[p] != u'<';
     }
+    if (!hasText)
+        return false;
+    bool said = false;
     WalkTexts(top, 0, 1, [&](QStringView raw) {
         QString buffer;
-        said = said || IsSponsoredWord(ReadableView(raw, buffer));
+        said = IsSponsoredWord(ReadableView(raw, buffer));
         return !said;
     });
     return said;

@@ -283,20 +283,23 @@ private Q_SLOTS:
                     QStringLiteral("北京市顺义区府前街2号"), QStringLiteral("https://songguo.example/"),
                     QStringLiteral("咖啡店")},
                };
+        const QList<TExpected> bakeries {
+            {"Maple Rye Bakery", "(555) 014-2290", "418 Linden Ave", "https://maplerye.example/", "Bakery"},
+            {"Golden Crust", "(555) 014-3301", "77 Harbor St", "", "Bakery"},
+            {"Sunrise Donuts", "(555) 014-4412", "", "https://sunrisedonuts.example/", "Donut shop"},
+            {"Flour Tower", "", "9 Elm Rd", "https://flourtower.example/", "Bakery"},
+            {"Oven Street Bakery", "(555) 014-5523", "310 Oak Ave", "https://ovenstreet.example/", "Bakery"},
+            {"Crumb and Co", "(555) 014-6634", "52 Pine St", "", "Bakery"},
+            {"Little Loaf", "(555) 014-7745", "8 Cedar Ln", "https://littleloaf.example/", "Bakery"},
+            {"Bread Bros", "(555) 014-8856", "140 Birch Blvd", "https://breadbros.example/", "Bakery"},
+            {"Sweet Rise", "(555) 014-9967", "23 Walnut Way", "", "Pastry shop"},
+            {"The Daily Bun", "(555) 015-0078", "5 Spruce Ct", "https://dailybun.example/", "Bakery"},
+        };
         QTest::newRow("generation C, English page with a sponsored card")
-            << "gen-c.html" << QStringLiteral("bakery")
-            << QList<TExpected> {
-                   {"Maple Rye Bakery", "(555) 014-2290", "418 Linden Ave", "https://maplerye.example/", "Bakery"},
-                   {"Golden Crust", "(555) 014-3301", "77 Harbor St", "", "Bakery"},
-                   {"Sunrise Donuts", "(555) 014-4412", "", "https://sunrisedonuts.example/", "Donut shop"},
-                   {"Flour Tower", "", "9 Elm Rd", "https://flourtower.example/", "Bakery"},
-                   {"Oven Street Bakery", "(555) 014-5523", "310 Oak Ave", "https://ovenstreet.example/", "Bakery"},
-                   {"Crumb and Co", "(555) 014-6634", "52 Pine St", "", "Bakery"},
-                   {"Little Loaf", "(555) 014-7745", "8 Cedar Ln", "https://littleloaf.example/", "Bakery"},
-                   {"Bread Bros", "(555) 014-8856", "140 Birch Blvd", "https://breadbros.example/", "Bakery"},
-                   {"Sweet Rise", "(555) 014-9967", "23 Walnut Way", "", "Pastry shop"},
-                   {"The Daily Bun", "(555) 015-0078", "5 Spruce Ct", "https://dailybun.example/", "Bakery"},
-               };
+            << "gen-c.html" << QStringLiteral("bakery") << bakeries;
+        // The same page after a rebuild of Google's: read by structure, the end found without its class.
+        QTest::newRow("generation C, every obfuscated class renamed")
+            << "gen-c-renamed.html" << QStringLiteral("bakery") << bakeries;
     }
 
     void collectsEveryCardOnceInPageOrder()
@@ -348,6 +351,20 @@ private Q_SLOTS:
             QCOMPARE(Cell(table, "CLASS", i), e.CLASS);
             QCOMPARE(Cell(table, "KEYWORD", i), keyword);
         }
+    }
+
+    void unknownLayoutIsSaidInTheStatusLine()
+    {
+        TMain main(MapOptions(QStringLiteral("unknown-layout.html")));
+        main.window->btnStartClick();
+        TGoogleSubFrm *map = main.Map();
+        QVERIFY(map);
+        // The names still come in; the status line says the rest could not be read.
+        QTRY_COMPARE_WITH_TIMEOUT(main.module->ListingTable->Records().RecordCount(), 4, 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(map->StatusText().startsWith(TPollStatus::LayoutUnknownText()), 10000);
+        QCOMPARE(TPollStatus::LayoutUnknownText(), QStringLiteral("页面布局无法识别，采集到的数据不完整"));
+        QCOMPARE(Cell(&main.module->ListingTable->Records(), "NAME", 0), QStringLiteral("Maple Rye Bakery"));
+        QCOMPARE(Cell(&main.module->ListingTable->Records(), "CLASS", 0), QString());
     }
 
     void autoCollectSwitchManualCollectAndRefresh()
