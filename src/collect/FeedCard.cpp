@@ -148,19 +148,27 @@ qsizetype WalkTexts(QStringView s, qsizetype pos, int levels, F &&onText)
 
 // ---- The headline, the sponsored mark ----
 
-// Where the card's headline (the element of the name's readable class) ends, or 0 when
-// the card has none: the card's own text begins there. `textAt` gets where its text starts.
-qsizetype HeadlineEnd(QStringView block, qsizetype &textAt)
+// The card's headline: the element of the name's readable class. The card's own text
+// begins at its end (0 when the card has none); what stands above it starts at `tagAt`.
+struct THeadline
 {
+    qsizetype tagAt = 0, textAt = 0, end = 0;
+};
+
+THeadline FindHeadline(QStringView block)
+{
+    THeadline h;
     qsizetype from = 0;
     TTagInfo tag;
     while (NextTagHolding(block, kHeadlineClass, from, tag)) {
         if (!HasClassToken(tag.classes, kHeadlineClass) || tag.selfClosing)
             continue;
-        textAt = tag.end;
-        return WalkTexts(block, tag.end, 1, [](QStringView) { return true; });
+        h.tagAt = TagStartBefore(block, from);
+        h.textAt = tag.end;
+        h.end = WalkTexts(block, tag.end, 1, [](QStringView) { return true; });
+        return h;
     }
-    return 0;
+    return h;
 }
 
 QString HeadlineText(QStringView block, qsizetype textAt)
@@ -342,13 +350,12 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
     const bool earlyLinks = literals.links;
     const bool earlyDetails = literals.details;
     // The early markup is cut by its literals; the later is read from its headline on.
-    qsizetype headlineTextAt = 0;
-    const qsizetype headlineEnd = earlyLinks && earlyDetails ? 0 : HeadlineEnd(block, headlineTextAt);
+    const THeadline headline = earlyLinks && earlyDetails ? THeadline() : FindHeadline(block);
     if (earlyLinks) {
         l.NAME = ReadableText(Before(After(block, kNameLink), kQuote));
         l.URL = EarlyUrl(block);
     } else {
-        l.NAME = CardName(block, startsInCardTag, headlineTextAt);
+        l.NAME = CardName(block, startsInCardTag, headline.textAt);
         l.URL = CardWebsite(block);
     }
 
@@ -380,7 +387,7 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
         l.ADDRESS = std::move(address);
         l.PHONE = std::move(phone);
     } else {
-        TCardFields f = ReadCardFields(block, headlineEnd, reading);
+        TCardFields f = ReadCardFields(block, headline.end, reading);
         // Moved, not copied: a copy of a shared text costs an atomic count each way.
         l.CLASS = std::move(f.category);
         l.ADDRESS = std::move(f.address);
@@ -389,7 +396,7 @@ TFeedListing CutListing(QStringView block, bool startsInCardTag, TEarlyLiterals 
         l.STATUS = std::move(f.status);
         l.DESCRIPTION = std::move(f.description);
     }
-    if (IsSponsoredCard(block, headlineEnd))
+    if (IsSponsoredCard(block, headline.tagAt))
         l.SPONSORED = QStringLiteral("1");
 
     TCardFigures figures = ReadCardFigures(block);

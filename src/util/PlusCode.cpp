@@ -28,20 +28,15 @@ long long Cells(double degrees)
     return static_cast<long long>(std::floor(std::round(degrees * kCellsPerDegree * 1e6) / 1e6));
 }
 
-} // namespace
-
-namespace PlusCode {
-
-QString Encode(double latitude, double longitude)
+// Cells from the point's south-west corner: rows from 90° south, columns from 180° west.
+QString EncodeCells(long long latCells, long long lngCells)
 {
-    if (!std::isfinite(latitude) || !std::isfinite(longitude))
-        return QString();
-    long long lat = Cells(latitude) + 90LL * 8000;
+    long long lat = latCells + 90LL * 8000;
     if (lat < 0)
         lat = 0;
     else if (lat >= kLatCells)
         lat = kLatCells - 1; // the north pole is in the last row of cells
-    long long lng = (Cells(longitude) + 180LL * 8000) % kLngCells;
+    long long lng = (lngCells + 180LL * 8000) % kLngCells;
     if (lng < 0)
         lng += kLngCells;
 
@@ -58,15 +53,71 @@ QString Encode(double latitude, double longitude)
     return code;
 }
 
+// A plain decimal ("-73.9856", as the place link writes it) to whole cells, exactly and
+// without a locale: false for anything else, or more digits than fit the arithmetic.
+bool CellsOfText(QStringView text, long long &cells)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    const bool negative = i < n && text[i] == u'-';
+    if (negative || (i < n && text[i] == u'+'))
+        ++i;
+    long long mantissa = 0;
+    long long scale = 1; // 10 to the number of decimals
+    int digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == u'.' && !point) {
+            point = true;
+        } else if (c >= u'0' && c <= u'9') {
+            if (++digits > 14)
+                return false;
+            mantissa = mantissa * 10 + (c - u'0');
+            if (point)
+                scale *= 10;
+        } else {
+            return false;
+        }
+    }
+    if (digits == 0)
+        return false;
+    // floor(value * 8000), also for negative values.
+    const long long scaled = mantissa * 8000;
+    long long whole = scaled / scale;
+    if (negative) {
+        whole = -whole;
+        if (scaled % scale != 0)
+            --whole;
+    }
+    cells = whole;
+    return true;
+}
+
+} // namespace
+
+namespace PlusCode {
+
+QString Encode(double latitude, double longitude)
+{
+    if (!std::isfinite(latitude) || !std::isfinite(longitude))
+        return QString();
+    return EncodeCells(Cells(latitude), Cells(longitude));
+}
+
 QString FromText(QStringView latitude, QStringView longitude)
 {
+    long long lat = 0;
+    long long lng = 0;
+    if (CellsOfText(latitude, lat) && CellsOfText(longitude, lng))
+        return EncodeCells(lat, lng);
     bool latOk = false;
     bool lngOk = false;
-    const double lat = latitude.trimmed().toDouble(&latOk);
-    const double lng = longitude.trimmed().toDouble(&lngOk);
+    const double latValue = latitude.trimmed().toDouble(&latOk);
+    const double lngValue = longitude.trimmed().toDouble(&lngOk);
     if (!latOk || !lngOk)
         return QString();
-    return Encode(lat, lng);
+    return Encode(latValue, lngValue);
 }
 
 QString LeadingFullCode(QStringView address)
