@@ -406,6 +406,13 @@ TEST(PlusCode, EncodesAsThePublishedAlgorithm)
     for (const auto &c : cases)
         EXPECT_EQ(Str(PlusCode::Encode(c.lat, c.lng)), c.code) << c.lat << "," << c.lng;
     EXPECT_EQ(Str(PlusCode::FromText(u"-33.8688197", u"151.2092955")), "4RRH46J5+FP");
+    // The link's decimals, read exactly, fall in the same cell as the numbers they write.
+    for (const auto &[lat, lng] : {std::pair {u"-0.0000001", u"-179.9999999"}, std::pair {u"40.7", u"-73.9"},
+                                   std::pair {u"-41.2730625", u"174.7859375"}, std::pair {u"89.9999999", u"180"},
+                                   std::pair {u"+12.5", u"-0.125"}, std::pair {u"0", u"-0"}})
+        EXPECT_EQ(Str(PlusCode::FromText(lat, lng)),
+                  Str(PlusCode::Encode(QStringView(lat).toDouble(), QStringView(lng).toDouble())))
+            << Str(QString::fromUtf16(lat)) << "," << Str(QString::fromUtf16(lng));
     EXPECT_EQ(Str(PlusCode::FromText(u"", u"151.2")), "");
     EXPECT_EQ(Str(PlusCode::FromText(u"north", u"151.2")), "");
 
