@@ -58,8 +58,11 @@ bool EndBlockAfterCard(QStringView s, qsizetype cardTag)
 {
     constexpr qsizetype kShortText = 120;
     constexpr int kNone = INT_MIN;
+    // The block's paragraph is after the card, or there is no such block.
+    if (cardTag < 0 || FindText(s, u"<p", cardTag) < 0)
+        return false;
     TTagInfo tag;
-    if (cardTag < 0 || !ParseStartTag(s, cardTag, tag))
+    if (!ParseStartTag(s, cardTag, tag))
         return false;
     const qsizetype n = s.size();
     qsizetype pos = tag.end;
