@@ -46,7 +46,7 @@ public:
 
     // Take effect at the next Update.
     void SetSearch(const QString &Text);
-    void SetOrder(int Field, TOrder Order);   // Field indexes Fields()
+    void SetOrder(int Field, TOrder Order); // Field indexes Fields()
     // A hidden field (its column not shown) is left out of the search.
     void SetHidden(int Field, bool Hidden);
     bool IsHidden(int Field) const { return Field >= 0 && Field < FFields.size() && FHidden[size_t(Field)]; }
@@ -92,8 +92,8 @@ private:
     std::vector<int> FSchema;  // each field's place in the schema (-1: none)
     std::vector<char> FHidden; // each field's column is hidden
     QString FSearch;           // as typed
-    QString FNeedle;   // folded, trimmed: what the rows are searched for
-    QString FSearched; // the needle FMatch was worked out for: what is shown
+    QString FNeedle;           // folded, trimmed: what the rows are searched for
+    QString FSearched;         // the needle FMatch was worked out for: what is shown
     int FOrderField = -1;
     TOrder FOrder = TOrder::Collection;
     bool FOrderDirty = false;

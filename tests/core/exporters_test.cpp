@@ -138,9 +138,8 @@ TEST(ExportersTest, ExcelReadsBackWithNumbersMomentsAndTexts)
     QStringList columnTypes;
     for (const QJsonValue &t : book[u"column_types"].toArray())
         columnTypes << Strings(t).join(u',');
-    EXPECT_EQ(columnTypes,
-              QStringList({"n", "s", "s", "s", "s", "s", "s", "s", "d", "n", "n", "s", "s", "n", "n", "s", "s", "s",
-                           "s", "s", "s"}));
+    EXPECT_EQ(columnTypes, QStringList({"n", "s", "s", "s", "s", "s", "s", "s", "d", "n", "n",
+                                        "s", "s", "n", "n", "s", "s", "s", "s", "s", "s"}));
     const QJsonArray sheet = book[u"rows"].toArray();
     ASSERT_EQ(sheet.size(), int(rows.size()) + 1);
     EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
@@ -287,8 +286,9 @@ TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
     const TListingSnapshot rows = Fixture();
     const QStringList csv = Exporters::Export(rows, Options(TExportFormat::Csv, dir.path()));
     const QJsonArray sheet = ReadWith(QStringLiteral("read_csv.py"), csv[0])[u"rows"].toArray();
-    EXPECT_EQ(Strings(sheet[0]).mid(9), QStringList({"评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号",
-                                                     "营业时间", "营业状态", "广告", "简介", "Plus Code"}));
+    EXPECT_EQ(Strings(sheet[0]).mid(9),
+              QStringList({"评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号", "营业时间", "营业状态",
+                           "广告", "简介", "Plus Code"}));
     EXPECT_EQ(Strings(sheet[1]).mid(9),
               QStringList({"4.6", "1007", "€€", "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1",
                            "40.7", "-73.9", "ChIJ1", "Open · Closes 6 PM", "", "1",
@@ -321,7 +321,9 @@ TEST(ExportersTest, VCardNoteIsTheKeywordElseTheDescription)
         QStringList notes;
     } cases[] = {
         {"北京 面馆", "Hand-pulled noodles", {"北京 面馆"}},
-        {"", "Hand-pulled noodles; open late, \"since 1998\"\nno cards", {"Hand-pulled noodles; open late, \"since 1998\"\nno cards"}},
+        {"",
+         "Hand-pulled noodles; open late, \"since 1998\"\nno cards",
+         {"Hand-pulled noodles; open late, \"since 1998\"\nno cards"}},
         {" \t", "面馆", {"面馆"}},
         {"", " ", {}},
         {"", "", {}},

@@ -299,11 +299,21 @@ TEST(ListingIntake, CardFieldsAreStoredAfterSourceAndTheSevenTextFormLeavesThemE
     const QStringList fields = ListingSchema::FieldList().split(u',');
     ASSERT_EQ(fields.mid(0, 10).join(u','),
               QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
-    ASSERT_EQ(fields.mid(10).join(u','), QStringLiteral("RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID,HOURS,STATUS,"
-                                                        "SPONSORED,DESCRIPTION,PLUSCODE"));
-    const QStringList first = {"4.6",   "212", "€€", "https://www.google.com/maps/place/A",
-                               "40.7",  "-73.9", "P1", "Open · Closes 6 PM",
-                               "closed-temporarily", "1", "Wood-fired bread", "87G8Q2JM+GC"};
+    ASSERT_EQ(fields.mid(10).join(u','),
+              QStringLiteral("RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID,HOURS,STATUS,"
+                             "SPONSORED,DESCRIPTION,PLUSCODE"));
+    const QStringList first = {"4.6",
+                               "212",
+                               "€€",
+                               "https://www.google.com/maps/place/A",
+                               "40.7",
+                               "-73.9",
+                               "P1",
+                               "Open · Closes 6 PM",
+                               "closed-temporarily",
+                               "1",
+                               "Wood-fired bread",
+                               "87G8Q2JM+GC"};
     ASSERT_EQ(fields.size() - 10, first.size());
     for (int i = 0; i < first.size(); ++i) {
         EXPECT_EQ(f.cell(0, fields[10 + i].toLatin1().constData()), first[i]) << fields[10 + i].toStdString();
@@ -329,8 +339,7 @@ TEST(ListingIntake, ClosedAndAdFiltersSayFiltered)
         bool heldAlready; // the same name and address was taken in before
         TIntakeOutcome outcome;
     } cases[] = {
-        {"closed for good, filter off", skipping(false, false), "closed-permanently", "", false,
-         TIntakeOutcome::Added},
+        {"closed for good, filter off", skipping(false, false), "closed-permanently", "", false, TIntakeOutcome::Added},
         {"closed for good", skipping(true, false), "closed-permanently", "", false, TIntakeOutcome::Filtered},
         {"closed for now", skipping(true, false), "closed-temporarily", "", false, TIntakeOutcome::Filtered},
         {"a status this version does not know", skipping(true, false), "moved", "", false, TIntakeOutcome::Filtered},

@@ -230,11 +230,25 @@ TEST_F(ListingStore, FileOfTheEarlierVersionGainsTheNewColumns)
 TEST_F(ListingStore, FileWithoutTheOpeningHoursColumnsGainsThem)
 {
     QDir().mkpath(folder());
-    const QStringList old1 = {"1", "Old", "555", "Elm St", "https://old.example/", "", "Cafe", "k",
-                              "12/13/2026 3:04:05 PM", "", "4.6", "212", "€€", "https://www.google.com/maps/place/Old",
-                              "40.7", "-73.9", "ChIJold"};
+    const QStringList old1 = {"1",
+                              "Old",
+                              "555",
+                              "Elm St",
+                              "https://old.example/",
+                              "",
+                              "Cafe",
+                              "k",
+                              "12/13/2026 3:04:05 PM",
+                              "",
+                              "4.6",
+                              "212",
+                              "€€",
+                              "https://www.google.com/maps/place/Old",
+                              "40.7",
+                              "-73.9",
+                              "ChIJold"};
     const QStringList old2 = {"2", "Older", "", "Oak St", "", "a@b.test", "Bar", "k", "12/13/2026 3:04:06 PM",
-                              "", "", "", "", "", "", "", ""};
+                              "",  "",      "", "",       "", "",         "",    ""};
     const QStringList gone = {"1", "Gone", "", "Ash St", "", "", "", "", "", "", "3", "4", "", "", "", "", "P9"};
     TSharedRow waiting;
     waiting.Uid = QStringLiteral("u-1");

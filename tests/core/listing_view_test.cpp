@@ -243,11 +243,10 @@ TEST(ListingView, CodesReadAsShownAndHiddenFieldsAreNotSearched)
     const QStringList fields = {"NO", "NAME", "HOURS", "STATUS", "SPONSORED"};
     TQavMemoryDataSet t;
     t.SetFieldList(ListingSchema::FieldList());
-    for (const QStringList &r :
-         {QStringList {"1", "Maple Bakery", "Open · Closes 6 PM", "", ""},
-          QStringList {"2", "Rye Café", "", "closed-permanently", "1"},
-          QStringList {"3", "Harbor Books", "Closed · Opens 9 AM", "closed-temporarily", ""},
-          QStringList {"4", "Closed Loop Cycles", "", "gone-fishing", ""}}) {
+    for (const QStringList &r : {QStringList {"1", "Maple Bakery", "Open · Closes 6 PM", "", ""},
+                                 QStringList {"2", "Rye Café", "", "closed-permanently", "1"},
+                                 QStringList {"3", "Harbor Books", "Closed · Opens 9 AM", "closed-temporarily", ""},
+                                 QStringList {"4", "Closed Loop Cycles", "", "gone-fishing", ""}}) {
         t.Append();
         for (int f = 0; f < r.size(); ++f)
             t.S(fields[f], r[f]);
@@ -259,18 +258,13 @@ TEST(ListingView, CodesReadAsShownAndHiddenFieldsAreNotSearched)
         std::vector<int> hidden; // indexes of fields
         std::vector<int> rows;
     } cases[] = {
-        {"永久停业", {}, {1}},
-        {"暂时停业", {}, {2}},
-        {"停业", {}, {1, 2}},
-        {"closed-permanently", {}, {}}, // the code itself is not what is shown
-        {"closed", {}, {2, 3}},         // the hours' text and a name
-        {"gone-fishing", {}, {3}},      // a code without a word is shown as it came
-        {"是", {}, {1}},
-        {"停业", {3}, {}},
-        {"closed", {2}, {3}},
-        {"closed", {2, 3}, {3}},
-        {"是", {3}, {1}},
-        {"是", {4}, {}},
+        {"永久停业", {}, {1}},     {"暂时停业", {}, {2}},
+        {"停业", {}, {1, 2}},      {"closed-permanently", {}, {}}, // the code itself is not what is shown
+        {"closed", {}, {2, 3}},                                    // the hours' text and a name
+        {"gone-fishing", {}, {3}},                                 // a code without a word is shown as it came
+        {"是", {}, {1}},           {"停业", {3}, {}},
+        {"closed", {2}, {3}},      {"closed", {2, 3}, {3}},
+        {"是", {3}, {1}},          {"是", {4}, {}},
         {"maple", {2, 3, 4}, {0}},
     };
     for (const auto &c : cases) {

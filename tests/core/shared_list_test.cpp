@@ -423,11 +423,12 @@ TEST_F(SharedListTest, TableAndOutboxOfTheEarlierVersionTakeTheNewFields)
     }
     {
         ServerConnection earlier(database);
-        EXPECT_EQ(earlier.rows(QStringLiteral("CREATE TABLE larkspire_listings (id bigserial PRIMARY KEY, list text NOT "
-                                              "NULL, uid text NOT NULL, key_name_address text, key_url text, key_place "
-                                              "text, added timestamptz NOT NULL DEFAULT now(), %1)")
-                                   .arg(earlierColumns.join(QStringLiteral(", ")))),
-                  QStringList());
+        EXPECT_EQ(
+            earlier.rows(QStringLiteral("CREATE TABLE larkspire_listings (id bigserial PRIMARY KEY, list text NOT "
+                                        "NULL, uid text NOT NULL, key_name_address text, key_url text, key_place "
+                                        "text, added timestamptz NOT NULL DEFAULT now(), %1)")
+                             .arg(earlierColumns.join(QStringLiteral(", ")))),
+            QStringList());
         EXPECT_EQ(earlier.rows(QStringLiteral("INSERT INTO larkspire_listings (list, uid, key_name_address, name, "
                                               "phone, address, placeid) VALUES ('team', 'e-1', '7:EarlierElm St', "
                                               "'Earlier', '555', 'Elm St', 'ChIJold')")),
@@ -487,9 +488,9 @@ TEST_F(SharedListTest, TableAndOutboxOfTheEarlierVersionTakeTheNewFields)
         *expectedWaiting.Cells(ListingSchema::IndexOf(EarlierStoreFile::Fields()[f])) = waitingRow[f];
     expectedWaiting.NO = QStringLiteral("2");
     EXPECT_EQ(shown[1], expectedWaiting);
-    EXPECT_EQ(QStringList({shown[2].HOURS, shown[2].STATUS, shown[2].SPONSORED, shown[2].DESCRIPTION,
-                           shown[2].PLUSCODE}),
-              QStringList({card.HOURS, card.STATUS, card.SPONSORED, card.DESCRIPTION, card.PLUSCODE}));
+    EXPECT_EQ(
+        QStringList({shown[2].HOURS, shown[2].STATUS, shown[2].SPONSORED, shown[2].DESCRIPTION, shown[2].PLUSCODE}),
+        QStringList({card.HOURS, card.STATUS, card.SPONSORED, card.DESCRIPTION, card.PLUSCODE}));
     EXPECT_EQ(shown[0].PLACEID, QStringLiteral("ChIJold"));
     EXPECT_EQ(shown[0].HOURS, QString());
 }

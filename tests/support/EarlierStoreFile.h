@@ -18,8 +18,8 @@ namespace EarlierStoreFile {
 
 inline QStringList Fields()
 {
-    return {"NO",   "NAME",   "PHONE",  "ADDRESS", "URL",    "EMAIL", "CLASS", "KEYWORD", "TIME",
-            "SOURCE", "RATING", "REVIEWS", "PRICE", "MAPURL", "LAT", "LNG",   "PLACEID"};
+    return {"NO",     "NAME",   "PHONE",   "ADDRESS", "URL",    "EMAIL", "CLASS", "KEYWORD", "TIME",
+            "SOURCE", "RATING", "REVIEWS", "PRICE",   "MAPURL", "LAT",   "LNG",   "PLACEID"};
 }
 
 // Writes File with the lists' rows (a cell a field of Fields()) and the outbox's entries

@@ -28,10 +28,10 @@ void quietly(F &&action)
 // The nine of the paged grid, then what the card shows besides; from FirstOptionalColumn
 // on, columns hidden until the user shows them from the header's menu.
 inline constexpr TListingField GridFields[]
-    = {TListingField::NO,       TListingField::NAME,        TListingField::PHONE,   TListingField::ADDRESS,
-       TListingField::URL,      TListingField::EMAIL,       TListingField::CLASS,   TListingField::KEYWORD,
-       TListingField::TIME,     TListingField::RATING,      TListingField::REVIEWS, TListingField::MAPURL,
-       TListingField::HOURS,    TListingField::STATUS,      TListingField::SPONSORED, TListingField::DESCRIPTION,
+    = {TListingField::NO,      TListingField::NAME,   TListingField::PHONE,     TListingField::ADDRESS,
+       TListingField::URL,     TListingField::EMAIL,  TListingField::CLASS,     TListingField::KEYWORD,
+       TListingField::TIME,    TListingField::RATING, TListingField::REVIEWS,   TListingField::MAPURL,
+       TListingField::HOURS,   TListingField::STATUS, TListingField::SPONSORED, TListingField::DESCRIPTION,
        TListingField::PLUSCODE};
 inline constexpr int GridColumns = int(std::size(GridFields));
 inline constexpr int UrlColumn = 4;
