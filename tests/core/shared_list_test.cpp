@@ -46,6 +46,7 @@ public:
         db.setDatabaseName(database);
         db.setUserName(Server->User);
         db.setPassword(Server->Password);
+        db.setConnectOptions(QStringLiteral("options='-c client_min_messages=warning'"));
         db.open();
     }
     ~ServerConnection() { QSqlDatabase::removeDatabase(QStringLiteral("direct")); }
@@ -470,11 +471,14 @@ TEST_F(SharedListTest, TableAndOutboxOfTheEarlierVersionTakeTheNewFields)
                                             "'larkspire_listings' AND column_name IN ('%1') ORDER BY ordinal_position")
                                  .arg(columns.join(QStringLiteral("', '")))),
                   columns);
-        EXPECT_EQ(check.rows(QStringLiteral("SELECT name, phone, placeid, hours, status, sponsored, description, "
-                                            "pluscode FROM larkspire_listings WHERE list = 'team' ORDER BY id")),
-                  QStringList({"Earlier|555|ChIJold||||||", "Waiting|556|ChIJw||||||",
-                               "New|557||Open · Closes 6 PM|closed-temporarily|1|Wood-fired bread, since "
-                               "1998|87G8Q2JM+GC"}));
+        EXPECT_EQ(check
+                      .rows(QStringLiteral("SELECT name, phone, placeid, hours, status, sponsored, description, "
+                                           "pluscode FROM larkspire_listings WHERE list = 'team' ORDER BY id"))
+                      .join(u'\n')
+                      .toStdString(),
+                  "Earlier|555|ChIJold|||||\n"
+                  "Waiting|556|ChIJw|||||\n"
+                  "New|557||Open · Closes 6 PM|closed-temporarily|1|Wood-fired bread, since 1998|87G8Q2JM+GC");
     }
 
     // Every cell comes back from the server to a collector that never saw the listings.
