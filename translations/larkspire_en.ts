@@ -686,6 +686,8 @@ With No the current list is cleared; once back on the local list, the menu&apos;
     <message>
         <source>用户“%1”的密码：</source>
         <translation>Password of user "%1":</translation>
+    </message>
+    <message>
         <source>同一地点去重</source>
         <translation>Same place is a duplicate</translation>
     </message>
