@@ -600,6 +600,7 @@ private Q_SLOTS:
         QCOMPARE(settingsBytes(), QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\nskipclosed=1\r\nskipsponsored=1\r\n"));
 
         makeWindow();
+        module->IsCollecting = true; // a new window starts without collecting
         QVERIFY(ctl<QCheckBox>("ckskipclosed")->isChecked());
         QVERIFY(ctl<QCheckBox>("ckskipsponsored")->isChecked());
         QCOMPARE(window->AddListing(card("F", "closed-permanently", "")), TIntakeOutcome::Filtered);
@@ -649,7 +650,7 @@ private Q_SLOTS:
         });
 
         // A search for a status word finds nothing while its column is hidden.
-        QTest::keyClicks(ctl<QLineEdit>("edtSearch"), QStringLiteral("停业"));
+        ctl<QLineEdit>("edtSearch")->setText(QStringLiteral("停业")); // as a typed text that is no key
         QTRY_COMPARE(filtered(), QStringLiteral("筛选出0条"));
         toggleColumn("STATUS");
         QVERIFY(!grid->isColumnHidden(13));
