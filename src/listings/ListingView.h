@@ -1,9 +1,9 @@
 #pragma once
 // What the grid shows of the listing table: the rows holding a search text in any of
 // the shown fields (ignoring letter case, each field as the grid shows it), in the
-// chosen order. Rows the table gains
-// are taken in as they come; rows taken out or changed are told with RowsRemoved and
-// RowsChanged, anything else that changes the table's rows with Invalidate.
+// chosen order. Rows the table gains are taken in as they come; rows taken out or
+// changed are told with RowsRemoved and RowsChanged, anything else that changes the
+// table's rows with Invalidate.
 //
 // Each row's fields are kept folded, so a search never reads the table again. The rows
 // can be looked at away from the table's thread: with SetSearchElsewhere, Update leaves a
