@@ -141,6 +141,41 @@ Files written completely and kept (%1): %2</translation>
         <source>地点编号</source>
         <translation>Place ID</translation>
     </message>
+    <message>
+        <source>营业时间</source>
+        <translation>Hours</translation>
+    </message>
+    <message>
+        <source>营业状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>广告</source>
+        <translation>Ad</translation>
+    </message>
+    <message>
+        <source>简介</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Plus Code</source>
+        <translation>Plus Code</translation>
+    </message>
+</context>
+<context>
+    <name>ShownText</name>
+    <message>
+        <source>永久停业</source>
+        <translation>Closed permanently</translation>
+    </message>
+    <message>
+        <source>暂时停业</source>
+        <translation>Closed temporarily</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
 </context>
 <context>
     <name>TEdgeBrowser</name>
@@ -651,6 +686,8 @@ With No the current list is cleared; once back on the local list, the menu&apos;
     <message>
         <source>用户“%1”的密码：</source>
         <translation>Password of user "%1":</translation>
+    </message>
+    <message>
         <source>同一地点去重</source>
         <translation>Same place is a duplicate</translation>
     </message>
@@ -723,8 +760,44 @@ With No the current list is cleared; once back on the local list, the menu&apos;
         <translation>Deleted %1 listings.</translation>
     </message>
     <message>
-        <source>在任一列中查找（不分大小写）；右键点击列标题可排序</source>
-        <translation>Finds text in any column (ignoring letter case); right-click a column header to sort</translation>
+        <source>在显示的任一列中查找（不分大小写）；右键点击列标题可排序或显示更多列</source>
+        <translation>Finds text in any shown column (ignoring letter case); right-click a column header to sort or show more columns</translation>
+    </message>
+    <message>
+        <source>营业时间</source>
+        <translation>Hours</translation>
+    </message>
+    <message>
+        <source>营业状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>广告</source>
+        <translation>Ad</translation>
+    </message>
+    <message>
+        <source>简介</source>
+        <translation>Description</translation>
+    </message>
+    <message>
+        <source>Plus Code</source>
+        <translation>Plus Code</translation>
+    </message>
+    <message>
+        <source>不要已停业的地点</source>
+        <translation>No closed places</translation>
+    </message>
+    <message>
+        <source>不要广告</source>
+        <translation>No ads</translation>
+    </message>
+    <message>
+        <source>打开后，永久或暂时停业的地点不加入列表</source>
+        <translation>When on, places closed permanently or temporarily are not added</translation>
+    </message>
+    <message>
+        <source>打开后，标为广告（赞助）的结果不加入列表</source>
+        <translation>When on, results marked as ads (sponsored) are not added</translation>
     </message>
 </context>
 <context>

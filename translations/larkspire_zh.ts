@@ -141,6 +141,41 @@
         <source>地点编号</source>
         <translation>地点编号</translation>
     </message>
+    <message>
+        <source>营业时间</source>
+        <translation>营业时间</translation>
+    </message>
+    <message>
+        <source>营业状态</source>
+        <translation>营业状态</translation>
+    </message>
+    <message>
+        <source>广告</source>
+        <translation>广告</translation>
+    </message>
+    <message>
+        <source>简介</source>
+        <translation>简介</translation>
+    </message>
+    <message>
+        <source>Plus Code</source>
+        <translation>Plus Code</translation>
+    </message>
+</context>
+<context>
+    <name>ShownText</name>
+    <message>
+        <source>永久停业</source>
+        <translation>永久停业</translation>
+    </message>
+    <message>
+        <source>暂时停业</source>
+        <translation>暂时停业</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>是</translation>
+    </message>
 </context>
 <context>
     <name>TEdgeBrowser</name>
@@ -691,8 +726,44 @@
         <translation>已删除%1条数据。</translation>
     </message>
     <message>
-        <source>在任一列中查找（不分大小写）；右键点击列标题可排序</source>
-        <translation>在任一列中查找（不分大小写）；右键点击列标题可排序</translation>
+        <source>在显示的任一列中查找（不分大小写）；右键点击列标题可排序或显示更多列</source>
+        <translation>在显示的任一列中查找（不分大小写）；右键点击列标题可排序或显示更多列</translation>
+    </message>
+    <message>
+        <source>营业时间</source>
+        <translation>营业时间</translation>
+    </message>
+    <message>
+        <source>营业状态</source>
+        <translation>营业状态</translation>
+    </message>
+    <message>
+        <source>广告</source>
+        <translation>广告</translation>
+    </message>
+    <message>
+        <source>简介</source>
+        <translation>简介</translation>
+    </message>
+    <message>
+        <source>Plus Code</source>
+        <translation>Plus Code</translation>
+    </message>
+    <message>
+        <source>不要已停业的地点</source>
+        <translation>不要已停业的地点</translation>
+    </message>
+    <message>
+        <source>不要广告</source>
+        <translation>不要广告</translation>
+    </message>
+    <message>
+        <source>打开后，永久或暂时停业的地点不加入列表</source>
+        <translation>打开后，永久或暂时停业的地点不加入列表</translation>
+    </message>
+    <message>
+        <source>打开后，标为广告（赞助）的结果不加入列表</source>
+        <translation>打开后，标为广告（赞助）的结果不加入列表</translation>
     </message>
 </context>
 <context>

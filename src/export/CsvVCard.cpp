@@ -146,8 +146,11 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
         out += line(QStringLiteral("EMAIL;TYPE=INTERNET:") + VCardEscape(e));
     if (!TextUnits::Trim(Row.CLASS).isEmpty())
         out += line(QStringLiteral("CATEGORIES:") + VCardEscape(TextUnits::Trim(Row.CLASS).toString()));
+    // One NOTE: the search keyword where there is one, else the card's description.
     if (!TextUnits::Trim(Row.KEYWORD).isEmpty())
         out += line(QStringLiteral("NOTE:") + VCardEscape(Row.KEYWORD));
+    else if (!TextUnits::Trim(Row.DESCRIPTION).isEmpty())
+        out += line(QStringLiteral("NOTE:") + VCardEscape(Row.DESCRIPTION));
     out += "END:VCARD\r\n";
     return out;
 }

@@ -78,8 +78,9 @@ QStringList ColumnTitles()
 {
     // Built at each call: the interface language may have been set after the first.
     static const char *const sources[]
-        = {"序号",     "名称", "电话",   "地址", "网址",     "邮件地址", "  类别", "采集关键词",
-           "采集时间", "评分", "评论数", "价格", "地图链接", "纬度",     "经度",   "地点编号"};
+        = {"序号",       "名称",     "电话",     "地址",     "网址", "邮件地址", "  类别",
+           "采集关键词", "采集时间", "评分",     "评论数",   "价格", "地图链接", "纬度",
+           "经度",       "地点编号", "营业时间", "营业状态", "广告", "简介",     "Plus Code"};
     static_assert(std::size(sources) == std::size(kColumnFields));
     QStringList titles;
     for (const char *source : sources)

@@ -188,6 +188,10 @@ TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const TFeedLi
         return TIntakeOutcome::Filtered;
     if (!PassesFigureFilters(Options, L.RATING, L.REVIEWS))
         return TIntakeOutcome::Filtered;
+    if (Options.SkipClosed && !TextUnits::Trim(L.STATUS).isEmpty())
+        return TIntakeOutcome::Filtered;
+    if (Options.SkipSponsored && TextUnits::Trim(L.SPONSORED) == QStringView(u"1"))
+        return TIntakeOutcome::Filtered;
     Sync();
     if (IsDuplicate(Options, L.NAME, L.ADDRESS, L.URL, L.PLACEID))
         return TIntakeOutcome::Repeat;

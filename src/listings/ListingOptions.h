@@ -1,7 +1,9 @@
 #pragma once
 // The user's filter and de-duplication choices, as the main window's controls hold them,
-// the interface language chosen in the drawer and the shared list's server.
+// the interface language chosen in the drawer, the shared list's server and the grid's
+// optional columns shown.
 #include <QString>
+#include <QStringList>
 
 // A list on a PostgreSQL server shared by a team; the password is never kept here.
 struct TSharedListSettings
@@ -29,6 +31,10 @@ struct TListingOptions
     QString MinRating;
     QString MinReviews;
     TSharedListSettings Shared;
+    bool SkipClosed = false;    // drop listings whose STATUS says closed (for good or for now)
+    bool SkipSponsored = false; // drop the cards of ads (SPONSORED "1")
+    // The grid's optional columns shown, by field name in the schema's order; the others are hidden.
+    QStringList ShownColumns;
 
     bool operator==(const TListingOptions &) const = default;
 };

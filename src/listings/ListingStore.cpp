@@ -21,8 +21,9 @@
 namespace {
 // "LKSP": tells our file apart from any other SQLite file left in its place.
 constexpr int ApplicationId = 0x4C4B5350;
-// 2: the fields of the card from RATING on; a file of version 1 gains their columns.
-constexpr int SchemaVersion = 2;
+// 2: the fields of the card from RATING on; 3: HOURS to PLUSCODE. A file of an earlier
+// version gains the later columns, its rows kept with the new cells empty.
+constexpr int SchemaVersion = 3;
 
 // The table's fields in store order; the store's columns carry the same names in lower case.
 const QStringList &Fields()

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "listings/ShownText.h"
 #include "store/MemoryDataSet.h"
 #include "util/NumberText.h"
 #include "util/TextUnits.h"
@@ -39,7 +40,11 @@ QString Folded(QStringView text)
 
 TListingView::TListingView(QStringList Fields)
     : FFields(std::move(Fields))
-{ }
+    , FHidden(size_t(FFields.size()), 0)
+{
+    for (const QString &name : std::as_const(FFields))
+        FSchema.push_back(ListingSchema::IndexOf(name));
+}
 
 bool TListingView::IsNumberField(QStringView Name) { return ListingSchema::IsNumber(Name); }
 
@@ -59,6 +64,15 @@ void TListingView::SetOrder(int Field, TOrder Order)
     FOrderField = Order == TOrder::Collection ? -1 : Field;
     FOrder = Order;
     FOrderDirty = true;
+}
+
+void TListingView::SetHidden(int Field, bool Hidden)
+{
+    if (Field < 0 || Field >= FFields.size() || bool(FHidden[size_t(Field)]) == Hidden)
+        return;
+    FHidden[size_t(Field)] = Hidden;
+    // Every row's folded text changes; the shown search is worked out again on it.
+    Invalidate();
 }
 
 void TListingView::Changed()
@@ -137,7 +151,9 @@ void TListingView::TakeRow(const TQavMemoryDataSet &Table, int Row)
         double v = 0;
         FNumber.push_back(NumberText::PlainValue(cell, v) ? v : std::nan(""));
     } else {
-        FText.push_back(Folded(TextUnits::Trim(cell)));
+        // Sorted as the column reads, not by the codes behind it.
+        const int schema = FSchema[size_t(FOrderField)];
+        FText.push_back(Folded(TextUnits::Trim(ShownText::Rewrites(schema) ? ShownText::Of(schema, cell) : cell)));
     }
 }
 
@@ -161,13 +177,17 @@ void TListingView::Collect()
     }
 }
 
-QString TListingView::FoldedRow(const QList<const TMField *> &Fields, int Row)
+QString TListingView::FoldedRow(const QList<TSearchedField> &Fields, int Row)
 {
     QString text;
     text.reserve(256);
-    for (const TMField *f : Fields) {
-        if (f && Row < f->CellCount())
-            AppendFolded(text, f->RawCell(Row));
+    for (const TSearchedField &f : Fields) {
+        if (f.Field && Row < f.Field->CellCount()) {
+            if (ShownText::Rewrites(f.Schema))
+                AppendFolded(text, ShownText::Of(f.Schema, f.Field->RawCell(Row)));
+            else
+                AppendFolded(text, f.Field->RawCell(Row));
+        }
         text += QChar(kFieldBreak);
     }
     return text;
@@ -221,9 +241,10 @@ void TListingView::Update(const TQavMemoryDataSet &Table)
         FInvalid = false;
     }
     // Only rows told as changed and rows appended are folded; the shown search is kept on them.
-    QList<const TMField *> fields;
-    for (const QString &name : FFields)
-        fields << Table.FindField(name);
+    QList<TSearchedField> fields;
+    for (qsizetype f = 0; f < FFields.size(); ++f)
+        if (!FHidden[size_t(f)])
+            fields << TSearchedField {Table.FindField(FFields[f]), FSchema[size_t(f)]};
     for (int r : std::as_const(FChangedRows))
         if (r >= 0 && r < FFolded.size()) {
             FFolded[r] = FoldedRow(fields, r);

@@ -1,8 +1,9 @@
 #pragma once
 // What the grid shows of the listing table: the rows holding a search text in any of
-// the shown fields (ignoring letter case), in the chosen order. Rows the table gains
-// are taken in as they come; rows taken out or changed are told with RowsRemoved and
-// RowsChanged, anything else that changes the table's rows with Invalidate.
+// the shown fields (ignoring letter case, each field as the grid shows it), in the
+// chosen order. Rows the table gains are taken in as they come; rows taken out or
+// changed are told with RowsRemoved and RowsChanged, anything else that changes the
+// table's rows with Invalidate.
 //
 // Each row's fields are kept folded, so a search never reads the table again. The rows
 // can be looked at away from the table's thread: with SetSearchElsewhere, Update leaves a
@@ -45,7 +46,10 @@ public:
 
     // Take effect at the next Update.
     void SetSearch(const QString &Text);
-    void SetOrder(int Field, TOrder Order);   // Field indexes Fields()
+    void SetOrder(int Field, TOrder Order); // Field indexes Fields()
+    // A hidden field (its column not shown) is left out of the search.
+    void SetHidden(int Field, bool Hidden);
+    bool IsHidden(int Field) const { return Field >= 0 && Field < FFields.size() && FHidden[size_t(Field)]; }
     void RowsRemoved(const QList<int> &Rows); // table rows as they were before
     void RowsChanged(const QList<int> &Rows);
     void Invalidate();
@@ -71,17 +75,25 @@ public:
     int TableRow(int ViewRow) const { return IsPlain() ? ViewRow : FRows[size_t(ViewRow)]; }
 
 private:
+    // A field as the search reads it: its column of the table and its place in the schema.
+    struct TSearchedField
+    {
+        const TMField *Field;
+        int Schema;
+    };
     void Changed();
-    static QString FoldedRow(const QList<const TMField *> &Fields, int Row);
+    static QString FoldedRow(const QList<TSearchedField> &Fields, int Row);
     void TakeRow(const TQavMemoryDataSet &Table, int Row);
     bool Before(int A, int B) const; // A shows before B in the chosen order
     void Sort();
     void Collect();
 
     QStringList FFields;
-    QString FSearch;   // as typed
-    QString FNeedle;   // folded, trimmed: what the rows are searched for
-    QString FSearched; // the needle FMatch was worked out for: what is shown
+    std::vector<int> FSchema;  // each field's place in the schema (-1: none)
+    std::vector<char> FHidden; // each field's column is hidden
+    QString FSearch;           // as typed
+    QString FNeedle;           // folded, trimmed: what the rows are searched for
+    QString FSearched;         // the needle FMatch was worked out for: what is shown
     int FOrderField = -1;
     TOrder FOrder = TOrder::Collection;
     bool FOrderDirty = false;

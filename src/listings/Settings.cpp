@@ -4,7 +4,9 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <vector>
 
+#include "schema/ListingSchema.h"
 #include "util/NumberText.h"
 #include "util/PubApp.h"
 #include "util/SaveFile.h"
@@ -31,6 +33,21 @@ QString valueOf(const TStringList &lines, const QString &key)
     }
     return QString();
 }
+
+// Field names from a "columns=" value: only the schema's, each once, in the schema's order,
+// so a hand-edited line cannot name a column that is not there or break into another line.
+QStringList fieldNames(const QString &list)
+{
+    std::vector<bool> named(size_t(ListingSchema::FieldCount), false);
+    for (const QString &name : list.split(u','))
+        if (const int f = ListingSchema::IndexOf(name.trimmed().toUpper()); f >= 0)
+            named[size_t(f)] = true;
+    QStringList names;
+    for (int f = 0; f < ListingSchema::FieldCount; ++f)
+        if (named[size_t(f)])
+            names << ListingSchema::Name(f).toString();
+    return names;
+}
 } // namespace
 
 void TSettingsFile::ReadLines(const TStringList &Lines, TListingOptions &Options)
@@ -54,6 +71,9 @@ void TSettingsFile::ReadLines(const TStringList &Lines, TListingOptions &Options
     shared.ListName = valueOf(Lines, QStringLiteral("pglist"));
     Options.MinRating = valueOf(Lines, QStringLiteral("minrating"));
     Options.MinReviews = valueOf(Lines, QStringLiteral("minreviews"));
+    Options.SkipClosed = valueOf(Lines, QStringLiteral("skipclosed")) == one;
+    Options.SkipSponsored = valueOf(Lines, QStringLiteral("skipsponsored")) == one;
+    Options.ShownColumns = fieldNames(valueOf(Lines, QStringLiteral("columns")));
 }
 
 TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
@@ -84,6 +104,14 @@ TStringList TSettingsFile::WriteLines(const TListingOptions &Options)
     const QString minReviews = NumberText::WholeCountText(Options.MinReviews);
     if (!minReviews.isEmpty())
         lines.Add(QStringLiteral("minreviews=") + minReviews);
+    // Like the minimums, only when chosen: a file of the defaults keeps its lines.
+    if (Options.SkipClosed)
+        lines.Add(QStringLiteral("skipclosed=1"));
+    if (Options.SkipSponsored)
+        lines.Add(QStringLiteral("skipsponsored=1"));
+    const QStringList columns = fieldNames(Options.ShownColumns.join(u','));
+    if (!columns.isEmpty())
+        lines.Add(QStringLiteral("columns=") + columns.join(u','));
     return lines;
 }
 

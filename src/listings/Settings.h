@@ -2,7 +2,8 @@
 // The settings file "ggsetting.ini": the two filter switches, the de-duplication rule
 // ("rep": "1" name and address, "0" web address, "2" place) and, once chosen, the
 // interface language ("lang") and the minimum rating and reviews ("minrating", "minreviews"),
-// and a shared list's server ("pghost" ... "pglist"; never its password).
+// a shared list's server ("pghost" ... "pglist"; never its password), the closed and ad
+// filters ("skipclosed", "skipsponsored") and the grid's optional columns shown ("columns").
 #include <QString>
 
 #include "listings/ListingOptions.h"

@@ -69,6 +69,11 @@ TListingRow Row(int no, const QString &name, const QString &phone, const QString
         r.LAT = QStringLiteral("40.7");
         r.LNG = QStringLiteral("-73.9");
         r.PLACEID = QStringLiteral("ChIJ%1").arg(no);
+        r.HOURS = QStringLiteral("Open · Closes 6 PM");
+        r.STATUS = no == 3 ? QStringLiteral("closed-permanently") : QString();
+        r.SPONSORED = no == 1 ? QStringLiteral("1") : QString();
+        r.DESCRIPTION = QStringLiteral("Hand-pulled noodles, \"since 1998\"");
+        r.PLUSCODE = QStringLiteral("87G8Q2JM+G%1").arg(no);
     }
     return r;
 }
@@ -128,13 +133,13 @@ TEST(ExportersTest, ExcelReadsBackWithNumbersMomentsAndTexts)
     const QJsonObject book = ReadWith(QStringLiteral("read_xlsx.py"), files[0]).object();
     EXPECT_EQ(book[u"sheets"].toInt(), 1);
     EXPECT_EQ(book[u"freeze"].toString(), QStringLiteral("A2"));
-    EXPECT_EQ(book[u"autofilter"].toString(), QStringLiteral("A1:P6"));
+    EXPECT_EQ(book[u"autofilter"].toString(), QStringLiteral("A1:U6"));
     // NO, RATING, REVIEWS, LAT, LNG are numbers, TIME a date and time; the rest text.
     QStringList columnTypes;
     for (const QJsonValue &t : book[u"column_types"].toArray())
         columnTypes << Strings(t).join(u',');
-    EXPECT_EQ(columnTypes,
-              QStringList({"n", "s", "s", "s", "s", "s", "s", "s", "d", "n", "n", "s", "s", "n", "n", "s"}));
+    EXPECT_EQ(columnTypes, QStringList({"n", "s", "s", "s", "s", "s", "s", "s", "d", "n", "n",
+                                        "s", "s", "n", "n", "s", "s", "s", "s", "s", "s"}));
     const QJsonArray sheet = book[u"rows"].toArray();
     ASSERT_EQ(sheet.size(), int(rows.size()) + 1);
     EXPECT_EQ(Strings(sheet[0]), Exporters::ColumnTitles());
@@ -154,7 +159,7 @@ TEST(ExportersTest, ExcelReadsBackWithNumbersMomentsAndTexts)
     EXPECT_EQ(sheet[2].toArray()[2].toString(), QStringLiteral("0049 30 123456"));
 
     const QJsonArray widths = book[u"widths"].toArray();
-    ASSERT_EQ(widths.size(), 16);
+    ASSERT_EQ(widths.size(), 21);
     for (const QJsonValue &w : widths) {
         EXPECT_GE(w.toDouble(), 6.0);
         EXPECT_LE(w.toDouble(), 63.0);
@@ -282,11 +287,15 @@ TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
     const QStringList csv = Exporters::Export(rows, Options(TExportFormat::Csv, dir.path()));
     const QJsonArray sheet = ReadWith(QStringLiteral("read_csv.py"), csv[0])[u"rows"].toArray();
     EXPECT_EQ(Strings(sheet[0]).mid(9),
-              QStringList({"评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号"}));
+              QStringList({"评分", "评论数", "价格", "地图链接", "纬度", "经度", "地点编号", "营业时间", "营业状态",
+                           "广告", "简介", "Plus Code"}));
     EXPECT_EQ(Strings(sheet[1]).mid(9),
               QStringList({"4.6", "1007", "€€", "https://www.google.com/maps/place/P1/data=!3d40.7!4d-73.9!19sChIJ1",
-                           "40.7", "-73.9", "ChIJ1"})); // a plain number stays one
-    EXPECT_EQ(Strings(sheet[2]).mid(9), QStringList({"", "", "", "", "", "", ""}));
+                           "40.7", "-73.9", "ChIJ1", "Open · Closes 6 PM", "", "1",
+                           "Hand-pulled noodles, \"since 1998\"", "87G8Q2JM+G1"})); // a plain number stays one
+    EXPECT_EQ(Strings(sheet[2]).mid(9), QStringList(12, QString()));
+    // The codes are written as kept, for a reader that filters on them.
+    EXPECT_EQ(Strings(sheet[3]).mid(16, 3), QStringList({"Open · Closes 6 PM", "closed-permanently", ""}));
 
     QTemporaryDir dir2;
     const QStringList vcf = Exporters::Export(rows, Options(TExportFormat::VCard, dir2.path()));
@@ -301,6 +310,38 @@ TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
     EXPECT_EQ(
         Strings(cards[2][u"url"]),
         QStringList({"http://b.example.com", "https://www.google.com/maps/place/P3/data=!3d40.7!4d-73.9!19sChIJ3"}));
+}
+
+// A card has one NOTE: the search keyword where the listing has one, else its description.
+TEST(ExportersTest, VCardNoteIsTheKeywordElseTheDescription)
+{
+    const struct
+    {
+        const char *keyword, *description;
+        QStringList notes;
+    } cases[] = {
+        {"北京 面馆", "Hand-pulled noodles", {"北京 面馆"}},
+        {"",
+         "Hand-pulled noodles; open late, \"since 1998\"\nno cards",
+         {"Hand-pulled noodles; open late, \"since 1998\"\nno cards"}},
+        {" \t", "面馆", {"面馆"}},
+        {"", " ", {}},
+        {"", "", {}},
+    };
+    TListingSnapshot rows;
+    for (const auto &c : cases) {
+        TListingRow row = Fixture()[0];
+        row.KEYWORD = QString::fromUtf8(c.keyword);
+        row.DESCRIPTION = QString::fromUtf8(c.description);
+        rows.push_back(row);
+    }
+    QTemporaryDir dir;
+    const QStringList vcf = Exporters::Export(rows, Options(TExportFormat::VCard, dir.path()));
+    ASSERT_EQ(vcf.size(), 1);
+    const QJsonArray cards = ReadWith(QStringLiteral("read_vcf.py"), vcf[0]).array();
+    ASSERT_EQ(cards.size(), int(std::size(cases)));
+    for (int i = 0; i < cards.size(); ++i)
+        EXPECT_EQ(Strings(cards[i][u"note"]), cases[i].notes) << cases[i].keyword << " / " << cases[i].description;
 }
 
 TEST(ExportersTest, CsvFormulaGuard)

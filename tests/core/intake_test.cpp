@@ -20,7 +20,7 @@ const QDateTime FixedMoment(QDate(2026, 12, 13), QTime(15, 4, 5));
 struct Listing
 {
     QString name, phone, address, url, email, aclass, keyword;
-    QString placeid = {}, rating = {}, reviews = {};
+    QString placeid = {}, rating = {}, reviews = {}, status = {}, sponsored = {};
 
     TFeedListing feed() const
     {
@@ -28,6 +28,8 @@ struct Listing
         l.PLACEID = placeid;
         l.RATING = rating;
         l.REVIEWS = reviews;
+        l.STATUS = status;
+        l.SPONSORED = sponsored;
         return l;
     }
 };
@@ -273,18 +275,105 @@ TEST(ListingIntake, FiltersAndDuplicateRules)
 TEST(ListingIntake, CardFieldsAreStoredAfterSourceAndTheSevenTextFormLeavesThemEmpty)
 {
     Fixture f;
-    TFeedListing l {"A",    "1",     "X", "u", "", "c", "k", "4.6", "212", "€€", "https://www.google.com/maps/place/A",
-                    "40.7", "-73.9", "P1"};
+    TFeedListing l {"A",
+                    "1",
+                    "X",
+                    "u",
+                    "",
+                    "c",
+                    "k",
+                    "4.6",
+                    "212",
+                    "€€",
+                    "https://www.google.com/maps/place/A",
+                    "40.7",
+                    "-73.9",
+                    "P1",
+                    "Open · Closes 6 PM",
+                    "closed-temporarily",
+                    "1",
+                    "Wood-fired bread",
+                    "87G8Q2JM+GC"};
     ASSERT_EQ(f.module.Intake().Add(byName(), l), TIntakeOutcome::Added);
     ASSERT_EQ(f.module.Intake().Add(byName(), "B", "1", "Y", "u", "", "c", "k"), TIntakeOutcome::Added);
     const QStringList fields = ListingSchema::FieldList().split(u',');
     ASSERT_EQ(fields.mid(0, 10).join(u','),
               QStringLiteral("NO,NAME,PHONE,ADDRESS,URL,EMAIL,CLASS,KEYWORD,TIME,SOURCE"));
-    ASSERT_EQ(fields.mid(10).join(u','), QStringLiteral("RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID"));
-    const QStringList first = {"4.6", "212", "€€", "https://www.google.com/maps/place/A", "40.7", "-73.9", "P1"};
-    for (int i = 0; i < 7; ++i) {
+    ASSERT_EQ(fields.mid(10).join(u','),
+              QStringLiteral("RATING,REVIEWS,PRICE,MAPURL,LAT,LNG,PLACEID,HOURS,STATUS,"
+                             "SPONSORED,DESCRIPTION,PLUSCODE"));
+    const QStringList first = {"4.6",
+                               "212",
+                               "€€",
+                               "https://www.google.com/maps/place/A",
+                               "40.7",
+                               "-73.9",
+                               "P1",
+                               "Open · Closes 6 PM",
+                               "closed-temporarily",
+                               "1",
+                               "Wood-fired bread",
+                               "87G8Q2JM+GC"};
+    ASSERT_EQ(fields.size() - 10, first.size());
+    for (int i = 0; i < first.size(); ++i) {
         EXPECT_EQ(f.cell(0, fields[10 + i].toLatin1().constData()), first[i]) << fields[10 + i].toStdString();
         EXPECT_EQ(f.cell(1, fields[10 + i].toLatin1().constData()), "") << fields[10 + i].toStdString();
+    }
+}
+
+// The closed and ad filters drop a listing before the duplicate rule looks at it, and
+// say so; with the filters off the listing keeps its STATUS and SPONSORED.
+TEST(ListingIntake, ClosedAndAdFiltersSayFiltered)
+{
+    const auto skipping = [](bool closed, bool sponsored) {
+        TListingOptions o = byName();
+        o.SkipClosed = closed;
+        o.SkipSponsored = sponsored;
+        return o;
+    };
+    const struct
+    {
+        const char *what;
+        TListingOptions options;
+        const char *status, *sponsored;
+        bool heldAlready; // the same name and address was taken in before
+        TIntakeOutcome outcome;
+    } cases[] = {
+        {"closed for good, filter off", skipping(false, false), "closed-permanently", "", false, TIntakeOutcome::Added},
+        {"closed for good", skipping(true, false), "closed-permanently", "", false, TIntakeOutcome::Filtered},
+        {"closed for now", skipping(true, false), "closed-temporarily", "", false, TIntakeOutcome::Filtered},
+        {"a status this version does not know", skipping(true, false), "moved", "", false, TIntakeOutcome::Filtered},
+        {"open", skipping(true, false), "", "", false, TIntakeOutcome::Added},
+        {"blank status", skipping(true, false), " \t", "", false, TIntakeOutcome::Added},
+        {"an ad, filter off", skipping(false, false), "", "1", false, TIntakeOutcome::Added},
+        {"an ad", skipping(false, true), "", "1", false, TIntakeOutcome::Filtered},
+        {"an ad with blanks", skipping(false, true), "", " 1 ", false, TIntakeOutcome::Filtered},
+        {"no ad", skipping(false, true), "", "", false, TIntakeOutcome::Added},
+        {"not a 1", skipping(false, true), "", "0", false, TIntakeOutcome::Added},
+        {"closed ad, the ad filter only", skipping(false, true), "closed-permanently", "1", false,
+         TIntakeOutcome::Filtered},
+        {"closed ad, the closed filter only", skipping(true, false), "closed-temporarily", "1", false,
+         TIntakeOutcome::Filtered},
+        {"closed repeat", skipping(true, false), "closed-permanently", "", true, TIntakeOutcome::Filtered},
+        {"ad repeat", skipping(false, true), "", "1", true, TIntakeOutcome::Filtered},
+        {"open repeat under both filters", skipping(true, true), "", "", true, TIntakeOutcome::Repeat},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        if (c.heldAlready)
+            ASSERT_TRUE(f.add(byName(), {"A", "", "X", "", "", "", ""}));
+        const int rows = f.table().RecordCount();
+        Listing offered {"A", "", "X", "", "", "", ""};
+        offered.status = QString::fromUtf8(c.status);
+        offered.sponsored = QString::fromUtf8(c.sponsored);
+        EXPECT_EQ(f.module.Intake().Add(c.options, offered.feed()), c.outcome);
+        const bool added = c.outcome == TIntakeOutcome::Added;
+        ASSERT_EQ(f.table().RecordCount(), rows + (added ? 1 : 0));
+        if (added) {
+            EXPECT_EQ(f.cell(rows, "STATUS"), offered.status);
+            EXPECT_EQ(f.cell(rows, "SPONSORED"), offered.sponsored);
+        }
     }
 }
 

@@ -18,6 +18,7 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include "EarlierStoreFile.h"
 #include "email/EmailSites.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingSnapshot.h"
@@ -217,6 +218,108 @@ TEST_F(ListingStore, FileOfTheEarlierVersionGainsTheNewColumns)
     ASSERT_EQ(again.opened.Status, TStoreOpenResult::Opened);
     EXPECT_EQ(dumpRows(again.rows()).toStdString(), dumpRows(before).toStdString());
     EXPECT_EQ(again.rows()[2].REVIEWS, QStringLiteral("7"));
+    again.module->ClearList();
+    EXPECT_EQ(again.module->RestoreClearedList(TListingOptions {}), 3);
+    EXPECT_EQ(dumpRows(again.rows()).toStdString(), dumpRows(before).toStdString());
+}
+
+// A file of the version before HOURS ... PLUSCODE: both lists gain the five columns, their
+// rows keep every cell and read the new ones as empty; the outbox's shorter entries read
+// back as they were written; new listings keep the new fields across a restart and a
+// clearing.
+TEST_F(ListingStore, FileWithoutTheOpeningHoursColumnsGainsThem)
+{
+    QDir().mkpath(folder());
+    const QStringList old1 = {"1",
+                              "Old",
+                              "555",
+                              "Elm St",
+                              "https://old.example/",
+                              "",
+                              "Cafe",
+                              "k",
+                              "12/13/2026 3:04:05 PM",
+                              "",
+                              "4.6",
+                              "212",
+                              "€€",
+                              "https://www.google.com/maps/place/Old",
+                              "40.7",
+                              "-73.9",
+                              "ChIJold"};
+    const QStringList old2 = {"2", "Older", "", "Oak St", "", "a@b.test", "Bar", "k", "12/13/2026 3:04:06 PM",
+                              "",  "",      "", "",       "", "",         "",    ""};
+    const QStringList gone = {"1", "Gone", "", "Ash St", "", "", "", "", "", "", "3", "4", "", "", "", "", "P9"};
+    TSharedRow waiting;
+    waiting.Uid = QStringLiteral("u-1");
+    waiting.KeyNameAddress = QStringLiteral("7:WaitingPine St");
+    waiting.Cells = old1.mid(1);
+    waiting.Cells[0] = QStringLiteral("Waiting");
+    ASSERT_EQ(EarlierStoreFile::Write(file(), {old1, old2}, {gone}, QStringLiteral("team"), {waiting}), QString());
+
+    // Each field of a row: the earlier cells where the file had the column, the rest empty.
+    const auto widened = [](const QStringList &cells) {
+        TListingRow row;
+        for (int f = 0; f < TListingRow::FieldCount; ++f) {
+            const qsizetype at = EarlierStoreFile::Fields().indexOf(ListingSchema::Name(f));
+            *row.Cells(f) = at >= 0 ? cells[at] : QString();
+        }
+        return row;
+    };
+    TFeedListing card {"New", "1", "Fir St", "", "", "", ""};
+    card.HOURS = QStringLiteral("Open · Closes 6 PM");
+    card.STATUS = QStringLiteral("closed-temporarily");
+    card.SPONSORED = QStringLiteral("1");
+    card.DESCRIPTION = QStringLiteral("Wood-fired bread, since 1998");
+    card.PLUSCODE = QStringLiteral("87G8Q2JM+GC");
+
+    TListingSnapshot before;
+    {
+        StoreRun run(folder());
+        ASSERT_EQ(run.opened.Status, TStoreOpenResult::Opened) << run.opened.Message.toStdString();
+        EXPECT_TRUE(run.opened.SetAsideFile.isEmpty());
+        ASSERT_EQ(run.count(), 2);
+        EXPECT_EQ(dumpRows(run.rows()).toStdString(), dumpRows({widened(old1), widened(old2)}).toStdString());
+        QList<QStringList> cleared;
+        ASSERT_TRUE(run.module->Store()->ReadCleared(cleared));
+        ASSERT_EQ(cleared.size(), 1);
+        ASSERT_EQ(cleared[0].size(), TListingRow::FieldCount);
+        for (int f = 0; f < TListingRow::FieldCount; ++f)
+            EXPECT_EQ(cleared[0][f], *widened(gone).Cells(f)) << ListingSchema::Name(f).toString().toStdString();
+        const QList<TSharedRow> outbox = run.module->Store()->ReadOutbox(QStringLiteral("team"));
+        ASSERT_EQ(outbox.size(), 1);
+        EXPECT_EQ(outbox[0].Uid, waiting.Uid);
+        EXPECT_EQ(outbox[0].KeyNameAddress, waiting.KeyNameAddress);
+        EXPECT_EQ(outbox[0].Cells, waiting.Cells); // 16 cells, as that version wrote them
+
+        ASSERT_EQ(run.module->Intake().Add(TListingOptions {}, card), TIntakeOutcome::Added);
+        before = run.rows();
+    }
+    // The file now has every column in both lists.
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("columns"));
+        db.setDatabaseName(file());
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        for (const char *table : {"current_list", "cleared_list"}) {
+            QStringList columns;
+            ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(QLatin1String(table))));
+            while (q.next())
+                columns << q.value(1).toString();
+            EXPECT_EQ(columns.mid(1), ListingSchema::FieldList().toLower().split(u',')) << table;
+        }
+        ASSERT_TRUE(q.exec(QStringLiteral("PRAGMA user_version")) && q.next());
+        EXPECT_EQ(q.value(0).toInt(), 3);
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("columns"));
+
+    StoreRun again(folder());
+    ASSERT_EQ(again.opened.Status, TStoreOpenResult::Opened);
+    EXPECT_EQ(dumpRows(again.rows()).toStdString(), dumpRows(before).toStdString());
+    ASSERT_EQ(again.count(), 3);
+    const TListingRow added = again.rows()[2];
+    EXPECT_EQ(QStringList({added.HOURS, added.STATUS, added.SPONSORED, added.DESCRIPTION, added.PLUSCODE}),
+              QStringList({card.HOURS, card.STATUS, card.SPONSORED, card.DESCRIPTION, card.PLUSCODE}));
     again.module->ClearList();
     EXPECT_EQ(again.module->RestoreClearedList(TListingOptions {}), 3);
     EXPECT_EQ(dumpRows(again.rows()).toStdString(), dumpRows(before).toStdString());

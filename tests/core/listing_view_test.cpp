@@ -236,6 +236,68 @@ TEST(ListingView, SearchElsewhereShowsOnlyTheNewestResult)
     EXPECT_EQ(v.Count(), t.RecordCount());
 }
 
+// STATUS and SPONSORED are found and sorted by the words the grid shows for their codes;
+// a hidden field is not searched, and showing it again brings its rows back.
+TEST(ListingView, CodesReadAsShownAndHiddenFieldsAreNotSearched)
+{
+    const QStringList fields = {"NO", "NAME", "HOURS", "STATUS", "SPONSORED"};
+    TQavMemoryDataSet t;
+    t.SetFieldList(ListingSchema::FieldList());
+    for (const QStringList &r : {QStringList {"1", "Maple Bakery", "Open · Closes 6 PM", "", ""},
+                                 QStringList {"2", "Rye Café", "", "closed-permanently", "1"},
+                                 QStringList {"3", "Harbor Books", "Closed · Opens 9 AM", "closed-temporarily", ""},
+                                 QStringList {"4", "Closed Loop Cycles", "", "gone-fishing", ""}}) {
+        t.Append();
+        for (int f = 0; f < r.size(); ++f)
+            t.S(fields[f], r[f]);
+    }
+    TListingView v(fields);
+    const struct
+    {
+        const char *search;
+        std::vector<int> hidden; // indexes of fields
+        std::vector<int> rows;
+    } cases[] = {
+        {"永久停业", {}, {1}},     {"暂时停业", {}, {2}},
+        {"停业", {}, {1, 2}},      {"closed-permanently", {}, {}}, // the code itself is not what is shown
+        {"closed", {}, {2, 3}},                                    // the hours' text and a name
+        {"gone-fishing", {}, {3}},                                 // a code without a word is shown as it came
+        {"是", {}, {1}},           {"停业", {3}, {}},
+        {"closed", {2}, {3}},      {"closed", {2, 3}, {3}},
+        {"是", {3}, {1}},          {"是", {4}, {}},
+        {"maple", {2, 3, 4}, {0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.search) + " hidden " + std::to_string(c.hidden.size()));
+        for (int f = 0; f < fields.size(); ++f)
+            v.SetHidden(f, std::find(c.hidden.begin(), c.hidden.end(), f) != c.hidden.end());
+        v.SetSearch(QString::fromUtf8(c.search));
+        v.Update(t);
+        EXPECT_EQ(rowsOf(v), c.rows);
+        for (int f = 0; f < fields.size(); ++f)
+            EXPECT_EQ(v.IsHidden(f), std::find(c.hidden.begin(), c.hidden.end(), f) != c.hidden.end());
+    }
+
+    // Hiding a field takes it out of a search already shown, and showing it puts it back.
+    for (int f = 0; f < fields.size(); ++f)
+        v.SetHidden(f, false);
+    v.SetSearch(QStringLiteral("停业"));
+    v.Update(t);
+    EXPECT_EQ(rowsOf(v), (std::vector<int> {1, 2}));
+    v.SetHidden(3, true);
+    v.Update(t);
+    EXPECT_EQ(rowsOf(v), std::vector<int> {});
+    v.SetHidden(3, false);
+    v.Update(t);
+    EXPECT_EQ(rowsOf(v), (std::vector<int> {1, 2}));
+
+    // By the words shown: the unknown code's letters, 暂时 (U+6682), 永久 (U+6C38); no status last.
+    v.SetSearch(QString());
+    v.SetOrder(3, TListingView::TOrder::Ascending);
+    v.Update(t);
+    EXPECT_EQ(rowsOf(v), (std::vector<int> {3, 2, 1, 0}));
+}
+
 TEST(ListingTsv, HeaderAndRowsPasteAsRowsAndColumns)
 {
     const QString tsv = Exporters::TsvText({{"序号", "名称", "电话"},

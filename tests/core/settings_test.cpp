@@ -29,6 +29,16 @@ QByteArray readBytes(const QString &path)
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
+
+// The defaults with the closed and ad filters and the grid's optional columns as given.
+TListingOptions withFilters(bool skipClosed, bool skipSponsored, const QStringList &columns)
+{
+    TListingOptions options;
+    options.SkipClosed = skipClosed;
+    options.SkipSponsored = skipSponsored;
+    options.ShownColumns = columns;
+    return options;
+}
 } // namespace
 
 TEST(SettingsFile, ReadingRules)
@@ -58,14 +68,59 @@ TEST(SettingsFile, ReadingRules)
         {"rep=2 \r\n", {false, false, false}},
         {"rep=3\r\n", {false, false, false}},
         {"minrating=4.5\r\nminreviews=50\r\n", {false, false, true, "", false, "4.5", "50"}},
+        {"skipclosed=1\r\nskipsponsored=1\r\n", withFilters(true, true, {})},
+        {"skipclosed=0\r\nskipsponsored=true\r\nSKIPCLOSED=1\r\n", withFilters(false, false, {})},
+        {"columns=HOURS,STATUS\r\n", withFilters(false, false, {"HOURS", "STATUS"})},
+        // the schema's names only, each once, in its order, whatever the case and blanks
+        {"columns=pluscode, status ,NOSUCH,,STATUS,Plus Code\r\n", withFilters(false, false, {"STATUS", "PLUSCODE"})},
+        {"columns=\r\n", withFilters(false, false, {})},
     };
     for (const auto &c : cases) {
         QTemporaryDir dir;
         const QString folder = folderIn(dir);
         writeBytes(TSettingsFile::FileName(folder), QByteArray(c.content));
         TListingOptions options {true, true, false, "xx", true, "9", "9"};
+        options.SkipClosed = options.SkipSponsored = true;
+        options.ShownColumns = QStringList({"PRICE"});
         EXPECT_TRUE(TSettingsFile::Load(folder, options)) << c.content;
         EXPECT_EQ(options, c.expected) << c.content;
+    }
+}
+
+// Lines of their own, written only when a filter is on or a column shown, so a file of
+// the defaults keeps its three lines; read back as written.
+TEST(SettingsFile, ClosedAndAdFiltersAndShownColumnsAreWrittenOnlyWhenChosen)
+{
+    QTemporaryDir dir;
+    const QString folder = folderIn(dir);
+    TListingOptions minimums {false, false, true, "en", false, "4", "10"};
+    minimums.SkipSponsored = true;
+    const struct
+    {
+        TListingOptions options;
+        const char *written;
+        TListingOptions readBack;
+    } cases[] = {
+        {{}, "nophone=0\r\nnoweb=0\r\nrep=1\r\n", {}},
+        {withFilters(true, false, {}), "nophone=0\r\nnoweb=0\r\nrep=1\r\nskipclosed=1\r\n",
+         withFilters(true, false, {})},
+        {withFilters(true, true, {"STATUS", "HOURS"}),
+         "nophone=0\r\nnoweb=0\r\nrep=1\r\nskipclosed=1\r\nskipsponsored=1\r\ncolumns=HOURS,STATUS\r\n",
+         withFilters(true, true, {"HOURS", "STATUS"})},
+        // a name that is no field, a line break included, is not written
+        {withFilters(false, false, {"PLUSCODE\r\nnophone=1", "SPONSORED", "DESCRIPTION"}),
+         "nophone=0\r\nnoweb=0\r\nrep=1\r\ncolumns=SPONSORED,DESCRIPTION\r\n",
+         withFilters(false, false, {"SPONSORED", "DESCRIPTION"})},
+        {withFilters(false, false, {"NOSUCH"}), "nophone=0\r\nnoweb=0\r\nrep=1\r\n", {}},
+        {minimums, "nophone=0\r\nnoweb=0\r\nrep=1\r\nlang=en\r\nminrating=4\r\nminreviews=10\r\nskipsponsored=1\r\n",
+         minimums},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(TSettingsFile::Save(folder, c.options)) << c.written;
+        EXPECT_EQ(readBytes(TSettingsFile::FileName(folder)), QByteArray(c.written));
+        TListingOptions back;
+        ASSERT_TRUE(TSettingsFile::Load(folder, back));
+        EXPECT_EQ(back, c.readBack) << c.written;
     }
 }
 

@@ -10,12 +10,15 @@
 #include <QProcess>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
 #include <memory>
 
+#include "EarlierStoreFile.h"
 #include "PgTestServer.h"
 #include "TestPaths.h"
 #include "collect/FeedListing.h"
@@ -30,6 +33,42 @@
 namespace {
 
 TPgTestServer *Server = nullptr;
+
+// A connection of the test's own to Database on the server, for a query or two.
+class ServerConnection
+{
+public:
+    explicit ServerConnection(const QString &database)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), QStringLiteral("direct"));
+        db.setHostName(QStringLiteral("127.0.0.1"));
+        db.setPort(Server->Port());
+        db.setDatabaseName(database);
+        db.setUserName(Server->User);
+        db.setPassword(Server->Password);
+        db.setConnectOptions(QStringLiteral("options='-c client_min_messages=warning'"));
+        db.open();
+    }
+    ~ServerConnection() { QSqlDatabase::removeDatabase(QStringLiteral("direct")); }
+    ServerConnection(const ServerConnection &) = delete;
+    ServerConnection &operator=(const ServerConnection &) = delete;
+
+    // Each row of the result, its cells joined by "|"; "error: ..." when the query fails.
+    QStringList rows(const QString &sql) const
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("direct")));
+        if (!q.exec(sql))
+            return {QStringLiteral("error: ") + q.lastError().text()};
+        QStringList out;
+        while (q.next()) {
+            QStringList cells;
+            for (int c = 0; c < q.record().count(); ++c)
+                cells << q.value(c).toString();
+            out << cells.join(u'|');
+        }
+        return out;
+    }
+};
 
 bool waitUntil(const std::function<bool()> &done, int ms = 30000)
 {
@@ -366,4 +405,96 @@ TEST_F(SharedListTest, TheServerDropsRepeatsByTheChosenRule)
         EXPECT_EQ(a.rows(), numbered(c.expected));
         EXPECT_EQ(b.rows(), numbered(c.expected));
     }
+}
+
+// A server table made by the version before HOURS ... PLUSCODE gains their columns, its
+// rows kept with the new cells empty; a listing left in a store of that version's outbox
+// (16 cells) goes up whole; a listing with the new fields reaches the server and another
+// collector's grid with every cell.
+TEST_F(SharedListTest, TableAndOutboxOfTheEarlierVersionTakeTheNewFields)
+{
+    const QString database = QStringLiteral("larkspire_earlier");
+    QStringList earlierColumns;
+    for (const QString &f : EarlierStoreFile::Fields().mid(1))
+        earlierColumns << QStringLiteral("\"%1\" text NOT NULL DEFAULT ''").arg(f.toLower());
+    {
+        ServerConnection admin(Server->Database);
+        EXPECT_EQ(admin.rows(QStringLiteral("DROP DATABASE IF EXISTS ") + database), QStringList());
+        EXPECT_EQ(admin.rows(QStringLiteral("CREATE DATABASE ") + database), QStringList());
+    }
+    {
+        ServerConnection earlier(database);
+        EXPECT_EQ(
+            earlier.rows(QStringLiteral("CREATE TABLE larkspire_listings (id bigserial PRIMARY KEY, list text NOT "
+                                        "NULL, uid text NOT NULL, key_name_address text, key_url text, key_place "
+                                        "text, added timestamptz NOT NULL DEFAULT now(), %1)")
+                             .arg(earlierColumns.join(QStringLiteral(", ")))),
+            QStringList());
+        EXPECT_EQ(earlier.rows(QStringLiteral("INSERT INTO larkspire_listings (list, uid, key_name_address, name, "
+                                              "phone, address, placeid) VALUES ('team', 'e-1', '7:EarlierElm St', "
+                                              "'Earlier', '555', 'Elm St', 'ChIJold')")),
+                  QStringList());
+    }
+    TSharedListSettings settings = settingsFor(QStringLiteral("team"));
+    settings.Database = database;
+
+    // Collector A's store was written by that version, with one listing still on its way.
+    QTemporaryDir folderA, folderB;
+    TSharedRow waiting;
+    waiting.Uid = QStringLiteral("w-1");
+    waiting.Cells = QStringList({"Waiting", "556", "Pine St", "https://pine.example/", "", "Cafe", "k",
+                                 "12/13/2026 3:04:05 PM", "", "4.1", "9", "", "", "", "", "ChIJw"});
+    TSharedList::SetKeys(waiting, EarlierStoreFile::Fields().mid(1), TListingOptions {});
+    QStringList waitingRow = QStringList({"1"}) + waiting.Cells;
+    ASSERT_EQ(EarlierStoreFile::Write(TListingStore::FileName(folderA.path() + u'/'), {waitingRow}, {},
+                                      TSharedList::ListKey(settings), {waiting}),
+              QString());
+
+    Collector a(folderA.path(), settings);
+    ASSERT_TRUE(a.inStep(2)) << a.shared().Message().toStdString();
+    TFeedListing card {"New", "557", "Fir St", "", "", "Bakery", "k"};
+    card.HOURS = QStringLiteral("Open · Closes 6 PM");
+    card.STATUS = QStringLiteral("closed-temporarily");
+    card.SPONSORED = QStringLiteral("1");
+    card.DESCRIPTION = QStringLiteral("Wood-fired bread, since 1998");
+    card.PLUSCODE = QStringLiteral("87G8Q2JM+GC");
+    ASSERT_EQ(a.module->Intake().Add(TListingOptions {}, card), TIntakeOutcome::Added);
+    ASSERT_TRUE(a.inStep(3)) << a.shared().Message().toStdString();
+    EXPECT_TRUE(a.module->Store()->ReadOutbox(TSharedList::ListKey(settings)).isEmpty());
+
+    {
+        ServerConnection check(database);
+        QStringList columns;
+        for (const QString &f : ListingSchema::Names().mid(1))
+            columns << f.toLower();
+        EXPECT_EQ(check.rows(QStringLiteral("SELECT column_name FROM information_schema.columns WHERE table_name = "
+                                            "'larkspire_listings' AND column_name IN ('%1') ORDER BY ordinal_position")
+                                 .arg(columns.join(QStringLiteral("', '")))),
+                  columns);
+        EXPECT_EQ(check
+                      .rows(QStringLiteral("SELECT name, phone, placeid, hours, status, sponsored, description, "
+                                           "pluscode FROM larkspire_listings WHERE list = 'team' ORDER BY id"))
+                      .join(u'\n')
+                      .toStdString(),
+                  "Earlier|555|ChIJold|||||\n"
+                  "Waiting|556|ChIJw|||||\n"
+                  "New|557||Open · Closes 6 PM|closed-temporarily|1|Wood-fired bread, since 1998|87G8Q2JM+GC");
+    }
+
+    // Every cell comes back from the server to a collector that never saw the listings.
+    Collector b(folderB.path(), settings);
+    ASSERT_TRUE(b.inStep(3)) << b.shared().Message().toStdString();
+    const TListingSnapshot shown = b.module->ListingTable->Snapshot();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown, a.module->ListingTable->Snapshot());
+    TListingRow expectedWaiting;
+    for (int f = 0; f < waitingRow.size(); ++f)
+        *expectedWaiting.Cells(ListingSchema::IndexOf(EarlierStoreFile::Fields()[f])) = waitingRow[f];
+    expectedWaiting.NO = QStringLiteral("2");
+    EXPECT_EQ(shown[1], expectedWaiting);
+    EXPECT_EQ(
+        QStringList({shown[2].HOURS, shown[2].STATUS, shown[2].SPONSORED, shown[2].DESCRIPTION, shown[2].PLUSCODE}),
+        QStringList({card.HOURS, card.STATUS, card.SPONSORED, card.DESCRIPTION, card.PLUSCODE}));
+    EXPECT_EQ(shown[0].PLACEID, QStringLiteral("ChIJold"));
+    EXPECT_EQ(shown[0].HOURS, QString());
 }

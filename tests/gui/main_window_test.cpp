@@ -1,10 +1,13 @@
 // The main window driven as a user drives it: page bar, go-to edit, drawer and
 // its commands, filter controls feeding intake, settings across a restart.
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDesktopServices>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QRadioButton>
@@ -12,6 +15,8 @@
 #include <QTableWidget>
 #include <QTextBrowser>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 #include "FindControl.h"
@@ -81,6 +86,38 @@ private:
         return it ? it->text() : QString();
     }
     void click(QWidget *w) { QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center()); }
+    // Right-clicks the header of `column` and hands the menu that opens to `use`, then closes it.
+    void headerMenu(int column, const std::function<void(QMenu *)> &use)
+    {
+        QHeaderView *header = ctl<QTableWidget>("StringGrid1")->horizontalHeader();
+        bool opened = false;
+        QTimer::singleShot(0, this, [&] {
+            auto *menu = window->findChild<QMenu *>(QStringLiteral("mnuSort"));
+            if (!menu)
+                return;
+            opened = true;
+            use(menu);
+            menu->close();
+        });
+        Q_EMIT header->customContextMenuRequested(
+            QPoint(header->sectionViewportPosition(column) + 5, header->height() / 2));
+        QVERIFY(opened);
+    }
+    // Shows or hides an optional column as the user does, through the header's menu.
+    void toggleColumn(const char *field)
+    {
+        headerMenu(1, [field](QMenu *menu) {
+            auto *action = menu->findChild<QAction *>(QStringLiteral("mnuColumn") + QLatin1String(field));
+            QVERIFY(action);
+            action->trigger();
+        });
+    }
+    QString filtered() const { return ctl<QLabel>("lblFiltered")->text(); }
+    QByteArray settingsBytes() const
+    {
+        QFile f(TSettingsFile::FileName(module->SettingsFolder));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
     void typeGo(const QString &text)
     {
         ctl<QLineEdit>("edtGo")->clear();
@@ -111,7 +148,13 @@ private Q_SLOTS:
     {
         QCOMPARE(window->windowTitle(), QStringLiteral("Larkspire"));
         QCOMPARE(ctl<QTableWidget>("StringGrid1")->rowCount(), 0);
-        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 12); // the nine, then rating, reviews, map link
+        // The nine, then rating, reviews, map link; then hours, status, ad, description and
+        // plus code, hidden until shown from the header's menu.
+        QCOMPARE(ctl<QTableWidget>("StringGrid1")->columnCount(), 17);
+        for (int c = 0; c < 17; ++c)
+            QCOMPARE(ctl<QTableWidget>("StringGrid1")->isColumnHidden(c), c >= 12);
+        QVERIFY(!ctl<QCheckBox>("ckskipclosed")->isChecked());
+        QVERIFY(!ctl<QCheckBox>("ckskipsponsored")->isChecked());
         QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共0条"));
         QCOMPARE(ctl<QLabel>("lblPageInfo")->text(), QStringLiteral("0/0"));
         QCOMPARE(ctl<QFrame>("Rectangle2")->y(), window->DrawerClosedY());
@@ -533,6 +576,125 @@ private Q_SLOTS:
         QVERIFY(ctl<QRadioButton>("radioplace")->isChecked());
         QCOMPARE(ctl<QLineEdit>("edtMinRating")->text(), QStringLiteral("4.5"));
         QCOMPARE(ctl<QLineEdit>("edtMinReviews")->text(), QStringLiteral("10"));
+    }
+
+    // The two switches drop closed places and ads at intake, and come back after a restart.
+    void closedAndAdSwitchesFeedIntakeAndSurviveRestart()
+    {
+        const auto card = [](const char *name, const char *status, const char *sponsored) {
+            TFeedListing l {name, "1", name, "", "", "", ""};
+            l.STATUS = status;
+            l.SPONSORED = sponsored;
+            return l;
+        };
+        module->IsCollecting = true;
+        click(ctl<QCheckBox>("ckskipclosed"));
+        QCOMPARE(window->AddListing(card("A", "closed-permanently", "")), TIntakeOutcome::Filtered);
+        QCOMPARE(window->AddListing(card("B", "", "1")), TIntakeOutcome::Added); // ads still welcome
+        click(ctl<QCheckBox>("ckskipsponsored"));
+        QCOMPARE(window->AddListing(card("C", "", "1")), TIntakeOutcome::Filtered);
+        QCOMPARE(window->AddListing(card("D", "closed-temporarily", "")), TIntakeOutcome::Filtered);
+        QCOMPARE(window->AddListing(card("E", "", "")), TIntakeOutcome::Added);
+        QCOMPARE(ctl<QLabel>("lblAllCount")->text(), QStringLiteral("共2条"));
+        window.reset();
+        QCOMPARE(settingsBytes(), QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\nskipclosed=1\r\nskipsponsored=1\r\n"));
+
+        makeWindow();
+        module->IsCollecting = true; // a new window starts without collecting
+        QVERIFY(ctl<QCheckBox>("ckskipclosed")->isChecked());
+        QVERIFY(ctl<QCheckBox>("ckskipsponsored")->isChecked());
+        QCOMPARE(window->AddListing(card("F", "closed-permanently", "")), TIntakeOutcome::Filtered);
+        click(ctl<QCheckBox>("ckskipclosed"));
+        click(ctl<QCheckBox>("ckskipsponsored"));
+        QCOMPARE(window->AddListing(card("G", "closed-permanently", "1")), TIntakeOutcome::Added);
+        window.reset();
+        QCOMPARE(settingsBytes(), QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\n")); // the defaults' three lines
+    }
+
+    // The header's menu shows and hides the optional columns; a shown column reads its codes
+    // as words, is searched and copied, and stays shown after a restart.
+    void headerMenuShowsOptionalColumns()
+    {
+        module->IsCollecting = true;
+        TFeedListing closed {"Rye Café", "1", "Elm St", "https://rye.test/", "", "Bakery", "k"};
+        closed.MAPURL = QStringLiteral("https://www.google.com/maps/place/Rye");
+        closed.HOURS = QStringLiteral("Closed · Opens 9 AM");
+        closed.STATUS = QStringLiteral("closed-permanently");
+        closed.SPONSORED = QStringLiteral("1");
+        closed.DESCRIPTION = QStringLiteral("Sourdough since 1998");
+        closed.PLUSCODE = QStringLiteral("87G8Q2JM+GC");
+        TFeedListing open {"Maple Bakery", "2", "Oak St", "", "", "Bakery", "k"};
+        open.STATUS = QStringLiteral("closed-temporarily");
+        window->AddListing(closed);
+        window->AddListing(open);
+        auto *grid = ctl<QTableWidget>("StringGrid1");
+        // Hidden, the cells are filled all the same, as a person reads them.
+        QCOMPARE(QStringList({cell(0, 11), cell(0, 12), cell(0, 13), cell(0, 14), cell(0, 15), cell(0, 16)}),
+                 QStringList({"https://www.google.com/maps/place/Rye", "Closed · Opens 9 AM", "永久停业", "是",
+                              "Sourdough since 1998", "87G8Q2JM+GC"}));
+        QCOMPARE(QStringList({cell(1, 13), cell(1, 14)}), QStringList({"暂时停业", ""}));
+
+        // The sorting entries, a separator, then one checkable entry a column, none ticked.
+        headerMenu(3, [grid](QMenu *menu) {
+            const QList<QAction *> actions = menu->actions();
+            QCOMPARE(actions.size(), 9);
+            QVERIFY(actions[3]->isSeparator());
+            QStringList texts;
+            for (int i = 4; i < 9; ++i) {
+                QVERIFY(actions[i]->isCheckable());
+                QVERIFY(!actions[i]->isChecked());
+                texts << actions[i]->text();
+                QCOMPARE(actions[i]->text(), grid->horizontalHeaderItem(8 + i)->text());
+            }
+            QCOMPARE(texts, QStringList({"营业时间", "营业状态", "广告", "简介", "Plus Code"}));
+        });
+
+        // A search for a status word finds nothing while its column is hidden.
+        ctl<QLineEdit>("edtSearch")->setText(QStringLiteral("停业")); // as a typed text that is no key
+        QTRY_COMPARE(filtered(), QStringLiteral("筛选出0条"));
+        toggleColumn("STATUS");
+        QVERIFY(!grid->isColumnHidden(13));
+        QCOMPARE(filtered(), QStringLiteral("筛选出2条"));
+        toggleColumn("SPONSORED");
+        QVERIFY(!grid->isColumnHidden(14));
+        QCOMPARE(settingsBytes(), QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\ncolumns=STATUS,SPONSORED\r\n"));
+        ctl<QLineEdit>("edtSearch")->setText(QStringLiteral("永久"));
+        QTRY_COMPARE(filtered(), QStringLiteral("筛选出1条"));
+        QCOMPARE(cell(0, 1), QStringLiteral("Rye Café"));
+
+        // Copied as shown: the columns on screen, the words for the codes.
+        grid->setFocus();
+        grid->selectRow(0);
+        QTest::keyClick(grid, Qt::Key_C, Qt::ControlModifier);
+        const QStringList lines = QApplication::clipboard()->text().split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[0].split(u'\t').mid(11), QStringList({"地图链接", "营业状态", "广告"}));
+        QCOMPARE(lines[1].split(u'\t').mid(11),
+                 QStringList({"https://www.google.com/maps/place/Rye", "永久停业", "是"}));
+
+        // Hidden again, the column leaves the search and the settings.
+        toggleColumn("STATUS");
+        QVERIFY(grid->isColumnHidden(13));
+        QCOMPARE(filtered(), QStringLiteral("筛选出0条"));
+        QCOMPARE(settingsBytes(), QByteArray("nophone=0\r\nnoweb=0\r\nrep=1\r\ncolumns=SPONSORED\r\n"));
+        ctl<QLineEdit>("edtSearch")->clear();
+
+        // Sorted by a shown column, then hidden: back to the collection order.
+        toggleColumn("STATUS");
+        headerMenu(13, [](QMenu *menu) { menu->actions().at(1)->trigger(); }); // descending: 永久 before 暂时
+        QCOMPARE(QStringList({cell(0, 1), cell(1, 1)}), QStringList({"Rye Café", "Maple Bakery"}));
+        headerMenu(13, [](QMenu *menu) { menu->actions().at(0)->trigger(); });
+        QCOMPARE(QStringList({cell(0, 1), cell(1, 1)}), QStringList({"Maple Bakery", "Rye Café"}));
+        toggleColumn("STATUS");
+        QCOMPARE(QStringList({cell(0, 1), cell(1, 1)}), QStringList({"Rye Café", "Maple Bakery"}));
+
+        // The columns come back as they were left.
+        toggleColumn("PLUSCODE");
+        window.reset();
+        makeWindow();
+        grid = ctl<QTableWidget>("StringGrid1");
+        for (int c = 12; c < 17; ++c)
+            QCOMPARE(grid->isColumnHidden(c), c != 14 && c != 16);
     }
 
     void exitWritesSettings()

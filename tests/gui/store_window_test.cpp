@@ -105,7 +105,7 @@ private Q_SLOTS:
             window->AddListing(l);
         }
         auto *grid = child<QTableWidget>("StringGrid1");
-        QCOMPARE(grid->columnCount(), 12);
+        QCOMPARE(grid->columnCount(), 17); // five of them hidden until shown
         QCOMPARE(cell(0, 9), QStringLiteral("4.6"));
         QCOMPARE(cell(0, 10), QStringLiteral("212"));
         QCOMPARE(cell(0, 11), QStringLiteral("https://www.google.com/maps/place/P0"));

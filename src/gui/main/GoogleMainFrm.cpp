@@ -85,6 +85,9 @@ TListingOptions TGoogleMainFrm::ChosenOptions() const
     options.Shared = FSharedSettings;
     options.MinRating = edtMinRating->text();
     options.MinReviews = edtMinReviews->text();
+    options.SkipClosed = ckskipclosed->isChecked();
+    options.SkipSponsored = ckskipsponsored->isChecked();
+    options.ShownColumns = ShownOptionalColumns();
     return options;
 }
 
@@ -149,6 +152,9 @@ void TGoogleMainFrm::LoadData()
         return;
     cknophone->setChecked(options.NoPhone);
     cknoweb->setChecked(options.NoWeb);
+    ckskipclosed->setChecked(options.SkipClosed);
+    ckskipsponsored->setChecked(options.SkipSponsored);
+    ShowOptionalColumns(options.ShownColumns);
     if (options.ByPlace)
         radioplace->setChecked(true);
     else if (options.ByNameAddress)

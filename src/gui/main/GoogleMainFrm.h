@@ -124,6 +124,12 @@ private:
     void ShowSearchResult();
     void SearchChanged(const QString &text);
     void SortGrid(int Column, TListingView::TOrder Order);
+    // The header's right-click menu: sorting by Column, and the optional columns to show.
+    void GridHeaderMenu(int Column, const QPoint &At);
+    // Shows or hides an optional column; a hidden column is not searched.
+    void ShowGridColumn(int Column, bool Shown);
+    QStringList ShownOptionalColumns() const; // their field names, for the settings file
+    void ShowOptionalColumns(const QStringList &Names);
     QList<int> SelectedTableRows() const; // table rows of the grid's selection, as shown
     void CopySelectedRows();              // Ctrl+C: tab-separated, with the header line
     void DeleteSelectedRows();            // Delete: asks first, then the table and the store
@@ -151,6 +157,8 @@ private:
     QWidget *LayoutTop = nullptr;
     TSwitch *cknophone = nullptr;
     TSwitch *cknoweb = nullptr;
+    TSwitch *ckskipclosed = nullptr;
+    TSwitch *ckskipsponsored = nullptr;
     QRadioButton *radionameaddress = nullptr;
     QRadioButton *radiourl = nullptr;
     QRadioButton *radioplace = nullptr;

@@ -33,6 +33,7 @@
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
 #include "listings/SharedList.h"
+#include "listings/ShownText.h"
 #include "gui/main/SharedListDialog.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
@@ -129,7 +130,7 @@ void TGoogleMainFrm::ShowPage(int Page, bool Lock)
             break;
         const int row = view.TableRow(shown);
         for (int c = 0; c < GridColumns; ++c) {
-            const QString value = fields[c]->AsStringEx(row);
+            const QString value = ShownText::Of(ListingSchema::Index(GridFields[c]), fields[c]->AsStringEx(row));
             if (QTableWidgetItem *it = StringGrid1->item(i, c))
                 it->setText(value);
             else
@@ -201,6 +202,60 @@ void TGoogleMainFrm::SortGrid(int Column, TListingView::TOrder Order)
     quietly([this] { ShowPage(1, false); });
 }
 
+void TGoogleMainFrm::GridHeaderMenu(int Column, const QPoint &At)
+{
+    QMenu menu(this);
+    menu.setObjectName(QStringLiteral("mnuSort"));
+    using O = TListingView::TOrder;
+    for (const auto &[text, order] :
+         {std::pair {tr("升序排列"), O::Ascending}, std::pair {tr("降序排列"), O::Descending},
+          std::pair {tr("按采集顺序排列"), O::Collection}})
+        connect(menu.addAction(text), &QAction::triggered, this,
+                [this, Column, order = order] { SortGrid(Column, order); });
+    menu.addSeparator();
+    for (int c = FirstOptionalColumn; c < GridColumns; ++c) {
+        QAction *shown = menu.addAction(PubString::Trim(StringGrid1->horizontalHeaderItem(c)->text()));
+        shown->setObjectName(QStringLiteral("mnuColumn") + ListingSchema::Name(GridFields[c]).toString());
+        shown->setCheckable(true);
+        shown->setChecked(!StringGrid1->isColumnHidden(c));
+        connect(shown, &QAction::toggled, this, [this, c](bool on) {
+            ShowGridColumn(c, on);
+            SaveData();
+        });
+    }
+    menu.exec(At);
+}
+
+void TGoogleMainFrm::ShowGridColumn(int Column, bool Shown)
+{
+    if (Column < FirstOptionalColumn || Column >= GridColumns)
+        return;
+    StringGrid1->setColumnHidden(Column, !Shown);
+    FView->SetHidden(Column, !Shown);
+    // Rows in the order of a column no longer seen go back to the collection order.
+    const bool reordered = !Shown && FView->OrderField() == Column;
+    if (reordered)
+        FView->SetOrder(-1, TListingView::TOrder::Collection);
+    // The search looks only in the columns shown: its rows may change.
+    if (reordered || !FView->Search().trimmed().isEmpty())
+        quietly([this] { ShowSearchResult(); });
+}
+
+QStringList TGoogleMainFrm::ShownOptionalColumns() const
+{
+    QStringList names;
+    for (int c = FirstOptionalColumn; c < GridColumns; ++c)
+        if (!StringGrid1->isColumnHidden(c))
+            names << ListingSchema::Name(GridFields[c]).toString();
+    return names;
+}
+
+void TGoogleMainFrm::ShowOptionalColumns(const QStringList &Names)
+{
+    for (int c = FirstOptionalColumn; c < GridColumns; ++c)
+        ShowGridColumn(c, Names.contains(ListingSchema::Name(GridFields[c])));
+}
+
 TListingSnapshot TGoogleMainFrm::ShownRows() const
 {
     const TListingSnapshot all = FModule->ListingTable->Snapshot();
@@ -234,19 +289,27 @@ void TGoogleMainFrm::CopySelectedRows()
     const QList<int> rows = SelectedTableRows();
     if (rows.isEmpty())
         return;
+    // The columns shown, each cell as the grid shows it.
+    QList<int> columns;
+    for (int c = 0; c < GridColumns; ++c)
+        if (!StringGrid1->isColumnHidden(c))
+            columns << c;
     QList<QStringList> lines;
     QStringList header;
-    for (int c = 0; c < GridColumns; ++c)
+    for (int c : columns)
         header << PubString::Trim(StringGrid1->horizontalHeaderItem(c)->text());
     lines << header;
-    const QStringList names = GridFieldNames();
+    const TQavMemoryDataSet &records = FModule->ListingTable->Records();
     for (int row : rows) {
         QStringList cells;
-        for (const QString &name : names)
-            cells << FModule->ListingTable->Records().FieldByName(name)->AsStringEx(row);
+        for (int c : columns) {
+            const int field = ListingSchema::Index(GridFields[c]);
+            cells << ShownText::Of(field, records.FieldByName(ListingSchema::Name(field).toString())->AsStringEx(row));
+        }
         lines << cells;
     }
-    QGuiApplication::clipboard()->setText(Exporters::TsvText(lines, 2));
+    const qsizetype phone = columns.indexOf(2);
+    QGuiApplication::clipboard()->setText(Exporters::TsvText(lines, int(phone)));
     ShowStatus(tr("已复制%1条数据。").arg(rows.size()));
 }
 

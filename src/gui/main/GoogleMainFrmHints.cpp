@@ -25,11 +25,13 @@ void TGoogleMainFrm::BuildHints()
 {
     cknophone->setToolTip(tr("打开后，没有电话的数据不加入列表"));
     cknoweb->setToolTip(tr("打开后，没有网址的数据不加入列表"));
+    ckskipclosed->setToolTip(tr("打开后，永久或暂时停业的地点不加入列表"));
+    ckskipsponsored->setToolTip(tr("打开后，标为广告（赞助）的结果不加入列表"));
     radionameaddress->setToolTip(tr("名称和地址都相同的数据只保留一条"));
     radiourl->setToolTip(tr("网址相同的数据只保留一条；没有网址的按名称和地址区分"));
     radioplace->setToolTip(tr("谷歌地图上同一地点的数据只保留一条；没有地点编号的按名称和地址区分"));
     edtMinRating->setToolTip(tr("评分低于此值或没有评分的数据不加入列表；空着为不限"));
-    edtSearch->setToolTip(tr("在任一列中查找（不分大小写）；右键点击列标题可排序"));
+    edtSearch->setToolTip(tr("在显示的任一列中查找（不分大小写）；右键点击列标题可排序或显示更多列"));
     edtMinReviews->setToolTip(tr("评论数少于此值或没有评论数的数据不加入列表；空着为不限"));
     SetShortcut(btnStart, QKeySequence(Qt::CTRL | Qt::Key_M),
                 tr("打开谷歌地图窗口，在地图的搜索框中搜索后自动采集结果"));

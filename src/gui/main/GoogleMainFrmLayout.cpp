@@ -150,6 +150,16 @@ QWidget *TGoogleMainFrm::BuildTopBand()
     auto *secondRow = new QHBoxLayout(second);
     secondRow->setContentsMargins(0, 0, 0, 0);
     secondRow->setSpacing(8);
+    ckskipclosed = new TSwitch;
+    ckskipclosed->setObjectName(QStringLiteral("ckskipclosed"));
+    ckskipsponsored = new TSwitch;
+    ckskipsponsored->setObjectName(QStringLiteral("ckskipsponsored"));
+    secondRow->addWidget(new QLabel(tr("不要已停业的地点")));
+    secondRow->addWidget(ckskipclosed);
+    secondRow->addSpacing(16);
+    secondRow->addWidget(new QLabel(tr("不要广告")));
+    secondRow->addWidget(ckskipsponsored);
+    secondRow->addSpacing(24);
     // Minimums of the card's figures; empty is no filter. Read at every intake, like the switches.
     const auto minimum = [&](const char *name, const QString &label, const QString &hint, QValidator *validator) {
         auto *edit = new QLineEdit;
@@ -196,16 +206,19 @@ QWidget *TGoogleMainFrm::BuildGrid()
     StringGrid1->setHorizontalHeader(header);
     StringGrid1->setHorizontalHeaderLabels({tr("序号"), tr("名称"), tr("电话"), tr("地址"), tr("网址"), tr("邮件地址"),
                                             tr("  类别"), tr("采集关键词"), tr("采集时间"), tr("评分"), tr("评论数"),
-                                            tr("地图链接")});
+                                            tr("地图链接"), tr("营业时间"), tr("营业状态"), tr("广告"), tr("简介"),
+                                            tr("Plus Code")});
     header->setFixedHeight(40);
     header->setSectionsClickable(true);
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
     header->setStretchLastSection(false);
-    const int widths[GridColumns] = {50, 180, 150, 220, -1, 150, -1, -1, 150, 50, 60, -1};
+    const int widths[GridColumns] = {50, 180, 150, 220, -1, 150, -1, -1, 150, 50, 60, -1, 160, 80, 50, 220, 110};
     for (int c = 0; c < GridColumns; ++c)
         if (widths[c] > 0)
             StringGrid1->setColumnWidth(c, widths[c]);
+    for (int c = FirstOptionalColumn; c < GridColumns; ++c)
+        ShowGridColumn(c, false);
     connect(header, &QHeaderView::sectionClicked, this,
             [this](int c) { StringGrid1->setColumnWidth(c, StringGrid1->columnWidth(c) + 8); });
 
@@ -229,21 +242,12 @@ QWidget *TGoogleMainFrm::BuildGrid()
     connect(StringGrid1, &QTableWidget::cellClicked, this, [this] { CloseDrawer(); });
     connect(StringGrid1, &QTableWidget::cellDoubleClicked, this, [this] { GridDoubleClick(); });
 
-    // A right click on a header sorts by that column; a plain click still widens it.
+    // A right click on a header sorts by that column or shows another; a plain click still widens it.
     header->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(header, &QWidget::customContextMenuRequested, this, [this, header](const QPoint &at) {
         const int column = header->logicalIndexAt(at);
-        if (column < 0)
-            return;
-        QMenu menu(this);
-        menu.setObjectName(QStringLiteral("mnuSort"));
-        using O = TListingView::TOrder;
-        for (const auto &[text, order] :
-             {std::pair {tr("升序排列"), O::Ascending}, std::pair {tr("降序排列"), O::Descending},
-              std::pair {tr("按采集顺序排列"), O::Collection}})
-            connect(menu.addAction(text), &QAction::triggered, this,
-                    [this, column, order = order] { SortGrid(column, order); });
-        menu.exec(header->mapToGlobal(at));
+        if (column >= 0)
+            GridHeaderMenu(column, header->mapToGlobal(at));
     });
     // Ctrl+C and Delete reach the window first (eventFilter): the view alone copies one cell.
     StringGrid1->installEventFilter(this);

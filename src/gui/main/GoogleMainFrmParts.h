@@ -25,14 +25,19 @@ void quietly(F &&action)
     } catch (const std::exception &) { }
 }
 
-// The nine of the paged grid, then what the card shows besides.
+// The nine of the paged grid, then what the card shows besides; from FirstOptionalColumn
+// on, columns hidden until the user shows them from the header's menu.
 inline constexpr TListingField GridFields[]
-    = {TListingField::NO,   TListingField::NAME,   TListingField::PHONE,   TListingField::ADDRESS,
-       TListingField::URL,  TListingField::EMAIL,  TListingField::CLASS,   TListingField::KEYWORD,
-       TListingField::TIME, TListingField::RATING, TListingField::REVIEWS, TListingField::MAPURL};
+    = {TListingField::NO,      TListingField::NAME,   TListingField::PHONE,     TListingField::ADDRESS,
+       TListingField::URL,     TListingField::EMAIL,  TListingField::CLASS,     TListingField::KEYWORD,
+       TListingField::TIME,    TListingField::RATING, TListingField::REVIEWS,   TListingField::MAPURL,
+       TListingField::HOURS,   TListingField::STATUS, TListingField::SPONSORED, TListingField::DESCRIPTION,
+       TListingField::PLUSCODE};
 inline constexpr int GridColumns = int(std::size(GridFields));
 inline constexpr int UrlColumn = 4;
 inline constexpr int MapUrlColumn = 11;
+inline constexpr int FirstOptionalColumn = 12;
+static_assert(GridFields[UrlColumn] == TListingField::URL && GridFields[MapUrlColumn] == TListingField::MAPURL);
 
 inline QStringList GridFieldNames()
 {
