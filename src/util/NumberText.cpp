@@ -84,6 +84,7 @@ QString WholeCountText(QStringView text)
     qsizetype group = 0;   // digits since the last separator
     bool grouped = false;  // a separator has been seen
     bool afterSep = false; // the last unit was a separator
+    QChar separator;       // the first one: one number groups its digits one way
     for (QChar c : t) {
         if (const char16_t digit = AsciiDigit(c)) {
             *d++ = digit;
@@ -91,8 +92,10 @@ QString WholeCountText(QStringView text)
             afterSep = false;
         } else if (IsGroupSeparator(c) && group > 0 && !afterSep) {
             // Every group after the first has exactly three digits; the first one at most three.
-            if ((grouped && group != 3) || (!grouped && group > 3))
+            // "1.234,567" mixes a decimal point into the groups: no count.
+            if ((grouped && (group != 3 || c != separator)) || (!grouped && group > 3))
                 return QString();
+            separator = c;
             grouped = true;
             afterSep = true;
             group = 0;

@@ -59,6 +59,10 @@ TEST(NumberText, WholeCountsGroupedByThrees)
         {"1234,567", ""},
         {"1,234,", ""},
         {"1,,234", ""},
+        {"1.234,567", ""}, // a decimal comma after a grouping point: not a whole count
+        {"1,234.567", ""},
+        {"1 234.567", ""},
+        {"1.234.567", "1234567"},
         {"(1.2K)", ""},
         {"(212", ""},
         {"-5", ""},
