@@ -1,6 +1,7 @@
 #include "collect/PlaceLink.h"
 
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <cstring>
 #include <utility>
@@ -125,6 +126,48 @@ TEntry SplitEntry(QStringView token)
     return {token.left(i + 1), token.mid(i + 1)};
 }
 
+bool IsAsciiLetters(QStringView s)
+{
+    for (QChar c : s) {
+        const char16_t u = c.unicode() | 0x20;
+        if (u < u'a' || u > u'z')
+            return false;
+    }
+    return true;
+}
+
+// Google's own hosts: "google.com", "www.google.de", "maps.google.co.uk", "www.google.com.au",
+// with a port or not. A "/maps/" path on any other host is not a place of Google Maps.
+bool IsGoogleHost(QStringView host)
+{
+    if (const qsizetype colon = FindUnit(host, u':'); colon >= 0)
+        host = host.left(colon);
+    if (host.endsWith(u'.'))
+        host.chop(1);
+    QVarLengthArray<QStringView, 8> labels;
+    for (qsizetype from = 0; from <= host.size();) {
+        qsizetype dot = FindUnit(host, u'.', from);
+        if (dot < 0)
+            dot = host.size();
+        const QStringView label = host.mid(from, dot - from);
+        if (label.isEmpty())
+            return false;
+        labels.append(label);
+        from = dot + 1;
+    }
+    qsizetype google = -1;
+    for (qsizetype i = 0; i < labels.size(); ++i)
+        if (TextUnits::SameAsciiNoCase(labels[i], u"google"))
+            google = i;
+    const qsizetype after = labels.size() - 1 - google;
+    if (google < 0 || after < 1 || after > 2)
+        return false;
+    for (qsizetype i = google + 1; i < labels.size(); ++i)
+        if (labels[i].size() < 2 || labels[i].size() > 3 || !IsAsciiLetters(labels[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 TPlaceLink ReadPlaceLink(QStringView href)
@@ -155,7 +198,7 @@ TPlaceLink ReadPlaceLink(QStringView href)
         pathEnd = fragment;
     const QStringView host = u.mid(hostStart, pathStart - hostStart);
     const QStringView rawPath = u.mid(pathStart, pathEnd - pathStart);
-    if (host.isEmpty() || FindUnit(host, u'@') >= 0 || !StartsWithExactly(rawPath, u"/maps/"))
+    if (host.isEmpty() || FindUnit(host, u'@') >= 0 || !StartsWithExactly(rawPath, u"/maps/") || !IsGoogleHost(host))
         return link;
     // Moved: the views of `url` read below stay valid, as the text itself stays where it is.
     link.MAPURL = std::move(url);
