@@ -139,8 +139,11 @@ QByteArray VCardOf(const TListingRow &Row, const QString &NamePrefix)
     const QString map = oneLine(Row.MAPURL);
     if (!map.isEmpty())
         out += line(QStringLiteral("URL;TYPE=map:") + VCardEscape(map));
+    // A point on the globe only: a row read back from a file or another collector's
+    // server may hold any number.
     double lat = 0, lng = 0;
-    if (NumberText::PlainValue(Row.LAT, lat) && NumberText::PlainValue(Row.LNG, lng))
+    if (NumberText::PlainValue(Row.LAT, lat) && NumberText::PlainValue(Row.LNG, lng) && lat >= -90 && lat <= 90
+        && lng >= -180 && lng <= 180)
         out += line(QStringLiteral("GEO:") + TextUnits::Trim(Row.LAT) + u';' + TextUnits::Trim(Row.LNG));
     for (const QString &e : SplitEntries(Row.EMAIL))
         out += line(QStringLiteral("EMAIL;TYPE=INTERNET:") + VCardEscape(e));

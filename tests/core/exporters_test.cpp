@@ -312,6 +312,38 @@ TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)
         QStringList({"http://b.example.com", "https://www.google.com/maps/place/P3/data=!3d40.7!4d-73.9!19sChIJ3"}));
 }
 
+TEST(ExportersTest, VCardGeoOnlyForAPointOnTheGlobe)
+{
+    const struct
+    {
+        const char *lat, *lng, *geo;
+    } cases[] = {
+        {"40.7", "-73.9", "40.7;-73.9"},
+        {"-90", "180", "-90;180"},
+        {"90.5", "10", ""},
+        {"45", "-180.01", ""},
+        {"1e3", "2", ""},
+        {"inf", "2", ""},
+        {"", "2", ""},
+        {"north", "2", ""},
+    };
+    TListingSnapshot rows;
+    for (const auto &c : cases) {
+        TListingRow row = Row(int(rows.size()) + 1, QStringLiteral("N"), {}, {}, {}, {}, {}, {});
+        row.LAT = QString::fromUtf8(c.lat);
+        row.LNG = QString::fromUtf8(c.lng);
+        rows.push_back(row);
+    }
+    QTemporaryDir dir;
+    const QStringList vcf = Exporters::Export(rows, Options(TExportFormat::VCard, dir.path()));
+    const QJsonArray cards = ReadWith(QStringLiteral("read_vcf.py"), vcf[0]).array();
+    ASSERT_EQ(cards.size(), qsizetype(std::size(cases)));
+    for (qsizetype i = 0; i < cards.size(); ++i) {
+        const QStringList geo = Strings(cards[i][u"geo"]);
+        EXPECT_EQ(geo.join(u'|').toStdString(), cases[i].geo) << cases[i].lat << "," << cases[i].lng;
+    }
+}
+
 // A card has one NOTE: the search keyword where the listing has one, else its description.
 TEST(ExportersTest, VCardNoteIsTheKeywordElseTheDescription)
 {
