@@ -82,21 +82,27 @@ QList<TSearchItem> Tiles(const QString &search, const TMapView &view, QSize view
     QList<TSearchItem> out;
     if (n < 1 || viewPx.isEmpty())
         return out;
+    constexpr double kPi = std::numbers::pi;
+    constexpr double kMaxLat = 85.0511; // the Mercator map's edge
     const double world = WorldPx(view.Zoom);
-    const double spanX = viewPx.width() / world * 360.0;                 // degrees of longitude
-    const double spanY = viewPx.height() / world * 2 * std::numbers::pi; // Mercator units
-    const double top = MercatorY(view.Lat) + spanY / 2;
+    // A view wider or taller than the world (zoom 0, a large window) is tiled over the world only.
+    const double spanX = std::min(360.0, viewPx.width() / world * 360.0);      // degrees of longitude
+    const double spanY = std::min(2 * kPi, viewPx.height() / world * 2 * kPi); // Mercator units
+    double top = std::min(kPi, MercatorY(std::clamp(view.Lat, -kMaxLat, kMaxLat)) + spanY / 2);
+    top = std::max(top, -kPi + spanY);
     const double west = view.Lng - spanX / 2;
-    const double zoom = std::min(22.0, view.Zoom + std::log2(double(n)));
+    // The zoom at which a tile fills the view, whichever way the view is longer.
+    const double zoomX = std::log2(viewPx.width() * 360.0 / (spanX / n) / 256.0);
+    const double zoomY = std::log2(viewPx.height() * 2 * kPi / (spanY / n) / 256.0);
+    const double zoom = std::clamp(std::max(zoomX, zoomY), 1.0, 22.0);
     for (int row = 0; row < n; ++row) {
         for (int col = 0; col < n; ++col) {
             TMapView tile;
-            tile.Lat = LatOf(top - spanY * (row + 0.5) / n);
-            tile.Lng = west + spanX * (col + 0.5) / n;
-            if (tile.Lng > 180)
-                tile.Lng -= 360;
-            else if (tile.Lng < -180)
-                tile.Lng += 360;
+            tile.Lat = std::clamp(LatOf(top - spanY * (row + 0.5) / n), -kMaxLat, kMaxLat);
+            tile.Lng = std::fmod(west + spanX * (col + 0.5) / n + 180.0, 360.0);
+            if (tile.Lng < 0)
+                tile.Lng += 360.0;
+            tile.Lng -= 180.0;
             tile.Zoom = zoom;
             out.append({search, AtText(tile), 0});
         }

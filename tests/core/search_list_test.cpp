@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <cmath>
@@ -137,6 +138,44 @@ TEST(SearchPlan, TilesCoverTheViewAndFillItWhenShown)
     EXPECT_NEAR(SearchPlan::ViewOf(QUrl(QStringLiteral("https://x/maps/search/q/") + north[0].At))->Zoom,
                 8 + std::log2(3.0), 0.006);
     EXPECT_TRUE(SearchPlan::Tiles(QStringLiteral("q"), view, QSize(), 2).isEmpty());
+}
+
+TEST(SearchPlan, TilesStayOnTheWorldAndReadBack)
+{
+    const struct
+    {
+        TMapView view;
+        QSize px;
+        int n;
+    } cases[] = {
+        {{0, 0, 0}, QSize(1600, 1000), 2},           // the whole world and more in the window
+        {{0, -170, 0}, QSize(1600, 1000), 3},        // and off its centre
+        {{84.9, 179.9, 3}, QSize(1024, 768), 3},     // the north-east corner
+        {{-85.05, -179.99, 2}, QSize(1024, 768), 4}, // the south-west corner
+        {{40.7, -73.9, 12}, QSize(800, 600), 1},
+    };
+    for (const auto &c : cases) {
+        const QList<TSearchItem> tiles = SearchPlan::Tiles(QStringLiteral("q"), c.view, c.px, c.n);
+        ASSERT_EQ(tiles.size(), c.n * c.n);
+        QSet<QString> places;
+        for (const TSearchItem &t : tiles) {
+            const auto v = SearchPlan::ViewOf(QUrl(QStringLiteral("https://x/maps/search/q/") + t.At));
+            ASSERT_TRUE(v.has_value()) << t.At.toStdString() << " of " << c.view.Lat << "," << c.view.Lng;
+            EXPECT_LE(std::abs(v->Lat), 85.0511) << t.At.toStdString();
+            EXPECT_LE(std::abs(v->Lng), 180.0) << t.At.toStdString();
+            EXPECT_GE(v->Zoom, 1.0) << t.At.toStdString();
+            places.insert(t.At);
+        }
+        EXPECT_EQ(places.size(), tiles.size()) << c.view.Lat << "," << c.view.Lng; // no tile twice
+    }
+    // The world at zoom 0, in two by two: its four quarters.
+    const QList<TSearchItem> world = SearchPlan::Tiles(QStringLiteral("q"), {0, 0, 0}, QSize(1600, 1000), 2);
+    const auto first = SearchPlan::ViewOf(QUrl(QStringLiteral("https://x/maps/search/q/") + world[0].At));
+    const auto second = SearchPlan::ViewOf(QUrl(QStringLiteral("https://x/maps/search/q/") + world[1].At));
+    ASSERT_TRUE(first && second);
+    EXPECT_NEAR(first->Lng, -90, 1e-6);
+    EXPECT_NEAR(second->Lng, 90, 1e-6);
+    EXPECT_GT(first->Lat, 0);
 }
 
 TEST(SearchRunner, MovesOnAtTheEndAndAfterQuietPolls)
