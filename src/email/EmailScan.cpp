@@ -6,6 +6,7 @@
 #include <QStringDecoder>
 #include <QUrlQuery>
 #include <algorithm>
+#include <optional>
 
 #include "html/CharacterReferences.h"
 #include "html/StartTag.h"
@@ -142,6 +143,12 @@ QUrl SiteUrl(const QString &Text)
 
 QString DecodePage(const QByteArray &Body, const QByteArray &ContentType)
 {
+    // A byte-order mark says how the page is written, whatever the header claims (as a
+    // browser reads it): UTF-16 and UTF-32 pages often come without any charset.
+    if (const std::optional<QStringConverter::Encoding> bom = QStringConverter::encodingForData(Body)) {
+        QStringDecoder dec(*bom); // drops the mark itself
+        return dec.decode(Body);
+    }
     static const QRegularExpression charsetRe(QStringLiteral("charset\\s*=\\s*[\"']?([A-Za-z0-9_\\-:.]+)"),
                                               QRegularExpression::CaseInsensitiveOption);
     QString charset = charsetRe.match(QString::fromLatin1(ContentType)).captured(1);

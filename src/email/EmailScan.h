@@ -31,7 +31,8 @@ struct TPageScan
 // The address a listing's web-address field points at: scheme added when missing, Google's
 // redirect wrapper removed; an invalid URL for anything but http and https.
 QUrl SiteUrl(const QString &Text);
-// A page's text: the charset of the header or of the page's own declaration, else UTF-8.
+// A page's text: by its byte-order mark, else the charset of the header or of the page's own
+// declaration, else UTF-8.
 QString DecodePage(const QByteArray &Body, const QByteArray &ContentType);
 // Addresses from mailto links and from the text, simple obfuscations undone, usable ones
 // only, in order of appearance, each once.

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QHash>
 #include <QSslKey>
+#include <QStringEncoder>
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
@@ -129,6 +130,42 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.html);
         EXPECT_EQ(EmailScan::ExtractEmails(QString::fromUtf8(c.html)), c.expected);
+    }
+}
+
+// A page is read in the encoding it is written in: its byte-order mark first (as a
+// browser reads it, over any header), then the header's charset, then the page's own.
+TEST(EmailScanTest, PagesReadInTheirOwnEncoding)
+{
+    const QString page = QStringLiteral("<p>联系我们: info@example.cn</p>");
+    const auto withBom = [&](QStringConverter::Encoding encoding) {
+        QStringEncoder enc(encoding, QStringConverter::Flag::WriteBom);
+        return QByteArray(enc.encode(page));
+    };
+    const auto plain = [&](const char *encoding) {
+        QStringEncoder enc(encoding);
+        return QByteArray(enc.encode(page));
+    };
+    const struct
+    {
+        const char *what;
+        QByteArray body, contentType;
+    } cases[] = {
+        {"UTF-16LE with its mark and no charset", withBom(QStringConverter::Utf16LE), "text/html"},
+        {"UTF-16BE with its mark and no charset", withBom(QStringConverter::Utf16BE), "text/html"},
+        {"UTF-32LE with its mark", withBom(QStringConverter::Utf32LE), QByteArray()},
+        {"UTF-8 with its mark", withBom(QStringConverter::Utf8), "text/html"},
+        {"the mark over a header that says otherwise", withBom(QStringConverter::Utf16LE),
+         "text/html; charset=iso-8859-1"},
+        {"GBK by the header", plain("GBK"), "text/html; charset=GBK"},
+        {"GB18030 by the page's meta", QByteArray("<meta charset=\"gb18030\">") + plain("GB18030"), "text/html"},
+        {"UTF-8 without anything", page.toUtf8(), QByteArray()},
+    };
+    for (const auto &c : cases) {
+        const QString text = EmailScan::DecodePage(c.body, c.contentType);
+        EXPECT_TRUE(text.contains(page)) << c.what << ": " << text.toStdString();
+        EXPECT_FALSE(text.startsWith(QChar(0xFEFF))) << c.what; // the mark is no text
+        EXPECT_EQ(EmailScan::ExtractEmails(text).join(u',').toStdString(), "info@example.cn") << c.what;
     }
 }
 
