@@ -112,10 +112,16 @@ void TPageFetch::Request(const QUrl &Url, const QHostAddress &Address)
     req.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     req.setRawHeader("User-Agent", "Mozilla/5.0 (X11; Linux x86_64) Larkspire/0.1");
     req.setRawHeader("Accept", "text/html,application/xhtml+xml;q=0.9,text/plain;q=0.5");
+    // A compressed page is unpacked as it is read, and reading stops at the size limit:
+    // Qt's own guard against pages that unpack to far more than they weigh would drop the
+    // whole page, the part before the limit too. The read buffer keeps what is unpacked
+    // ahead of the reading small.
+    req.setDecompressedSafetyCheckThreshold(-1);
     FBody.clear();
     FContentType.clear();
     FTruncated = false;
     FReply = FNam->get(req);
+    FReply->setReadBufferSize(256 * 1024);
     connect(FReply, &QNetworkReply::metaDataChanged, this, &TPageFetch::OnMetaData);
     connect(FReply, &QNetworkReply::readyRead, this, &TPageFetch::OnReadyRead);
     connect(FReply, &QNetworkReply::finished, this, &TPageFetch::OnFinished);

@@ -137,7 +137,7 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
 // browser reads it, over any header), then the header's charset, then the page's own.
 TEST(EmailScanTest, PagesReadInTheirOwnEncoding)
 {
-    const QString page = QStringLiteral("<p>联系我们: info@example.cn</p>");
+    const QString page = QStringLiteral("<p>联系我们: info@lin-shop.cn</p>");
     const auto withBom = [&](QStringConverter::Encoding encoding) {
         QStringEncoder enc(encoding, QStringConverter::Flag::WriteBom);
         return QByteArray(enc.encode(page));
@@ -165,7 +165,7 @@ TEST(EmailScanTest, PagesReadInTheirOwnEncoding)
         const QString text = EmailScan::DecodePage(c.body, c.contentType);
         EXPECT_TRUE(text.contains(page)) << c.what << ": " << text.toStdString();
         EXPECT_FALSE(text.startsWith(QChar(0xFEFF))) << c.what; // the mark is no text
-        EXPECT_EQ(EmailScan::ExtractEmails(text).join(u',').toStdString(), "info@example.cn") << c.what;
+        EXPECT_EQ(EmailScan::ExtractEmails(text).join(u',').toStdString(), "info@lin-shop.cn") << c.what;
     }
 }
 
@@ -404,6 +404,11 @@ TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
     TResponse huge;
     huge.body = "<p>first@huge-site.com</p>" + QByteArray(3 * 1024 * 1024, 'x') + "<p>last@huge-site.com</p>";
     srv.Route(QStringLiteral("/huge"), huge);
+    // The same, sent compressed: 40 MB that travel as 40 kB, the address in its first bytes.
+    TResponse zipped;
+    zipped.encoding = "deflate";
+    zipped.body = qCompress("<p>first@zipped-site.com</p>" + QByteArray(40 * 1024 * 1024, 'x'), 9).mid(4);
+    srv.Route(QStringLiteral("/zipped"), zipped);
     TResponse image;
     image.contentType = "image/png";
     image.body = "\x89PNG\r\n pixel@image-site.com";
@@ -421,6 +426,7 @@ TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
         {QStringLiteral("file"), srv.Url(QStringLiteral("/file"))},
         {QStringLiteral("slow"), srv.Url(QStringLiteral("/slow"))},
         {QStringLiteral("huge"), srv.Url(QStringLiteral("/huge"))},
+        {QStringLiteral("zipped"), srv.Url(QStringLiteral("/zipped"))},
         {QStringLiteral("image"), srv.Url(QStringLiteral("/img"))},
         {QStringLiteral("closed"), QStringLiteral("http://127.0.0.1:%1/").arg(ClosedPort())},
         {QStringLiteral("missing"), srv.Url(QStringLiteral("/nothing-here"))},
@@ -452,6 +458,8 @@ TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
         << srv.Requests().join(u' ').toStdString();
     EXPECT_EQ(run.Found.value(QStringLiteral("huge")), QStringList {QStringLiteral("first@huge-site.com")})
         << "only the first 2 MB are read";
+    EXPECT_EQ(run.Found.value(QStringLiteral("zipped")), QStringList {QStringLiteral("first@zipped-site.com")})
+        << "a compressed page over the limit is read as far as the limit";
     EXPECT_EQ(run.Found.value(QStringLiteral("byname")), run.Found.value(QStringLiteral("mailto")));
     for (const char *none : {"loop", "chain", "private", "file", "slow", "image", "closed", "missing", "garbage"})
         EXPECT_FALSE(run.Found.contains(QString::fromLatin1(none))) << none;
@@ -464,7 +472,8 @@ TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
     EXPECT_LE(srv.Requests().count(QStringLiteral("/loop1")), 1);
 
     ASSERT_FALSE(run.Progress.isEmpty());
-    EXPECT_EQ(run.Progress.last(), std::make_tuple(int(sites.size()), int(sites.size()), 2 + 3 + 5 + 3 + 2 + 1 + 2));
+    EXPECT_EQ(run.Progress.last(),
+              std::make_tuple(int(sites.size()), int(sites.size()), 2 + 3 + 5 + 3 + 2 + 1 + 1 + 2));
     for (qsizetype i = 1; i < run.Progress.size(); ++i)
         EXPECT_LE(std::get<0>(run.Progress[i - 1]), std::get<0>(run.Progress[i]));
 }
@@ -686,6 +695,11 @@ TEST(EmailLookupTest, EachSiteEndsWithAnOutcomeAndAReason)
     TResponse huge;
     huge.body = QByteArray(3 * 1024 * 1024, 'x');
     srv.Route(QStringLiteral("/huge"), huge);
+    // The same, sent compressed: 40 MB that travel as 40 kB, the address in its first bytes.
+    TResponse zipped;
+    zipped.encoding = "deflate";
+    zipped.body = qCompress("<p>first@zipped-site.com</p>" + QByteArray(40 * 1024 * 1024, 'x'), 9).mid(4);
+    srv.Route(QStringLiteral("/zipped"), zipped);
     TResponse image;
     image.contentType = "image/png";
     image.body = "\x89PNG\r\n";

@@ -15,7 +15,8 @@ struct TResponse
     QByteArray contentType = "text/html; charset=utf-8";
     QByteArray body;
     QByteArray location;
-    bool never = false; // keep the connection open without answering
+    QByteArray encoding; // Content-Encoding: the body is sent as it is, already encoded
+    bool never = false;  // keep the connection open without answering
 };
 
 class TSiteServer
@@ -65,6 +66,8 @@ private:
         reply.ContentType = r.contentType;
         if (!r.location.isEmpty())
             reply.Headers.emplaceBack("Location", r.location);
+        if (!r.encoding.isEmpty())
+            reply.Headers.emplaceBack("Content-Encoding", r.encoding);
         reply.Body = r.body;
         return reply;
     }
