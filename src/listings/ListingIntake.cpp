@@ -180,8 +180,42 @@ TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const QString
     return Add(Options, listing);
 }
 
+namespace {
+
+// A NUL is never text a person reads (a raw one in a saved page reaches a name), and a
+// peer's SQL driver that writes the value into its statement is cut short by it.
+bool HoldsNul(const TFeedListing &L)
+{
+#define LARKSPIRE_NUL_CHECK_Card(Name)                                                                                 \
+    if (L.Name.contains(QChar(u'\0')))                                                                                 \
+        return true;
+#define LARKSPIRE_NUL_CHECK_Intake(Name)
+#define LARKSPIRE_NUL_CHECK(Name, Kind, Source) LARKSPIRE_NUL_CHECK_##Source(Name)
+    LARKSPIRE_LISTING_FIELDS(LARKSPIRE_NUL_CHECK)
+#undef LARKSPIRE_NUL_CHECK
+#undef LARKSPIRE_NUL_CHECK_Intake
+#undef LARKSPIRE_NUL_CHECK_Card
+    return false;
+}
+
+TFeedListing WithoutNul(TFeedListing L)
+{
+#define LARKSPIRE_NUL_DROP_Card(Name) L.Name.remove(QChar(u'\0'));
+#define LARKSPIRE_NUL_DROP_Intake(Name)
+#define LARKSPIRE_NUL_DROP(Name, Kind, Source) LARKSPIRE_NUL_DROP_##Source(Name)
+    LARKSPIRE_LISTING_FIELDS(LARKSPIRE_NUL_DROP)
+#undef LARKSPIRE_NUL_DROP
+#undef LARKSPIRE_NUL_DROP_Intake
+#undef LARKSPIRE_NUL_DROP_Card
+    return L;
+}
+
+} // namespace
+
 TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const TFeedListing &L)
 {
+    if (HoldsNul(L))
+        return Add(Options, WithoutNul(L));
     if (Options.NoPhone && TextUnits::Trim(L.PHONE).isEmpty())
         return TIntakeOutcome::Filtered;
     if (Options.NoWeb && TextUnits::Trim(L.URL).isEmpty())

@@ -228,20 +228,25 @@ bool TSharedListWorker::Upload(QStringList &Dropped)
     QSqlQuery insert(db);
     insert.prepare(QStringLiteral("INSERT INTO larkspire_listings (%1) VALUES (%2) ON CONFLICT DO NOTHING")
                        .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
-    const auto orNull
-        = [](const QString &key) { return key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(key); };
+    // No NUL reaches the server: the driver writes values into the statement, which a NUL
+    // would cut (an outbox row kept by an earlier version may still hold one).
+    const auto text = [](QString value) { return value.remove(QChar(u'\0')); };
+    const auto orNull = [&](const QString &key) {
+        return key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text(key));
+    };
     const int count = int(std::min<qsizetype>(FPending.size(), UploadChunk));
     QStringList dropped;
     for (int i = 0; i < count; ++i) {
         const TSharedRow &row = FPending[i];
         insert.addBindValue(FSettings.ListName);
-        insert.addBindValue(row.Uid);
+        insert.addBindValue(text(row.Uid));
         insert.addBindValue(orNull(row.KeyNameAddress));
         insert.addBindValue(orNull(row.KeyUrl));
         insert.addBindValue(orNull(row.KeyPlace));
         // A null text would be bound as NULL.
         for (int c = 0; c < FColumns.size(); ++c)
-            insert.addBindValue(c < row.Cells.size() && !row.Cells[c].isNull() ? row.Cells[c] : QStringLiteral(""));
+            insert.addBindValue(c < row.Cells.size() && !row.Cells[c].isNull() ? text(row.Cells[c])
+                                                                               : QStringLiteral(""));
         if (!insert.exec()) {
             Lost(errorText(insert.lastError()));
             return false;

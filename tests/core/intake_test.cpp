@@ -377,6 +377,32 @@ TEST(ListingIntake, ClosedAndAdFiltersSayFiltered)
     }
 }
 
+// A NUL (a raw one in a saved page) is no text a person reads: it is left out at intake,
+// so the row, its duplicate keys and every follower never see it.
+TEST(ListingIntake, NulIsLeftOutOfEveryField)
+{
+    Fixture f;
+    const QChar nul(u'\0');
+    TFeedListing l;
+    l.NAME = QStringLiteral("Caf") + nul + QStringLiteral("e");
+    l.ADDRESS = QStringLiteral("1 Main") + nul + QStringLiteral(" St");
+    l.PHONE = nul + QStringLiteral("555");
+    l.DESCRIPTION = QStringLiteral("bread") + nul;
+    l.KEYWORD = QStringLiteral("k");
+    ASSERT_EQ(f.module.Intake().Add(byName(), l), TIntakeOutcome::Added);
+    EXPECT_EQ(f.cell(0, "NAME"), QStringLiteral("Cafe"));
+    EXPECT_EQ(f.cell(0, "ADDRESS"), QStringLiteral("1 Main St"));
+    EXPECT_EQ(f.cell(0, "PHONE"), QStringLiteral("555"));
+    EXPECT_EQ(f.cell(0, "DESCRIPTION"), QStringLiteral("bread"));
+    // The same place without the NUL is the same listing.
+    EXPECT_EQ(f.module.Intake().Add(byName(), {"Cafe", "555", "1 Main St", "", "", "", "k"}), TIntakeOutcome::Repeat);
+    // And through the seven-text form.
+    EXPECT_EQ(f.module.Intake().Add(byName(), QStringLiteral("B") + nul, QString(), QString(), QString(), QString(),
+                                    QString(), QStringLiteral("k")),
+              TIntakeOutcome::Added);
+    EXPECT_EQ(f.cell(1, "NAME"), QStringLiteral("B"));
+}
+
 TEST(ListingIntake, PhoneOfOnlySemicolonIsStoredEmpty)
 {
     Fixture f;

@@ -407,6 +407,34 @@ TEST_F(SharedListTest, TheServerDropsRepeatsByTheChosenRule)
     }
 }
 
+// A listing kept in the outbox with a NUL (an earlier version took one in from a saved
+// page) goes up without it; the driver writes values into its statement, which a NUL cut,
+// so the listing and every one after it used to wait for good.
+TEST_F(SharedListTest, ANulInAWaitingListingDoesNotHoldTheOthersBack)
+{
+    TSharedListSettings settings = settingsFor(QStringLiteral("nul-team"));
+    QTemporaryDir folder;
+    QList<TSharedRow> waiting;
+    QList<QStringList> rows;
+    for (const QString &name : QStringList {QStringLiteral("Caf") + QChar(u'\0') + u'e', QStringLiteral("After")}) {
+        TSharedRow row;
+        row.Uid = QStringLiteral("nul-%1").arg(waiting.size());
+        row.Cells = QStringList({name, "556", "Pine St", "", "", "Cafe", "k", "", "", "", "", "", "", "", "", ""});
+        TSharedList::SetKeys(row, EarlierStoreFile::Fields().mid(1), TListingOptions {});
+        rows << QStringList({QString::number(waiting.size() + 1)}) + row.Cells;
+        waiting << row;
+    }
+    ASSERT_EQ(EarlierStoreFile::Write(TListingStore::FileName(folder.path() + u'/'), rows, {},
+                                      TSharedList::ListKey(settings), waiting),
+              QString());
+    Collector a(folder.path(), settings);
+    ASSERT_TRUE(a.inStep(2)) << a.shared().Message().toStdString();
+    EXPECT_TRUE(a.module->Store()->ReadOutbox(TSharedList::ListKey(settings)).isEmpty());
+    ServerConnection check(Server->Database);
+    EXPECT_EQ(check.rows(QStringLiteral("SELECT name FROM larkspire_listings WHERE list = 'nul-team' ORDER BY id")),
+              QStringList({QStringLiteral("Cafe"), QStringLiteral("After")}));
+}
+
 // A server table made by the version before HOURS ... PLUSCODE gains their columns, its
 // rows kept with the new cells empty; a listing left in a store of that version's outbox
 // (16 cells) goes up whole; a listing with the new fields reaches the server and another
