@@ -210,11 +210,19 @@ TFeedListing WithoutNul(TFeedListing L)
     return L;
 }
 
+// The fields the duplicate rules compare: checked before them, the rest only for a listing
+// taken in (most listings of a poll are repeats).
+bool KeysHoldNul(const TFeedListing &L)
+{
+    const QChar nul(u'\0');
+    return L.NAME.contains(nul) || L.ADDRESS.contains(nul) || L.URL.contains(nul) || L.PLACEID.contains(nul);
+}
+
 } // namespace
 
 TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const TFeedListing &L)
 {
-    if (HoldsNul(L))
+    if (KeysHoldNul(L))
         return Add(Options, WithoutNul(L));
     if (Options.NoPhone && TextUnits::Trim(L.PHONE).isEmpty())
         return TIntakeOutcome::Filtered;
@@ -234,9 +242,9 @@ TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const TFeedLi
 
     if (!(FTimeForm.Locale() == FLocale))
         FTimeForm = DateText::TDateTimeForm(FLocale);
-    TListingRow row = L.ToRow();
+    TListingRow row = HoldsNul(L) ? WithoutNul(L).ToRow() : L.ToRow();
     row.NO = QString::number(FTable.RecordCount() + 1);
-    row.PHONE = FormatPhoneList(L.PHONE);
+    row.PHONE = FormatPhoneList(row.PHONE);
     row.TIME = FTimeForm.Format(Clock());
     FTable.Append(row, TListingOrigin::Collected, Options);
     return TIntakeOutcome::Added;
