@@ -10,6 +10,7 @@
 #include "util/PlusCode.h"
 
 #include "FeedFixtures.h"
+#include "FeedResultText.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -25,21 +26,6 @@
 namespace {
 
 std::string Str(const QString &s) { return s.toStdString(); }
-
-QString ReadText(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot open " << path.toStdString();
-        return {};
-    }
-    return QString::fromUtf8(f.readAll());
-}
-
-QString Result(const QString &keyword, const QString &markup)
-{
-    return EncodeScriptResult(keyword + QStringLiteral("@") + markup);
-}
 
 // The class attributes of markup, bare or inside the browser's JSON string.
 const QRegularExpression kClassAttribute(QStringLiteral(R"re(class=(\\?")([^"\\]*)(\\?"))re"));

@@ -7,6 +7,7 @@
 #include "platform/ScriptResultJson.h"
 
 #include "FeedFixtures.h"
+#include "FeedResultText.h"
 #include "TestPaths.h"
 
 #include <QFile>
@@ -22,22 +23,6 @@
 #include <stdexcept>
 
 namespace {
-
-QString ReadText(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) {
-        ADD_FAILURE() << "cannot open " << path.toStdString();
-        return {};
-    }
-    return QString::fromUtf8(f.readAll());
-}
-
-// Result text of a search for `keyword` whose list holds `markup`.
-QString Result(const QString &keyword, const QString &markup)
-{
-    return EncodeScriptResult(keyword + QStringLiteral("@") + markup);
-}
 
 // One card of the early markup: the name link, three class texts, then the
 // detail spans behind separator tags.
