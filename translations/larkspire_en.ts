@@ -334,6 +334,18 @@ Files written completely and kept (%1): %2</translation>
 <context>
     <name>TGoogleMainFrm</name>
     <message>
+        <source>已撤销删除，恢复了%1条数据。</source>
+        <translation>Undone: %1 listings are back.</translation>
+    </message>
+    <message>
+        <source>没有可撤销的删除。</source>
+        <translation>Nothing to undo.</translation>
+    </message>
+    <message>
+        <source>撤销删除(Ctrl+Z)</source>
+        <translation>Undo delete (Ctrl+Z)</translation>
+    </message>
+    <message>
         <source>恢复上次清空的数据</source>
         <translation>Restore the last cleared list</translation>
     </message>
@@ -756,8 +768,8 @@ With No the current list is cleared; once back on the local list, the menu&apos;
         <translation>Delete the %1 selected listings?</translation>
     </message>
     <message>
-        <source>已删除%1条数据。</source>
-        <translation>Deleted %1 listings.</translation>
+        <source>已删除%1条数据，按Ctrl+Z可撤销。</source>
+        <translation>Deleted %1 listings. Ctrl+Z brings them back.</translation>
     </message>
     <message>
         <source>在显示的任一列中查找（不分大小写）；右键点击列标题可排序或显示更多列</source>

@@ -334,6 +334,18 @@
 <context>
     <name>TGoogleMainFrm</name>
     <message>
+        <source>已撤销删除，恢复了%1条数据。</source>
+        <translation>已撤销删除，恢复了%1条数据。</translation>
+    </message>
+    <message>
+        <source>没有可撤销的删除。</source>
+        <translation>没有可撤销的删除。</translation>
+    </message>
+    <message>
+        <source>撤销删除(Ctrl+Z)</source>
+        <translation>撤销删除(Ctrl+Z)</translation>
+    </message>
+    <message>
         <source>名称和地址相同去重</source>
         <translation>名称和地址相同去重</translation>
     </message>
@@ -722,8 +734,8 @@
         <translation>确认要删除选中的%1条数据吗？</translation>
     </message>
     <message>
-        <source>已删除%1条数据。</source>
-        <translation>已删除%1条数据。</translation>
+        <source>已删除%1条数据，按Ctrl+Z可撤销。</source>
+        <translation>已删除%1条数据，按Ctrl+Z可撤销。</translation>
     </message>
     <message>
         <source>在显示的任一列中查找（不分大小写）；右键点击列标题可排序或显示更多列</source>

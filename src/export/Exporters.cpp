@@ -9,6 +9,7 @@
 #include "export/ExportColumns.h"
 #include "export/ExportTicker.h"
 #include "export/WorkbookWriter.h"
+#include "listings/ListingTime.h"
 #include "util/TextUnits.h"
 
 #include <algorithm>
@@ -121,12 +122,14 @@ QString BaseFileName(const QString &Keyword, const QDateTime &When)
     return k + QLatin1Char('-') + When.toString(QStringLiteral("yyyyMMdd-HHmmss"));
 }
 
-QStringList RowCells(const TListingRow &Row, const QString &NamePrefix)
+QStringList RowCells(const TListingRow &Row, const QString &NamePrefix, const QLocale &Locale)
 {
     QStringList cells;
     cells.reserve(kColumns);
     for (const QString TListingRow::*f : kColumnFields)
-        cells << (f == &TListingRow::NAME ? NamePrefix + Row.*f : Row.*f);
+        cells << (f == &TListingRow::NAME       ? NamePrefix + Row.*f
+                      : f == &TListingRow::TIME ? ListingTime::Shown(Row.*f, Locale)
+                                                : Row.*f);
     return cells;
 }
 
@@ -213,7 +216,7 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
                 }
                 for (size_t r = from; r < to; ++r) {
                     if (fmt == TExportFormat::Csv)
-                        data += CsvRecord(RowCells(Rows[r], Options.NamePrefix), kPhoneColumn);
+                        data += CsvRecord(RowCells(Rows[r], Options.NamePrefix, Options.Locale), kPhoneColumn);
                     else
                         data += VCardOf(Rows[r], Options.NamePrefix);
                     tick.Row();

@@ -27,7 +27,7 @@ struct TExportOptions
     QString NamePrefix;  // put in front of every name
     QString Folder;      // target folder, created when missing
     QDateTime When;      // stamp in the file names; now when invalid
-    QLocale Locale;      // whose patterns the listings' TIME texts were written with
+    QLocale Locale;      // TIME is written as a person reads it in this locale
 };
 
 struct TExportProgress
@@ -72,7 +72,7 @@ QStringList Export(const TListingSnapshot &Rows, const TExportOptions &Options, 
 QString BaseFileName(const QString &Keyword, const QDateTime &When);
 
 // The cells of one listing in the columns' order, the name with its prefix.
-QStringList RowCells(const TListingRow &Row, const QString &NamePrefix);
+QStringList RowCells(const TListingRow &Row, const QString &NamePrefix, const QLocale &Locale = QLocale());
 
 // The ";"-separated entries of a cell, trimmed, blanks left out.
 QStringList SplitEntries(const QString &Cell);

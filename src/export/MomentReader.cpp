@@ -1,5 +1,6 @@
 #include "export/MomentReader.h"
 
+#include "listings/ListingTime.h"
 #include "util/TextUnits.h"
 
 namespace Exporters {
@@ -36,14 +37,21 @@ bool TMomentReader::Read(const QString &text, lxw_datetime &out)
     if (text != FLast) {
         FLast = text;
         lxw_datetime v {};
-        bool ok = FFast && ReadFields(text, v);
+        // As kept: the instant, shown in this computer's time zone.
+        QDateTime m = ListingTime::Read(text).toLocalTime();
+        bool ok = m.isValid() || (FFast && ReadFields(text, v));
         if (!ok) {
-            const QDateTime m = ReadWithParser(text);
+            m = ReadWithParser(text);
+            if (!m.isValid()) { // a list kept under another locale
+                if (!FLegacy)
+                    FLegacy = std::make_unique<ListingTime::TLegacyReader>(FForm.Locale());
+                m = FLegacy->Read(text);
+            }
             ok = m.isValid();
-            if (ok)
-                v = {m.date().year(), m.date().month(),  m.date().day(),
-                     m.time().hour(), m.time().minute(), double(m.time().second())};
         }
+        if (m.isValid())
+            v = {m.date().year(), m.date().month(),  m.date().day(),
+                 m.time().hour(), m.time().minute(), double(m.time().second())};
         FValid = ok && v.year >= 1900 && v.year <= 9999;
         FValue = v;
     }

@@ -7,11 +7,15 @@
 
 #include <xlsxwriter.h>
 
+#include <memory>
+
+#include "listings/ListingTime.h"
 #include "util/DateText.h"
 
 namespace Exporters {
 
-// The TIME texts as the listing table wrote them with the locale's patterns. The locale's
+// The TIME cells: an instant as the list keeps it, or (kept by an earlier version) a text
+// written with the locale's patterns, or another locale's. The locale's
 // parser costs more than the rest of a row, so a text is read by the order of the patterns'
 // numeric fields, the locale's parser serving only patterns with names in them; and rows
 // of one poll share their second, so the last text read is kept.
@@ -32,6 +36,7 @@ private:
     QString FLast;
     bool FValid = false;
     lxw_datetime FValue {};
+    std::unique_ptr<ListingTime::TLegacyReader> FLegacy; // made when first needed
 };
 
 } // namespace Exporters

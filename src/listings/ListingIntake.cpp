@@ -2,7 +2,10 @@
 
 #include <QHash>
 
+#include "listings/DeletedListings.h"
+#include "listings/DuplicateRule.h"
 #include "listings/ListingTable.h"
+#include "listings/ListingTime.h"
 #include "store/MemoryDataSet.h"
 #include "util/NumberText.h"
 #include "util/StringList.h"
@@ -27,10 +30,11 @@ QString FormatListingTime(const QDateTime &Moment, const QLocale &Locale)
 
 // The process's random seed: listings come from web pages, and a fixed hash
 // would let a page line its names up in one probe run.
-TListingIntake::TListingIntake(TListingTable &Table, const bool &IsCollecting, const QLocale &Locale)
+TListingIntake::TListingIntake(TListingTable &Table, const bool &IsCollecting, const TDeletedListings &Deleted)
     : FTable(Table)
     , FIsCollecting(IsCollecting)
-    , FLocale(Locale)
+    , FDeleted(Deleted)
+    , FNo(Table.Records().FindField(ListingSchema::Name(TListingField::NO)))
     , FName(Table.Records().FindField(ListingSchema::Name(TListingField::NAME)))
     , FAddress(Table.Records().FindField(ListingSchema::Name(TListingField::ADDRESS)))
     , FUrl(Table.Records().FindField(ListingSchema::Name(TListingField::URL)))
@@ -41,8 +45,12 @@ TListingIntake::TListingIntake(TListingTable &Table, const bool &IsCollecting, c
     connect(&Table, &TListingTable::CellChanged, this, [this](int, TListingField Field) { KeyChanged(Field); });
     connect(&Table, &TListingTable::FieldCleared, this, &TListingIntake::KeyChanged);
     connect(&Table, &TListingTable::RowsRemoved, this, &TListingIntake::Invalidate);
+    connect(&Table, &TListingTable::RowsInserted, this, &TListingIntake::Invalidate);
     connect(&Table, &TListingTable::RowsTruncated, this, &TListingIntake::IndexTruncated);
-    connect(&Table, &TListingTable::TableReset, this, &TListingIntake::Invalidate);
+    connect(&Table, &TListingTable::TableReset, this, [this] {
+        FHighest = 0; // a new list: numbering starts after its own rows
+        Invalidate();
+    });
 }
 
 namespace {
@@ -95,6 +103,7 @@ void TListingIntake::IndexTruncated(int From)
 
 void TListingIntake::IndexRow(int Row)
 {
+    FHighest = std::max(FHighest, TextUnits::Trim(scanRead(FNo, Row)).toLongLong());
     FByNameAddress.Insert(nameAddressHash(scanRead(FAddress, Row), scanRead(FName, Row), FSeed), Row);
     // Only keys a lookup can ask for: a listing without a web address or place id is
     // compared by name and address, and equal keys would pile up in one probe run.
@@ -125,27 +134,33 @@ void TListingIntake::Sync()
         Rebuild();
 }
 
+qint64 TListingIntake::NextNumber()
+{
+    Sync();
+    return std::max(FHighest, FDeleted.HighestNumber()) + 1;
+}
+
 bool TListingIntake::IsDuplicate(const TListingOptions &Options, const QString &NAME, const QString &ADDRESS,
                                  const QString &URL, const QString &PLACEID) const
 {
     const int rows = FIndexed;
     if (rows <= 0)
         return false;
-    if (Options.ByPlace) {
-        const QStringView place = TextUnits::Trim(PLACEID);
-        if (!place.isEmpty())
-            return FByPlace.Find(qHash(place, FSeed),
-                                 [&](int row) { return row < rows && scanRead(FPlace, row) == place; });
-    }
-    const QStringView url = TextUnits::Trim(URL);
-    // Without a website the web-address rule has nothing to tell places apart by.
-    if (Options.ByPlace || Options.ByNameAddress || url.isEmpty()) {
+    const QStringView place = TextUnits::Trim(PLACEID), url = TextUnits::Trim(URL);
+    switch (DuplicateKeyOf(Options, place, url)) {
+    case TDuplicateKey::Place:
+        return FByPlace.Find(qHash(place, FSeed),
+                             [&](int row) { return row < rows && scanRead(FPlace, row) == place; });
+    case TDuplicateKey::NameAddress: {
         const QStringView address = TextUnits::Trim(ADDRESS), name = TextUnits::Trim(NAME);
         return FByNameAddress.Find(nameAddressHash(address, name, FSeed), [&](int row) {
             return row < rows && scanRead(FAddress, row) == address && scanRead(FName, row) == name;
         });
     }
-    return FByUrl.Find(qHash(url, FSeed), [&](int row) { return row < rows && scanRead(FUrl, row) == url; });
+    case TDuplicateKey::Url:
+        return FByUrl.Find(qHash(url, FSeed), [&](int row) { return row < rows && scanRead(FUrl, row) == url; });
+    }
+    return false;
 }
 
 namespace {
@@ -235,17 +250,16 @@ TIntakeOutcome TListingIntake::Add(const TListingOptions &Options, const TFeedLi
     if (Options.SkipSponsored && TextUnits::Trim(L.SPONSORED) == QStringView(u"1"))
         return TIntakeOutcome::Filtered;
     Sync();
-    if (IsDuplicate(Options, L.NAME, L.ADDRESS, L.URL, L.PLACEID))
+    if (IsDuplicate(Options, L.NAME, L.ADDRESS, L.URL, L.PLACEID)
+        || FDeleted.Holds(Options, L.NAME, L.ADDRESS, L.URL, L.PLACEID))
         return TIntakeOutcome::Repeat;
     if (!FIsCollecting)
         return TIntakeOutcome::Refused;
 
-    if (!(FTimeForm.Locale() == FLocale))
-        FTimeForm = DateText::TDateTimeForm(FLocale);
     TListingRow row = HoldsNul(L) ? WithoutNul(L).ToRow() : L.ToRow();
-    row.NO = QString::number(FTable.RecordCount() + 1);
+    row.NO = QString::number(NextNumber());
     row.PHONE = FormatPhoneList(row.PHONE);
-    row.TIME = FTimeForm.Format(Clock());
+    row.TIME = ListingTime::Stamp(Clock());
     FTable.Append(row, TListingOrigin::Collected, Options);
     return TIntakeOutcome::Added;
 }
@@ -256,7 +270,7 @@ bool TListingIntake::Readd(const TListingOptions &Options, const TListingRow &Ro
     if (IsDuplicate(Options, Row.NAME, Row.ADDRESS, Row.URL, Row.PLACEID))
         return false;
     TListingRow row = Row;
-    row.NO = QString::number(FTable.RecordCount() + 1);
+    row.NO = QString::number(NextNumber());
     FTable.Append(row, TListingOrigin::Kept, Options);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "schema/ListingSchema.h"
 #include "util/DateText.h"
 
+class TDeletedListings;
 class TListingTable;
 class TMField;
 
@@ -35,8 +36,9 @@ class TListingIntake : public QObject
 {
     Q_OBJECT
 public:
-    // Follows Table's changes from now on; IsCollecting and Locale are the module's.
-    TListingIntake(TListingTable &Table, const bool &IsCollecting, const QLocale &Locale);
+    // Follows Table's changes from now on; IsCollecting and Deleted are the module's. A
+    // deleted listing is kept out as a repeat.
+    TListingIntake(TListingTable &Table, const bool &IsCollecting, const TDeletedListings &Deleted);
 
     // Appends the listing unless a filter or the duplicate rule drops it, or the
     // module is not collecting; says which.
@@ -51,11 +53,15 @@ public:
     // was appended.
     bool Readd(const TListingOptions &Options, const TListingRow &Row);
 
+    // The number the next row taken in gets: after every number the list has given, the
+    // deleted rows' included, so no number stands for two listings.
+    qint64 NextNumber();
+
     // Builds the duplicate index now if a change of the table left it to be rebuilt
     // (Add does this itself).
     void Sync();
 
-    // The clock used for TIME; tests set their own.
+    // The clock used for TIME (kept as an instant, see ListingTime); tests set their own.
     std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
     int RebuildCount() const { return FRebuilds; }
@@ -79,11 +85,12 @@ private:
 
     TListingTable &FTable;
     const bool &FIsCollecting;
-    const QLocale &FLocale;
+    const TDeletedListings &FDeleted;
     // The key fields, the table's for its whole life.
-    const TMField *FName, *FAddress, *FUrl, *FPlace;
+    const TMField *FNo, *FName, *FAddress, *FUrl, *FPlace;
     bool FValid = false;
-    int FIndexed = 0; // rows [0, FIndexed) are in the index
+    int FIndexed = 0;    // rows [0, FIndexed) are in the index
+    qint64 FHighest = 0; // the highest NO held since the list was last replaced
     // Every row by the hash of its trimmed keys, as the linear scan would read them;
     // the texts are the table's own.
     TRowHashIndex FByNameAddress;
@@ -91,6 +98,4 @@ private:
     TRowHashIndex FByPlace; // rows with a place id
     size_t FSeed;
     int FRebuilds = 0;
-    // The patterns of the locale last used; working them out costs more than the append.
-    DateText::TDateTimeForm FTimeForm;
 };

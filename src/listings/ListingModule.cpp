@@ -1,18 +1,22 @@
 #include "listings/ListingModule.h"
 
+#include "listings/DeletedListings.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
 #include "listings/ListingTable.h"
 #include "listings/Settings.h"
 #include "listings/SharedList.h"
 
+#include <algorithm>
+
 TListingModule::TListingModule()
     : ListingTable(new TListingTable)
     , Locale(QLocale::system())
     , SettingsFolder(TSettingsFile::DefaultFolder())
     , FTable(ListingTable)
+    , FDeleted(std::make_unique<TDeletedListings>())
 {
-    FIntake = std::make_unique<TListingIntake>(*ListingTable, IsCollecting, Locale);
+    FIntake = std::make_unique<TListingIntake>(*ListingTable, IsCollecting, *FDeleted);
 }
 
 TListingModule::~TListingModule()
@@ -27,6 +31,7 @@ TStoreOpenResult TListingModule::OpenStore()
     if (FShared)
         FShared->SetStore(nullptr);
     FStore = std::make_unique<TListingStore>(TListingStore::FileName(DataFolder), *ListingTable);
+    FStore->KeepDeleted(*FDeleted);
     TStoreOpenResult result = FStore->Open();
     if (FShared)
         FShared->SetStore(FStore.get());
@@ -44,11 +49,35 @@ void TListingModule::SetShared(const TSharedListSettings &Settings, const QStrin
     FShared->Start(Settings, Password);
 }
 
-void TListingModule::ClearList() { ListingTable->Clear(); }
+void TListingModule::ClearList()
+{
+    ListingTable->Clear();
+    // The cleared list holds what was deleted from it no more.
+    FDeleted->Forget();
+}
 
 void TListingModule::ClearEmails() { ListingTable->ClearField(TListingField::EMAIL); }
 
-void TListingModule::DeleteRows(const QList<int> &Rows) { ListingTable->RemoveRows(Rows); }
+void TListingModule::DeleteRows(const QList<int> &Rows)
+{
+    QList<int> rows = Rows;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    QList<TListingRow> gone;
+    for (int row : std::as_const(rows))
+        if (row >= 0 && row < ListingTable->RecordCount())
+            gone << ListingTable->Row(row);
+    // Kept before they go, in the store's same transaction: nothing is lost in between.
+    FDeleted->Add(gone);
+    ListingTable->RemoveRows(rows);
+}
+
+int TListingModule::UndoDelete()
+{
+    const TDeletedBatch batch = FDeleted->TakeLast();
+    ListingTable->InsertRows(batch.Rows);
+    return int(batch.Rows.size());
+}
 
 int TListingModule::ClearedCount() const { return FStore ? FStore->ClearedCount() : 0; }
 

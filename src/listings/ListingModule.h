@@ -11,6 +11,7 @@
 
 #include "listings/ListingOptions.h"
 
+class TDeletedListings;
 class TListingIntake;
 class TListingStore;
 class TListingTable;
@@ -31,7 +32,8 @@ public:
     std::mutex ListingLock;
     bool IsCollecting = false;
     int CurrentPage = 0;
-    // The user's locale as it was at start-up; time stamps of listings use it.
+    // The user's locale as it was at start-up: lists kept by earlier versions wrote TIME
+    // with its patterns, and are read back with them first.
     QLocale Locale;
     // Folder of "ggsetting.ini" and "break.ini", with a trailing separator.
     QString SettingsFolder;
@@ -40,6 +42,8 @@ public:
     QString DataFolder;
 
     TListingIntake &Intake() { return *FIntake; }
+    // The rows deleted since the list was last cleared, newest batch last.
+    TDeletedListings &Deleted() { return *FDeleted; }
 
     // The store mirroring the table; null until OpenStore.
     TListingStore *Store() const { return FStore.get(); }
@@ -55,8 +59,11 @@ public:
     void ClearList();
     // Empties every EMAIL cell (the caller holds ListingLock when it must).
     void ClearEmails();
-    // Takes the given table rows out, the store too; the others keep their numbers.
+    // Takes the given table rows out, the store too; the others keep their numbers. They
+    // are kept as deleted: intake keeps them out, and UndoDelete brings them back.
     void DeleteRows(const QList<int> &Rows);
+    // Puts the rows of the last Delete back where they were, with their numbers. Rows put back.
+    int UndoDelete();
     // Rows of the last cleared list that RestoreClearedList would bring back.
     int ClearedCount() const;
     // Puts the last cleared list back in front; the rows taken in since follow,
@@ -65,6 +72,7 @@ public:
 
 private:
     std::unique_ptr<TListingTable> FTable;
+    std::unique_ptr<TDeletedListings> FDeleted;
     std::unique_ptr<TListingIntake> FIntake;
     std::unique_ptr<TListingStore> FStore;
     std::unique_ptr<TSharedList> FShared;

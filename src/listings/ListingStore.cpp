@@ -14,7 +14,9 @@
 #include <QTemporaryFile>
 #include <QUrl>
 
+#include "listings/DeletedListings.h"
 #include "listings/ListingTable.h"
+#include "listings/ListingTime.h"
 #include "listings/SharedRow.h"
 #include "store/MemoryDataSet.h"
 
@@ -84,6 +86,26 @@ QString errorText(const QSqlError &e)
 }
 } // namespace
 
+namespace {
+// TIME as kept now: earlier versions wrote the locale's text, read back here.
+struct TKeptTimes
+{
+    bool Changed = false;
+    std::unique_ptr<ListingTime::TLegacyReader> Reader; // made at the first such text
+
+    QString Of(const QString &Cell)
+    {
+        if (Cell.isEmpty() || ListingTime::IsInstant(Cell))
+            return Cell;
+        if (!Reader)
+            Reader = std::make_unique<ListingTime::TLegacyReader>(QLocale::system());
+        const QString kept = Reader->Normalized(Cell);
+        Changed = Changed || kept != Cell;
+        return kept;
+    }
+};
+} // namespace
+
 QString TListingStore::FileName(const QString &DataFolder) { return DataFolder + QStringLiteral("listings.sqlite"); }
 
 TListingStore::TListingStore(QString FileName, TListingTable &Table, QObject *parent)
@@ -101,6 +123,7 @@ TListingStore::TListingStore(QString FileName, TListingTable &Table, QObject *pa
     connect(&Table, &TListingTable::CellChanged, this, &TListingStore::FollowCell);
     connect(&Table, &TListingTable::FieldCleared, this, &TListingStore::FollowFieldCleared);
     connect(&Table, &TListingTable::RowsRemoved, this, &TListingStore::FollowRemoved);
+    connect(&Table, &TListingTable::RowsInserted, this, &TListingStore::FollowRemoved);
     connect(&Table, &TListingTable::RowsTruncated, this, &TListingStore::FollowTruncated);
     connect(&Table, &TListingTable::AboutToClear, this, &TListingStore::FollowClearing);
     connect(&Table, &TListingTable::TableReset, this, &TListingStore::FollowReset);
@@ -204,16 +227,19 @@ bool TListingStore::ReadCurrent(TQavMemoryDataSet &Records, QString &Error)
         Error = errorText(q.lastError());
         return false;
     }
+    const qsizetype time = ListingSchema::Index(TListingField::TIME);
+    TKeptTimes times;
     while (q.next()) {
         Records.Append();
         for (qsizetype f = 0; f < count; ++f)
             if (fields[f])
-                fields[f]->SetAsString(q.value(int(f)).toString());
+                fields[f]->SetAsString(f == time ? times.Of(q.value(int(f)).toString()) : q.value(int(f)).toString());
     }
     if (q.lastError().isValid()) {
         Error = errorText(q.lastError());
         return false;
     }
+    FTimesToRewrite = times.Changed;
     return true;
 }
 
@@ -226,6 +252,9 @@ bool TListingStore::CreateSchema()
         QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion),
         createTable(QStringLiteral("current_list")),
         createTable(QStringLiteral("cleared_list")),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS deleted_list (batch INTEGER NOT NULL, pos INTEGER NOT NULL, %1 TEXT,"
+                       " PRIMARY KEY (batch, pos))")
+            .arg(columnNames().join(QStringLiteral(" TEXT, "))),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS shared_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, list TEXT NOT NULL,"
             " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT)"),
@@ -355,6 +384,9 @@ TStoreOpenResult TListingStore::Open()
         return result;
     }
     FWritable = true;
+    ReadDeleted();
+    if (FTimesToRewrite) // written once as instants; the next start reads them as they are
+        RewriteCurrent();
     if (result.Status != TStoreOpenResult::SetAside)
         result.Status = TStoreOpenResult::Opened;
     result.Restored = Table.RecordCount();
@@ -502,11 +534,13 @@ bool TListingStore::ReadCleared(QList<QStringList> &Rows)
                     .arg(selectColumns(db, QStringLiteral("cleared_list")))))
         return false;
     const qsizetype count = Fields().size();
+    const qsizetype time = ListingSchema::Index(TListingField::TIME);
+    TKeptTimes times;
     while (q.next()) {
         QStringList row;
         row.reserve(count);
         for (qsizetype f = 0; f < count; ++f)
-            row << q.value(int(f)).toString();
+            row << (f == time ? times.Of(q.value(int(f)).toString()) : q.value(int(f)).toString());
         Rows << row;
     }
     return !q.lastError().isValid();
@@ -534,7 +568,7 @@ void TListingStore::Failed(const QString &Error)
 bool TListingStore::Resync()
 {
     FOutOfStep = false;
-    return RewriteCurrent();
+    return RewriteCurrent() && RewriteDeleted();
 }
 
 bool TListingStore::RewriteCurrent()
@@ -555,6 +589,75 @@ void TListingStore::FollowRemoved()
         Commit(); // catches up from the table, which already lacks the rows
     else
         RewriteCurrent();
+}
+
+void TListingStore::KeepDeleted(TDeletedListings &Deleted)
+{
+    FDeleted = &Deleted;
+    connect(&Deleted, &TDeletedListings::BatchAdded, this, &TListingStore::FollowDeleted);
+    connect(&Deleted, &TDeletedListings::BatchTaken, this, &TListingStore::FollowDeleted);
+    connect(&Deleted, &TDeletedListings::Forgotten, this, &TListingStore::FollowDeleted);
+}
+
+void TListingStore::FollowDeleted()
+{
+    if (FOutOfStep)
+        Commit();
+    else
+        RewriteDeleted();
+}
+
+bool TListingStore::RewriteDeleted()
+{
+    if (!FDeleted)
+        return true;
+    if (!Begin())
+        return false;
+    if (!Exec(QStringLiteral("DELETE FROM deleted_list")))
+        return false;
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    const QStringList marks(Fields().size() + 2, QStringLiteral("?"));
+    if (!q.prepare(QStringLiteral("INSERT INTO deleted_list (batch, pos, %1) VALUES (%2)")
+                       .arg(columnList(), marks.join(QStringLiteral(", "))))) {
+        Failed(errorText(q.lastError()));
+        return false;
+    }
+    for (const TDeletedBatch &batch : FDeleted->Batches()) {
+        for (qsizetype pos = 0; pos < batch.Rows.size(); ++pos) {
+            q.bindValue(0, batch.Id);
+            q.bindValue(1, pos);
+            for (int f = 0; f < ListingSchema::FieldCount; ++f)
+                q.bindValue(f + 2, *batch.Rows[pos].Cells(f));
+            if (!q.exec()) {
+                Failed(errorText(q.lastError()));
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+void TListingStore::ReadDeleted()
+{
+    if (!FDeleted)
+        return;
+    QList<TDeletedBatch> batches;
+    const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (q.exec(QStringLiteral("SELECT batch, %1 FROM deleted_list ORDER BY batch, pos")
+                   .arg(selectColumns(db, QStringLiteral("deleted_list"))))) {
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            if (batches.isEmpty() || batches.last().Id != id)
+                batches << TDeletedBatch {id, {}};
+            TListingRow row;
+            for (int f = 0; f < ListingSchema::FieldCount; ++f)
+                *row.Cells(f) = q.value(f + 1).toString();
+            batches.last().Rows << row;
+        }
+    }
+    FDeleted->Load(batches);
 }
 
 bool TListingStore::Commit()

@@ -12,6 +12,7 @@
 #include "store/SqlConnection.h"
 
 class QSqlQuery;
+class TDeletedListings;
 class TListingTable;
 class TQavMemoryDataSet;
 struct TSharedRow;
@@ -48,6 +49,9 @@ public:
     // damaged or foreign file is renamed aside, never written; a new one takes its place.
     TStoreOpenResult Open();
     bool IsWritable() const { return FWritable; }
+    // Keeps Deleted's batches in the file (table deleted_list) from now on; Open reads
+    // them back into it. Call before Open.
+    void KeepDeleted(TDeletedListings &Deleted);
 
     // Rows of the last cleared list; 0 when there is none or it cannot be read.
     int ClearedCount();
@@ -88,6 +92,11 @@ private:
     // Rows from Row on were taken off the end of the table.
     void FollowTruncated(int Row);
     void FollowReset(TListingReset Why);
+    // The deleted rows changed: the file's deleted_list is made theirs again (a Delete is
+    // the user's, and rare; the whole list keeps the file simple to read back).
+    void FollowDeleted();
+    bool RewriteDeleted();
+    void ReadDeleted();
 
     enum class TAccess
     {
@@ -113,12 +122,14 @@ private:
     TSqlConnection FSql;
     QString FConnection; // FSql's name: the queries find their connection by it
     TListingTable &FListings;
+    TDeletedListings *FDeleted = nullptr;
     const TQavMemoryDataSet *FTable; // the listings' records, read by row
     bool FWritable = false;
     bool FInTransaction = false;
     bool FCommitQueued = false;
     bool FOutOfStep = false; // the file lags the table after a failed write
     bool FFailureShown = false;
+    bool FTimesToRewrite = false; // the list read held times as an earlier version wrote them
     QElapsedTimer FLastAttempt;
     // Prepared once: a poll appends a hundred rows or more.
     std::unique_ptr<QSqlQuery> FInsert;

@@ -4,6 +4,7 @@
 #include <functional>
 
 #include "store/MemoryDataSet.h"
+#include "util/TextUnits.h"
 
 TListingTable::TListingTable(QObject *parent)
     : QObject(parent)
@@ -84,6 +85,42 @@ int TListingTable::RemoveRows(QList<int> Rows)
         FRecords->Delete(row);
     Q_EMIT RowsRemoved(Rows);
     return int(Rows.size());
+}
+
+void TListingTable::InsertRows(const QList<TListingRow> &Rows)
+{
+    if (Rows.isEmpty())
+        return;
+    TMField *no = Field(TListingField::NO);
+    QList<int> at;
+    for (const TListingRow &row : Rows) {
+        const qint64 number = TextUnits::Trim(row.NO).toLongLong();
+        // The table is in number order; a halving search finds the place in a million rows.
+        int lo = 0, hi = RecordCount();
+        while (lo < hi) {
+            const int mid = lo + (hi - lo) / 2;
+            if (TextUnits::Trim(no->AsStringEx(mid)).toLongLong() <= number)
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        const int pos = lo;
+        if (pos == RecordCount())
+            FRecords->Append();
+        else
+            FRecords->Insert(pos);
+        for (int f = 0; f < ListingSchema::FieldCount; ++f) {
+            FFields[f]->SetCurPos(pos);
+            FFields[f]->SetAsString(*row.Cells(f));
+        }
+        // Rows put in before keep their place relative to this one.
+        for (int &earlier : at)
+            if (earlier >= pos)
+                ++earlier;
+        at << pos;
+    }
+    std::sort(at.begin(), at.end());
+    Q_EMIT RowsInserted(at);
 }
 
 void TListingTable::Truncate(int From)

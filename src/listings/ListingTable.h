@@ -62,6 +62,9 @@ public:
     // Takes rows out by their indexes as they are now (repeats and indexes outside the
     // table ignored); the others keep their cells, NO included. Rows taken out.
     int RemoveRows(QList<int> Rows);
+    // Puts rows taken out back where their numbers place them: each before the first row
+    // with a higher NO (numbers grow as rows are taken in), else at the end.
+    void InsertRows(const QList<TListingRow> &Rows);
     // Takes the rows from From on off the end.
     void Truncate(int From);
     // Empties the table; AboutToClear comes while the rows are still there.
@@ -79,6 +82,8 @@ Q_SIGNALS:
     void FieldCleared(TListingField Field);
     // Table rows as they were before, highest first.
     void RowsRemoved(const QList<int> &Rows);
+    // Rows were put in at these indexes (as they are now, lowest first).
+    void RowsInserted(const QList<int> &Rows);
     // Rows from From on were taken off the end.
     void RowsTruncated(int From);
     void AboutToClear();

@@ -151,9 +151,11 @@ void TListingView::TakeRow(const TQavMemoryDataSet &Table, int Row)
         double v = 0;
         FNumber.push_back(NumberText::PlainValue(cell, v) ? v : std::nan(""));
     } else {
-        // Sorted as the column reads, not by the codes behind it.
+        // Sorted as the column reads, not by the codes behind it; times by the instant kept,
+        // which sorts as time runs.
         const int schema = FSchema[size_t(FOrderField)];
-        FText.push_back(Folded(TextUnits::Trim(ShownText::Rewrites(schema) ? ShownText::Of(schema, cell) : cell)));
+        const bool shown = ShownText::Rewrites(schema) && schema != ListingSchema::Index(TListingField::TIME);
+        FText.push_back(Folded(TextUnits::Trim(shown ? ShownText::Of(schema, cell) : cell)));
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 
+#include "listings/ListingTime.h"
 #include "schema/ListingSchema.h"
 #include "util/TextUnits.h"
 
@@ -10,13 +11,16 @@ namespace ShownText {
 bool Rewrites(int Field)
 {
     return Field == ListingSchema::Index(TListingField::STATUS)
-        || Field == ListingSchema::Index(TListingField::SPONSORED);
+        || Field == ListingSchema::Index(TListingField::SPONSORED)
+        || Field == ListingSchema::Index(TListingField::TIME);
 }
 
 QString Of(int Field, const QString &Cell)
 {
     if (!Rewrites(Field))
         return Cell;
+    if (Field == ListingSchema::Index(TListingField::TIME))
+        return ListingTime::Shown(Cell);
     const QStringView code = TextUnits::Trim(Cell);
     if (Field == ListingSchema::Index(TListingField::STATUS)) {
         if (code == QStringView(u"closed-permanently"))

@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "export/Exporters.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingSnapshot.h"
+#include "listings/ListingTime.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -278,6 +280,32 @@ TEST(ExportersTest, MomentsOfEveryKindOfPatternBecomeDateTimeCells)
             << name << " " << rows[1].TIME.toStdString();
         EXPECT_EQ(sheet[3].toArray()[8].toString(), QStringLiteral("yesterday")) << name;
     }
+}
+
+// TIME as the list keeps it (an instant, wherever it was taken) and as an earlier version
+// wrote it under another locale: the workbook has a date-time cell for every row, in this
+// computer's time; the CSV is read by a person, in the export's locale.
+TEST(ExportersTest, KeptInstantsAndOtherLocalesTextAreDateTimeCells)
+{
+    const QDateTime afternoon(QDate(2026, 12, 13), QTime(15, 4, 5));
+    const QLocale english(QLocale::English, QLocale::UnitedStates);
+    TListingSnapshot rows = {Fixture()[0], Fixture()[1], Fixture()[2]};
+    rows[0].TIME = ListingTime::Stamp(afternoon);
+    rows[1].TIME = ListingTime::Stamp(afternoon.toTimeZone(QTimeZone(9 * 3600)));
+    rows[2].TIME = FormatListingTime(afternoon, QLocale(QLocale::Chinese, QLocale::China));
+    QTemporaryDir dir;
+    TExportOptions o = Options(TExportFormat::Excel, dir.path());
+    o.Locale = english;
+    const QJsonArray sheet = ReadWith(QStringLiteral("read_xlsx.py"), Exporters::Export(rows, o)[0])[u"rows"].toArray();
+    for (int r = 1; r <= 3; ++r)
+        EXPECT_EQ(sheet[r].toArray()[8].toString(), QStringLiteral("2026-12-13T15:04:05")) << "row " << r;
+
+    QTemporaryDir dir2;
+    o = Options(TExportFormat::Csv, dir2.path());
+    o.Locale = english;
+    const QJsonArray csv = ReadWith(QStringLiteral("read_csv.py"), Exporters::Export(rows, o)[0])[u"rows"].toArray();
+    EXPECT_EQ(csv[1].toArray()[8].toString(), QStringLiteral("12/13/2026 3:04:05 PM"));
+    EXPECT_EQ(csv[2].toArray()[8].toString(), QStringLiteral("12/13/2026 3:04:05 PM"));
 }
 
 TEST(ExportersTest, CardFieldsInTheCsvAndTheVCard)

@@ -8,6 +8,7 @@
 
 #include "LocaleGuard.h"
 #include "listings/ListingIntake.h"
+#include "listings/ListingTime.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
@@ -148,7 +149,11 @@ TEST(ListingIntake, StoresFieldsAsPassedWithNumberPhoneListAndTime)
     EXPECT_EQ(f.cell(0, "EMAIL"), " e@x ");
     EXPECT_EQ(f.cell(0, "CLASS"), " Bar ");
     EXPECT_EQ(f.cell(0, "KEYWORD"), " kw ");
-    EXPECT_EQ(f.cell(0, "TIME"), "12/13/2026 3:04:05 PM");
+    // Kept as an instant, whatever the locale; read in the locale's own form.
+    EXPECT_EQ(ListingTime::Read(f.cell(0, "TIME")), FixedMoment);
+    EXPECT_TRUE(ListingTime::IsInstant(f.cell(0, "TIME"))) << f.cell(0, "TIME").toStdString();
+    EXPECT_EQ(ListingTime::Shown(f.cell(0, "TIME"), QLocale(QLocale::English, QLocale::UnitedStates)),
+              "12/13/2026 3:04:05 PM");
     EXPECT_EQ(f.cell(0, "SOURCE"), "");
 }
 
@@ -493,9 +498,10 @@ TEST(ListingIntake, InPlaceKeyEditsInAMiddleRowAreNoticed)
 
 namespace {
 
-// Intake as a straight scan of the table, row by row, with the table's own reads.
+// Intake as a straight scan of the table, row by row, with the table's own reads. Highest
+// is the highest number given since the table was last cleared: numbers are never reused.
 void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, const Listing &l, const QDateTime &now,
-               const QLocale &locale)
+               qint64 &highest)
 {
     if (o.NoPhone && PubString::Trim(l.phone).isEmpty())
         return;
@@ -521,8 +527,10 @@ void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, 
     }
     if (!collecting)
         return;
+    for (t.First(); !t.Eof(); t.Next())
+        highest = std::max(highest, PubString::Trim(t.V(u"NO")).toLongLong());
     t.Append();
-    t.S(u"NO", QString::number(t.RecordCount()));
+    t.S(u"NO", QString::number(++highest));
     t.S(u"NAME", l.name);
     t.S(u"PHONE", FormatPhoneList(l.phone));
     t.S(u"ADDRESS", l.address);
@@ -530,7 +538,7 @@ void linearAdd(TQavMemoryDataSet &t, bool collecting, const TListingOptions &o, 
     t.S(u"EMAIL", l.email);
     t.S(u"CLASS", l.aclass);
     t.S(u"KEYWORD", l.keyword);
-    t.S(u"TIME", FormatListingTime(now, locale));
+    t.S(u"TIME", ListingTime::Stamp(now));
     t.S(u"RATING", l.rating);
     t.S(u"REVIEWS", l.reviews);
     t.S(u"PLACEID", l.placeid);
@@ -584,6 +592,7 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
         TListingOptions options;
         bool collecting = true;
         int appended = 0;
+        qint64 highest = 0;
         for (int step = 0; step < 6000; ++step) {
             const int op = std::uniform_int_distribution<int>(0, 99)(rng);
             if (op < 80) {
@@ -591,7 +600,7 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
                                  "k",         "w",          pick(places),    pick(ratings), pick(reviews)};
                 f.module.IsCollecting = collecting;
                 appended += f.add(options, l) ? 1 : 0;
-                linearAdd(*reference, collecting, options, l, FixedMoment, f.module.Locale);
+                linearAdd(*reference, collecting, options, l, FixedMoment, highest);
             } else if (op < 84) {
                 // name and address, then web address, then place, then name and address again
                 if (options.ByPlace)
@@ -611,6 +620,7 @@ TEST(ListingIntake, MatchesLinearScanOnRandomSequences)
             } else if (op < 92) {
                 f.listings().Clear();
                 reference->ClearData();
+                highest = 0;
             } else if (op < 95) {
                 f.listings().ClearField(TListingField::EMAIL);
                 clearEmails(*reference);

@@ -26,6 +26,7 @@
 #include "listings/ListingStore.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
+#include "listings/ListingTime.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -279,7 +280,11 @@ TEST_F(ListingStore, FileWithoutTheOpeningHoursColumnsGainsThem)
         ASSERT_EQ(run.opened.Status, TStoreOpenResult::Opened) << run.opened.Message.toStdString();
         EXPECT_TRUE(run.opened.SetAsideFile.isEmpty());
         ASSERT_EQ(run.count(), 2);
-        EXPECT_EQ(dumpRows(run.rows()).toStdString(), dumpRows({widened(old1), widened(old2)}).toStdString());
+        // TIME as that version wrote it (the locale's text) is kept as the instant it stood for.
+        TListingRow kept1 = widened(old1), kept2 = widened(old2);
+        kept1.TIME = ListingTime::Stamp(QDateTime(QDate(2026, 12, 13), QTime(15, 4, 5)));
+        kept2.TIME = ListingTime::Stamp(QDateTime(QDate(2026, 12, 13), QTime(15, 4, 6)));
+        EXPECT_EQ(dumpRows(run.rows()).toStdString(), dumpRows({kept1, kept2}).toStdString());
         QList<QStringList> cleared;
         ASSERT_TRUE(run.module->Store()->ReadCleared(cleared));
         ASSERT_EQ(cleared.size(), 1);

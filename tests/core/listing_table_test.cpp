@@ -153,8 +153,10 @@ TEST(ListingTable, IntakeFollowsEveryKindOfChange)
     EXPECT_EQ(offer("B"), TIntakeOutcome::Repeat);
 
     module.DeleteRows({1});
-    EXPECT_EQ(offer("B"), TIntakeOutcome::Added) << "taken out: new again";
-    EXPECT_EQ(t.Cell(2, TListingField::NO), QStringLiteral("3")) << "numbered after the rows held";
+    EXPECT_EQ(offer("B"), TIntakeOutcome::Repeat) << "deleted: kept out";
+    module.UndoDelete();
+    EXPECT_EQ(t.Cell(1, TListingField::NAME), QStringLiteral("B"));
+    EXPECT_EQ(offer("B"), TIntakeOutcome::Repeat) << "back: held again";
 
     t.SetCell(0, TListingField::NAME, QStringLiteral("Z"));
     EXPECT_EQ(offer("Z"), TIntakeOutcome::Repeat);

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEnginePage>
@@ -351,6 +352,50 @@ private Q_SLOTS:
             QCOMPARE(Cell(table, "CLASS", i), e.CLASS);
             QCOMPARE(Cell(table, "KEYWORD", i), keyword);
         }
+    }
+
+    // The page still shows the listings the user deleted, and the polls go on: they stay
+    // out, the numbers stay unique, and Ctrl+Z brings them back.
+    void deletedListingsStayOutWhileThePageIsCollecting()
+    {
+        TMain main(MapOptions(QStringLiteral("gen-a.html")));
+        main.window->show();
+        main.window->btnStartClick();
+        TGoogleSubFrm *map = main.Map();
+        QVERIFY(map);
+        QTRY_COMPARE_WITH_TIMEOUT(map->windowTitle(), QStringLiteral("谷歌地图-本次已采集完成！"), 60000);
+        const int all = main.Rows();
+        QVERIFY(all >= 4);
+        TQavMemoryDataSet *table = &main.module->ListingTable->Records();
+        const QString first = Cell(table, "NAME", 0), third = Cell(table, "NAME", 2);
+
+        auto *grid = Control<QTableWidget>(main.window.get(), "StringGrid1");
+        grid->setFocus();
+        grid->selectRow(0);
+        grid->selectionModel()->select(grid->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        {
+            TScriptedPresenter yes({mrYes});
+            TPresenterScope scope(&yes);
+            QTest::keyClick(grid, Qt::Key_Delete);
+        }
+        QCOMPARE(main.Rows(), all - 2);
+        int results = 0;
+        connect(BrowserOf(map), &TEdgeBrowser::ExecuteScriptCompleted, map, [&] { ++results; });
+        QTRY_VERIFY_WITH_TIMEOUT(results >= 3, 10000);
+        QCOMPARE(main.Rows(), all - 2);
+        QStringList names, numbers;
+        for (int r = 0; r < main.Rows(); ++r) {
+            names << Cell(table, "NAME", r);
+            numbers << Cell(table, "NO", r);
+        }
+        QVERIFY(!names.contains(first) && !names.contains(third));
+        QCOMPARE(numbers.removeDuplicates(), 0);
+
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(main.Rows(), all);
+        QCOMPARE(Cell(table, "NAME", 0), first);
+        QCOMPARE(Cell(table, "NO", 2), QStringLiteral("3"));
     }
 
     void unknownLayoutIsSaidInTheStatusLine()

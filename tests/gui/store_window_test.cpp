@@ -160,6 +160,24 @@ private Q_SLOTS:
             TPresenterScope scope(&presenter);
             QTest::keyClick(grid, Qt::Key_Delete);
             QCOMPARE(rows(), 2);
+            // The rows that moved up are not the ones picked: nothing stays selected, and a
+            // second Delete has nothing to ask about.
+            QVERIFY(grid->selectionModel()->selectedRows().isEmpty());
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QCOMPARE(rows(), 2);
+        }
+        // Ctrl+Z brings them back with their numbers; deleted again, the store keeps them.
+        QTest::keyClick(grid, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(rows(), 4);
+        QVERIFY(status().contains(QStringLiteral("2")));
+        grid->selectRow(0);
+        grid->selectionModel()->select(grid->model()->index(2, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        {
+            TScriptedPresenter presenter({mrYes});
+            TPresenterScope scope(&presenter);
+            QTest::keyClick(grid, Qt::Key_Delete);
+            QCOMPARE(rows(), 2);
         }
         sortBy(10, 2);
         QCOMPARE(QStringList({cell(0, 1), cell(1, 1), cell(2, 1)}), QStringList({"Maple Bakery", "Rye Café", ""}));
@@ -167,6 +185,13 @@ private Q_SLOTS:
         QCOMPARE(rows(), 2);
         QCOMPARE(cell(1, 1), QStringLiteral("Rye Café"));
         QCOMPARE(cell(1, 0), QStringLiteral("2"));
+        // The undo outlives the restart, from the drawer too.
+        drawerItem("mnuUndoDelete");
+        QCOMPARE(rows(), 4);
+        QCOMPARE(QStringList({cell(0, 0), cell(1, 0), cell(2, 0), cell(3, 0)}), QStringList({"1", "2", "3", "4"}));
+        QCOMPARE(cell(2, 1), QStringLiteral("maple dental"));
+        drawerItem("mnuUndoDelete"); // nothing left: said so, nothing changes
+        QCOMPARE(rows(), 4);
     }
 
     void searchKeepsUpWithTypingAndPolls()

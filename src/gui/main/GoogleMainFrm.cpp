@@ -67,6 +67,7 @@ TGoogleMainFrm::TGoogleMainFrm(TListingModule *module, TMainWindowOptions option
     connect(table, &TListingTable::CellChanged, this, [this](int Row) { FView->RowsChanged({Row}); });
     connect(table, &TListingTable::FieldCleared, this, [this] { FView->Invalidate(); });
     connect(table, &TListingTable::RowsTruncated, this, [this] { FView->Invalidate(); });
+    connect(table, &TListingTable::RowsInserted, this, [this] { FView->Invalidate(); });
     connect(table, &TListingTable::TableReset, this, [this] { FView->Invalidate(); });
     BuildUi();
     FormCreate();

@@ -96,6 +96,8 @@ public Q_SLOTS:
     void ClearListClick();
     void ClearEmailClick();
     void RestoreListClick();
+    // Puts the rows of the last Delete back (Ctrl+Z, or the drawer).
+    void UndoDeleteClick();
     void ContactClick();
     void LanguageClick();   // interface language: follow the system, Chinese or English
     void SharedListClick(); // the local store or a list shared on a server
@@ -188,6 +190,7 @@ private:
     TClickLabel *mnuClearList = nullptr;
     TClickLabel *mnuClearEmail = nullptr;
     TClickLabel *mnuRestoreList = nullptr;
+    TClickLabel *mnuUndoDelete = nullptr;
     TClickLabel *mnuContact = nullptr;
     TClickLabel *mnuLanguage = nullptr;
     TClickLabel *mnuSharedList = nullptr;

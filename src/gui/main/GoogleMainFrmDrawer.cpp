@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "export/Exporters.h"
+#include "listings/DeletedListings.h"
 #include "listings/ListingIntake.h"
 #include "listings/ListingStore.h"
 #include "listings/SharedList.h"
@@ -90,11 +91,12 @@ bool TGoogleMainFrm::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == StringGrid1 && (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride)) {
         auto *key = static_cast<QKeyEvent *>(event);
-        const bool copy = key->matches(QKeySequence::Copy), remove = key->matches(QKeySequence::Delete);
-        if (copy || remove) {
+        const bool copy = key->matches(QKeySequence::Copy), remove = key->matches(QKeySequence::Delete),
+                   undo = key->matches(QKeySequence::Undo);
+        if (copy || remove || undo) {
             event->accept();
             if (event->type() == QEvent::KeyPress)
-                copy ? CopySelectedRows() : DeleteSelectedRows();
+                copy ? CopySelectedRows() : remove ? DeleteSelectedRows() : UndoDeleteClick();
             return true;
         }
     }
@@ -169,4 +171,27 @@ void TGoogleMainFrm::RestoreListClick()
     quietly([this] { ShowPage(1, false); });
     UpdateCounters();
     ShowStatus(tr("已恢复上次清空的%1条数据。").arg(restored));
+}
+
+void TGoogleMainFrm::UndoDeleteClick()
+{
+    CloseDrawer();
+    if (FModule->Deleted().IsEmpty()) {
+        ShowStatus(tr("没有可撤销的删除。"));
+        return;
+    }
+    if (RefusedWhileShared())
+        return;
+    int restored = 0;
+    {
+        std::lock_guard<std::mutex> guard(FModule->ListingLock);
+        quietly([this, &restored] {
+            restored = FModule->UndoDelete();
+            const int page = std::min(std::max(FModule->CurrentPage, 1), PageCount());
+            if (page > 0)
+                ShowPage(page, false);
+        });
+    }
+    UpdateCounters();
+    ShowStatus(tr("已撤销删除，恢复了%1条数据。").arg(restored));
 }

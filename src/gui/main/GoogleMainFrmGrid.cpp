@@ -331,6 +331,9 @@ void TGoogleMainFrm::DeleteSelectedRows()
             FModule->CurrentPage = 0;
             UpdateCounters();
         }
+        // The rows that moved up into the selected lines are not the ones the user picked.
+        StringGrid1->clearSelection();
+        StringGrid1->setCurrentIndex(QModelIndex());
     });
-    ShowStatus(tr("已删除%1条数据。").arg(rows.size()));
+    ShowStatus(tr("已删除%1条数据，按Ctrl+Z可撤销。").arg(rows.size()));
 }

@@ -411,6 +411,8 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     mnuClearEmail = item("mnuClearEmail", tr("清空邮件地址"));
     separator();
     mnuRestoreList = item("mnuRestoreList", tr("恢复上次清空的数据"));
+    separator();
+    mnuUndoDelete = item("mnuUndoDelete", tr("撤销删除(Ctrl+Z)"));
     QFrame *contactLine = separator();
     const TMakerInfo &maker = MakerInfo();
     mnuContact = item("mnuContact",
@@ -425,7 +427,7 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     const bool contact = !maker.ContactUrl.isEmpty();
     mnuContact->setVisible(contact);
     contactLine->setVisible(contact);
-    const int itemCount = contact ? 8 : 7;
+    const int itemCount = contact ? 9 : 8;
     Rectangle2->setFixedHeight(itemCount * DrawerItemHeight + (itemCount - 1) * DrawerSeparatorHeight);
     Rectangle2->resize(width(), Rectangle2->height());
 
@@ -437,6 +439,7 @@ void TGoogleMainFrm::BuildDrawer(QWidget *host)
     connect(mnuClearList, &TClickLabel::clicked, this, &TGoogleMainFrm::ClearListClick);
     connect(mnuClearEmail, &TClickLabel::clicked, this, &TGoogleMainFrm::ClearEmailClick);
     connect(mnuRestoreList, &TClickLabel::clicked, this, &TGoogleMainFrm::RestoreListClick);
+    connect(mnuUndoDelete, &TClickLabel::clicked, this, &TGoogleMainFrm::UndoDeleteClick);
     connect(mnuContact, &TClickLabel::clicked, this, &TGoogleMainFrm::ContactClick);
     connect(mnuLanguage, &TClickLabel::clicked, this, &TGoogleMainFrm::LanguageClick);
     connect(mnuSharedList, &TClickLabel::clicked, this, &TGoogleMainFrm::SharedListClick);

@@ -1,0 +1,120 @@
+#include "listings/ListingTime.h"
+
+#include <QSet>
+#include <iterator>
+#include <QTimeZone>
+
+#include "util/TextUnits.h"
+
+namespace ListingTime {
+
+QString Stamp(const QDateTime &Moment)
+{
+    const int offset = Moment.offsetFromUtc();
+    const int minutes = std::abs(offset) / 60;
+    return Moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
+        + QStringLiteral("%1%2:%3")
+              .arg(QChar(offset < 0 ? u'-' : u'+'))
+              .arg(minutes / 60, 2, 10, QChar(u'0'))
+              .arg(minutes % 60, 2, 10, QChar(u'0'));
+}
+
+bool IsInstant(QStringView Cell)
+{
+    // "yyyy-MM-ddTHH:mm:ss+hh:mm"
+    static constexpr char16_t Shape[] = u"0000-00-00T00:00:00+00:00";
+    if (Cell.size() != qsizetype(std::size(Shape) - 1))
+        return false;
+    for (qsizetype i = 0; i < Cell.size(); ++i) {
+        const char16_t c = Cell[i].unicode(), want = Shape[i];
+        if (want == u'0' ? (c < u'0' || c > u'9') : want == u'+' ? (c != u'+' && c != u'-') : c != want)
+            return false;
+    }
+    return true;
+}
+
+QDateTime Read(QStringView Cell)
+{
+    const QStringView text = TextUnits::Trim(Cell);
+    if (!IsInstant(text)) // the cheap test keeps locale texts from the parser
+        return {};
+    const QDateTime moment = QDateTime::fromString(text.toString(), Qt::ISODate);
+    return moment.isValid() && moment.timeSpec() != Qt::LocalTime ? moment : QDateTime();
+}
+
+QString Shown(const QString &Cell, const QLocale &Locale)
+{
+    // Rows of one poll share their second: the last text shown is kept (per thread: the
+    // grid's search prepares rows beside the exports).
+    thread_local QString lastCell, lastShown;
+    thread_local DateText::TDateTimeForm form;
+    if (!(form.Locale() == Locale)) {
+        form = DateText::TDateTimeForm(Locale);
+        lastCell.clear();
+        lastShown.clear();
+    }
+    if (Cell == lastCell && !lastCell.isEmpty())
+        return lastShown;
+    const QDateTime moment = Read(Cell);
+    if (!moment.isValid())
+        return Cell;
+    lastCell = Cell;
+    lastShown = form.Format(moment.toLocalTime());
+    return lastShown;
+}
+
+TLegacyReader::TLegacyReader(const QLocale &Written)
+{
+    FForms << DateText::TDateTimeForm(Written);
+    QSet<QString> seen {FForms.first().DatePattern() + u'\n' + FForms.first().TimePattern()};
+    for (const QLocale &locale :
+         QLocale::matchingLocales(QLocale::AnyLanguage, QLocale::AnyScript, QLocale::AnyTerritory)) {
+        DateText::TDateTimeForm form(locale);
+        const QString key = form.DatePattern() + u'\n' + form.TimePattern();
+        // Patterns with month or day names need their own locale's names: kept apart.
+        const bool named = key.contains(QStringLiteral("MMM")) || key.contains(QStringLiteral("ddd"))
+            || key.contains(u'A') || key.contains(u'a');
+        if (!named && seen.contains(key))
+            continue;
+        seen.insert(key);
+        FForms << form;
+    }
+}
+
+QDateTime TLegacyReader::Read(const QString &Text)
+{
+    const QString text = TextUnits::Trim(Text).toString();
+    if (text.isEmpty())
+        return {};
+    const auto tryForm = [&text](const DateText::TDateTimeForm &form) {
+        const QLocale &locale = form.Locale();
+        QDateTime m = locale.toDateTime(text, form.DatePattern() + u' ' + form.TimePattern());
+        if (!m.isValid()) { // exact midnight was written as the date alone
+            const QDate d = locale.toDate(text, form.DatePattern());
+            if (d.isValid())
+                m = d.startOfDay();
+        }
+        return m;
+    };
+    if (QDateTime m = tryForm(FForms[FLastHit]); m.isValid())
+        return m;
+    for (qsizetype i = 0; i < FForms.size(); ++i) {
+        if (i == FLastHit)
+            continue;
+        if (QDateTime m = tryForm(FForms[i]); m.isValid()) {
+            FLastHit = i;
+            return m;
+        }
+    }
+    return {};
+}
+
+QString TLegacyReader::Normalized(const QString &Cell)
+{
+    if (Cell.isEmpty() || IsInstant(Cell))
+        return Cell;
+    const QDateTime m = Read(Cell);
+    return m.isValid() ? Stamp(m) : Cell;
+}
+
+} // namespace ListingTime
