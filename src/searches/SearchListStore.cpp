@@ -78,7 +78,7 @@ bool TSearchListStore::SetValue(const QString &Key, const QString &Value)
     return q.exec();
 }
 
-bool TSearchListStore::Save(const TSearchRun &Run)
+bool TSearchListStore::Save(const TSearchRunChange &Change)
 {
     if (!Open())
         return false;
@@ -86,17 +86,30 @@ bool TSearchListStore::Save(const TSearchRun &Run)
     if (!db.transaction())
         return false;
     QSqlQuery q(db);
-    bool ok = q.exec(QStringLiteral("DELETE FROM search_list"));
-    ok = ok && q.prepare(QStringLiteral("INSERT INTO search_list (pos, search, at, added) VALUES (?, ?, ?, ?)"));
-    for (int i = 0; ok && i < Run.Items.size(); ++i) {
-        q.bindValue(0, i);
-        q.bindValue(1, Run.Items[i].Text);
-        q.bindValue(2, Run.Items[i].At.isEmpty() ? QStringLiteral("") : Run.Items[i].At); // never NULL
-        q.bindValue(3, Run.Items[i].Added);
-        ok = q.exec();
+    const auto bind = [&q](int Pos, const TSearchItem &Item) {
+        q.bindValue(0, Item.Text);
+        q.bindValue(1, Item.At.isEmpty() ? QStringLiteral("") : Item.At); // never NULL
+        q.bindValue(2, Item.Added);
+        q.bindValue(3, Pos);
+    };
+    bool ok = true;
+    if (Change.WholeList) {
+        ok = q.exec(QStringLiteral("DELETE FROM search_list"))
+            && q.prepare(QStringLiteral("INSERT INTO search_list (search, at, added, pos) VALUES (?, ?, ?, ?)"));
+        for (int i = 0; ok && i < Change.Items.size(); ++i) {
+            bind(i, Change.Items[i]);
+            ok = q.exec();
+        }
+    } else if (!Change.Rows.isEmpty()) {
+        // A step of a long list touches one or two rows, never the rest.
+        ok = q.prepare(QStringLiteral("UPDATE search_list SET search = ?, at = ?, added = ? WHERE pos = ?"));
+        for (auto it = Change.Rows.cbegin(); ok && it != Change.Rows.cend(); ++it) {
+            bind(it.key(), it.value());
+            ok = q.exec();
+        }
     }
-    ok = ok && SetValue(QStringLiteral("current"), QString::number(Run.Current))
-        && SetValue(QStringLiteral("state"), QString::number(int(Run.State)));
+    ok = ok && SetValue(QStringLiteral("current"), QString::number(Change.Current))
+        && SetValue(QStringLiteral("state"), QString::number(int(Change.State)));
     if (ok && db.commit())
         return true;
     db.rollback();

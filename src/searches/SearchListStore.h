@@ -1,7 +1,8 @@
 #pragma once
 // Keeps the search list, its position and the run's settings in "searches.sqlite"
 // in the data folder, beside the listing store and apart from it, so a restart of
-// the program resumes the list where it stopped.
+// the program resumes the list where it stopped. Used on one thread, the one that
+// made it (TSearchListWriter's, in the program).
 #include <QString>
 
 #include "searches/SearchRunner.h"
@@ -19,8 +20,9 @@ public:
 
     // False when the file cannot be opened or read; a run then starts empty.
     bool Load(TSearchRun &Run, TRunSettings &Settings);
-    // The whole run in one transaction (lists are short). False when it could not be written.
-    bool Save(const TSearchRun &Run);
+    // A change in one transaction: a whole list replaces the rows, otherwise only the
+    // rows of the searches that changed are updated. False when it could not be written.
+    bool Save(const TSearchRunChange &Change);
     bool SaveSettings(const TRunSettings &Settings);
 
 private:

@@ -4,6 +4,34 @@
 
 #include <algorithm>
 
+TSearchRunChange TSearchRunChange::Whole(const TSearchRun &Run)
+{
+    TSearchRunChange change;
+    change.Current = Run.Current;
+    change.State = Run.State;
+    change.WholeList = true;
+    change.Items = Run.Items;
+    return change;
+}
+
+void TSearchRunChange::Merge(const TSearchRunChange &Later)
+{
+    Current = Later.Current;
+    State = Later.State;
+    if (Later.WholeList) {
+        WholeList = true;
+        Items = Later.Items;
+        Rows.clear();
+        return;
+    }
+    for (auto it = Later.Rows.cbegin(); it != Later.Rows.cend(); ++it) {
+        if (!WholeList)
+            Rows.insert(it.key(), it.value());
+        else if (it.key() >= 0 && it.key() < Items.size())
+            Items[it.key()] = it.value();
+    }
+}
+
 TSearchRunner::TSearchRunner(QObject *parent)
     : QObject(parent)
 {
@@ -30,6 +58,8 @@ void TSearchRunner::Start(const QList<TSearchItem> &items)
 {
     FPause.stop();
     FRun = TSearchRun {items, 0, TRunState::Idle};
+    FListChanged = true;
+    FCountsChanged.clear();
     if (items.isEmpty()) {
         Kept();
         return;
@@ -41,6 +71,9 @@ void TSearchRunner::Restore(const TSearchRun &run)
 {
     FPause.stop();
     FRun = run;
+    // The list is the store's already.
+    FListChanged = false;
+    FCountsChanged.clear();
     FRun.Current = std::clamp(FRun.Current, 0, std::max(0, Count() - 1));
     FPageIsCurrent = false;
     if (FRun.Items.isEmpty())
@@ -92,6 +125,8 @@ void TSearchRunner::Stop()
     FPause.stop();
     FRun = TSearchRun();
     FPageIsCurrent = false;
+    FListChanged = true;
+    FCountsChanged.clear();
     Kept();
 }
 
@@ -155,8 +190,11 @@ void TSearchRunner::PollDone(int cards, bool atEnd)
 
 void TSearchRunner::ListingAdded()
 {
-    if (FRun.State == TRunState::Collecting && FRun.Current < Count())
+    if (FRun.State == TRunState::Collecting && FRun.Current < Count()) {
         ++FRun.Items[FRun.Current].Added;
+        if (!FCountsChanged.contains(FRun.Current))
+            FCountsChanged.append(FRun.Current);
+    }
 }
 
 void TSearchRunner::Advance()
@@ -188,8 +226,20 @@ void TSearchRunner::SetState(TRunState state)
 
 void TSearchRunner::Kept()
 {
-    if (Save)
-        Save(FRun);
+    if (Save) {
+        TSearchRunChange change;
+        change.Current = FRun.Current;
+        change.State = FRun.State;
+        change.WholeList = FListChanged;
+        if (FListChanged)
+            change.Items = FRun.Items; // shared, not copied
+        else
+            for (const int row : std::as_const(FCountsChanged))
+                change.Rows.insert(row, FRun.Items.at(row));
+        Save(change);
+    }
+    FListChanged = false;
+    FCountsChanged.clear();
     Q_EMIT Changed();
 }
 

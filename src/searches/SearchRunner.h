@@ -6,6 +6,7 @@
 // it. The window only passes its page events and poll results in and opens the
 // addresses handed out.
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -43,6 +44,23 @@ struct TSearchRun
     TRunState State = TRunState::Idle;
 };
 
+// What a change of the run gives its store to write: the position and the state, and
+// either the whole list (a new list, or none once stopped) or only the searches whose
+// counts moved since the change before.
+struct TSearchRunChange
+{
+    int Current = 0;
+    TRunState State = TRunState::Idle;
+    bool WholeList = false;
+    QList<TSearchItem> Items;    // with WholeList: every search
+    QMap<int, TSearchItem> Rows; // without: the searches that changed, by position
+
+    // The whole run, as a store that starts afresh writes it.
+    static TSearchRunChange Whole(const TSearchRun &Run);
+    // Takes a later change in, so that both are written as one.
+    void Merge(const TSearchRunChange &Later);
+};
+
 class TSearchRunner : public QObject
 {
     Q_OBJECT
@@ -54,8 +72,9 @@ public:
     TRunSettings Settings;
     // At least this long before a search whose page failed to load is opened again.
     int RetryMs = 10000;
-    // Called whenever the run's list, position or state changed, to keep it.
-    std::function<void(const TSearchRun &)> Save;
+    // Called whenever the run's list, position or state changed, with what changed
+    // since the last call, to keep it.
+    std::function<void(const TSearchRunChange &)> Save;
 
     // Starts a new list at its first search.
     void Start(const QList<TSearchItem> &items);
@@ -106,4 +125,7 @@ private:
     int FQuiet = 0;              // polls since the list last grew
     int FMostCards = 0;          // the most cards the current list has shown
     bool FPageIsCurrent = false; // the page shows the current search
+    // What the next Save carries besides the position and state.
+    bool FListChanged = false;
+    QList<int> FCountsChanged;
 };

@@ -6,14 +6,20 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <string>
 
 #include "collect/PollStatus.h"
 #include "searches/SearchListStore.h"
+#include "searches/SearchListWriter.h"
 #include "searches/SearchPlan.h"
 #include "searches/SearchRunner.h"
+#include "store/SqlConnection.h"
 
 namespace {
 
@@ -24,6 +30,53 @@ QList<TSearchItem> Items(std::initializer_list<const char *> texts)
         out.append({QString::fromUtf8(t), QString(), 0});
     return out;
 }
+
+// Searches "search 0" to "search n-1".
+QList<TSearchItem> Numbered(int n)
+{
+    QList<TSearchItem> out;
+    out.reserve(n);
+    for (int i = 0; i < n; ++i)
+        out.append({QStringLiteral("search %1").arg(i), QString(), 0});
+    return out;
+}
+
+// A connection of the test's own to a store's file, beside the writer's.
+class TProbe
+{
+public:
+    explicit TProbe(const QString &file)
+    {
+        QSqlDatabase db = FConnection.Add(QStringLiteral("QSQLITE"));
+        db.setDatabaseName(file);
+        EXPECT_TRUE(db.open());
+    }
+    bool Exec(const QString &sql) const
+    {
+        QSqlQuery q(FConnection.Database());
+        const bool ok = q.exec(sql);
+        EXPECT_TRUE(ok) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        return ok;
+    }
+    // The answer's rows, each its values joined by "|", joined by "; " (readable when a
+    // check fails).
+    std::string Rows(const QString &sql) const
+    {
+        QStringList out;
+        QSqlQuery q(FConnection.Database());
+        EXPECT_TRUE(q.exec(sql)) << q.lastError().text().toStdString() << " in " << sql.toStdString();
+        while (q.next()) {
+            QStringList values;
+            for (int i = 0; i < q.record().count(); ++i)
+                values << q.value(i).toString();
+            out << values.join(u'|');
+        }
+        return out.join(QStringLiteral("; ")).toStdString();
+    }
+
+private:
+    TSqlConnection FConnection {QStringLiteral("search-list-probe")};
+};
 
 // Lets the runner's zero-length pause run out.
 void Settle()
@@ -37,12 +90,12 @@ struct TRig
 {
     TSearchRunner runner;
     QStringList opened;
-    QList<TSearchRun> saved;
+    QList<TSearchRunChange> saved;
     explicit TRig(int stall = 3)
     {
         runner.Base = QStringLiteral("http://127.0.0.1:1/maps/search/");
         runner.Settings = {stall, 0, 0};
-        runner.Save = [this](const TSearchRun &run) { saved.append(run); };
+        runner.Save = [this](const TSearchRunChange &change) { saved.append(change); };
         QObject::connect(&runner, &TSearchRunner::Navigate, &runner, [this](const QString &a) { opened << a; });
     }
     void Load() { runner.PageLoaded(QUrl(opened.last()), true); }
@@ -320,7 +373,7 @@ TEST(SearchListStore, KeepsTheRunAndItsSettingsAcrossARestart)
     {
         TSearchListStore store(file);
         TRig rig;
-        rig.runner.Save = [&](const TSearchRun &run) { ASSERT_TRUE(store.Save(run)); };
+        rig.runner.Save = [&](const TSearchRunChange &change) { ASSERT_TRUE(store.Save(change)); };
         ASSERT_TRUE(store.SaveSettings({5, 1000, 2000}));
         QList<TSearchItem> items = Items({"dentist Leeds", "牙医 上海"});
         items.append({QStringLiteral("dentist"), QStringLiteral("@53.8,-1.55,14z"), 0});
@@ -365,7 +418,124 @@ TEST(SearchListStore, AFileThatCannotBeOpenedGivesNoRun)
     TRunSettings settings;
     EXPECT_FALSE(store.Load(run, settings));
     EXPECT_TRUE(run.Items.isEmpty());
-    EXPECT_FALSE(store.Save(run));
+    EXPECT_FALSE(store.Save(TSearchRunChange::Whole(run)));
+}
+
+// A step of a long list writes the search that moved on and the position, nothing
+// else: every other search's row is left as it was.
+TEST(SearchListWriter, AStepWritesOnlyTheSearchThatMovedOn)
+{
+    QTemporaryDir dir;
+    const QString file = TSearchListStore::FileName(dir.path() + u'/');
+    constexpr int n = 1000;
+    TSearchListWriter writer(file);
+    TRig rig;
+    rig.runner.Save = [&](const TSearchRunChange &change) { writer.Save(change); };
+    rig.runner.Start(Numbered(n));
+    ASSERT_TRUE(writer.Flush());
+    ASSERT_EQ(TProbe(file).Rows(QStringLiteral("SELECT count(*) FROM search_list")), std::to_string(n));
+
+    TProbe probe(file);
+    // From here on every write to a row of the list leaves a line.
+    for (const char *sql : {
+             "CREATE TABLE written (pos INTEGER, how TEXT)",
+             "CREATE TRIGGER written_insert AFTER INSERT ON search_list BEGIN "
+             "INSERT INTO written VALUES (new.pos, 'insert'); END",
+             "CREATE TRIGGER written_update AFTER UPDATE ON search_list BEGIN "
+             "INSERT INTO written VALUES (new.pos, 'update'); END",
+             "CREATE TRIGGER written_delete AFTER DELETE ON search_list BEGIN "
+             "INSERT INTO written VALUES (old.pos, 'delete'); END",
+         })
+        ASSERT_TRUE(probe.Exec(QString::fromLatin1(sql)));
+
+    // Search 0 takes two listings in and reaches the end of its list; search 1 opens.
+    rig.Load();
+    rig.runner.ListingAdded();
+    rig.runner.ListingAdded();
+    rig.runner.PollDone(4, true);
+    Settle();
+    ASSERT_EQ(rig.runner.Current(), 1);
+    ASSERT_EQ(rig.runner.State(), TRunState::Opening);
+    ASSERT_TRUE(writer.Flush());
+
+    EXPECT_EQ(probe.Rows(QStringLiteral("SELECT pos, how FROM written")), "0|update");
+    EXPECT_EQ(probe.Rows(QStringLiteral("SELECT search, at, added FROM search_list WHERE pos = 0")), "search 0||2");
+    EXPECT_EQ(probe.Rows(QStringLiteral(
+                  "SELECT count(*) FROM search_list WHERE search = 'search ' || pos AND at = '' AND added = 0")),
+              std::to_string(n - 1));
+    EXPECT_EQ(probe.Rows(QStringLiteral("SELECT key, value FROM search_run WHERE key IN ('current', 'state') "
+                                        "ORDER BY key")),
+              "current|1; state|" + std::to_string(int(TRunState::Opening)));
+}
+
+// A step while another connection holds the file's write lock is not lost: the
+// caller only queues it, and the writer writes it once the lock is gone.
+TEST(SearchListWriter, AStepWhileTheFileIsBusyIsWrittenLater)
+{
+    QTemporaryDir dir;
+    const QString file = TSearchListStore::FileName(dir.path() + u'/');
+    TSearchListWriter writer(file);
+    TRig rig;
+    rig.runner.Save = [&](const TSearchRunChange &change) { writer.Save(change); };
+    rig.runner.Start(Numbered(3));
+    rig.Load();
+    ASSERT_TRUE(writer.Flush());
+
+    TProbe probe(file);
+    ASSERT_TRUE(probe.Exec(QStringLiteral("BEGIN IMMEDIATE")));
+    rig.runner.ListingAdded();
+    rig.runner.PollDone(2, true);
+    ASSERT_EQ(rig.runner.State(), TRunState::Waiting);
+    EXPECT_EQ(probe.Rows(QStringLiteral("SELECT value FROM search_run WHERE key = 'state'")),
+              std::to_string(int(TRunState::Collecting)));
+    ASSERT_TRUE(probe.Exec(QStringLiteral("COMMIT")));
+
+    ASSERT_TRUE(writer.Flush());
+    EXPECT_EQ(probe.Rows(QStringLiteral("SELECT key, value FROM search_run WHERE key IN ('current', 'state') "
+                                        "ORDER BY key")),
+              "current|1; state|" + std::to_string(int(TRunState::Waiting)));
+    EXPECT_EQ(probe.Rows(QStringLiteral("SELECT added FROM search_list WHERE pos = 0")), "1");
+}
+
+// Whatever the steps, a new writer over the file reads exactly the run the runner had
+// and its settings, though the last changes were still queued when the writer ended.
+TEST(SearchListWriter, ARestartReadsExactlyTheState)
+{
+    QTemporaryDir dir;
+    const QString file = TSearchListStore::FileName(dir.path() + u'/');
+    TSearchRun expected;
+    {
+        TSearchListWriter writer(file);
+        TRig rig;
+        rig.runner.Save = [&](const TSearchRunChange &change) { writer.Save(change); };
+        writer.SaveSettings({4, 100, 200});
+        rig.runner.Start(Items({"a", "b"}));
+        rig.runner.Start(Numbered(50)); // a new list replaces the first
+        for (int step = 0; step < 20; ++step) {
+            rig.Load();
+            for (int k = 0; k < step % 4; ++k)
+                rig.runner.ListingAdded();
+            if (step == 7) {
+                rig.runner.Pause();
+                rig.runner.Resume();
+                rig.runner.ListingAdded();
+            }
+            rig.runner.PollDone(1, step % 3 != 2);
+            Settle();
+        }
+        rig.runner.Pause();
+        expected = rig.runner.Run();
+        ASSERT_EQ(expected.State, TRunState::Paused);
+        ASSERT_GT(expected.Current, 5);
+    }
+    TSearchListWriter again(file);
+    TSearchRun run;
+    TRunSettings settings;
+    ASSERT_TRUE(again.Load(run, settings));
+    EXPECT_EQ(settings, (TRunSettings {4, 100, 200}));
+    EXPECT_EQ(run.Items, expected.Items);
+    EXPECT_EQ(run.Current, expected.Current);
+    EXPECT_EQ(run.State, expected.State);
 }
 
 TEST(PollStatus, CountsAndStates)

@@ -81,7 +81,7 @@ TEST(SqlConnection, TheStoresLeaveNoConnectionBehind)
         TSearchListStore searches(TSearchListStore::FileName(dir.path() + u'/'));
         TSearchRun run;
         run.Items = {{QStringLiteral("dentist"), QString(), 0}};
-        ASSERT_TRUE(searches.Save(run));
+        ASSERT_TRUE(searches.Save(TSearchRunChange::Whole(run)));
 
         TSqlDataSet data(tableFile, QStringLiteral("t"));
         data.Open();

@@ -3,7 +3,7 @@
 #include "gui/map/MapDialogs.h"
 #include "gui/map/SearchListDlg.h"
 #include "gui/common/HelpWindow.h"
-#include "searches/SearchListStore.h"
+#include "searches/SearchListWriter.h"
 #include "gui/platform/Shell.h"
 #include "util/AppFolders.h"
 #include "util/Errors.h"
@@ -128,8 +128,8 @@ TGoogleSubFrm::TGoogleSubFrm(QWidget *AOwner, const TMapWindowOptions &Options)
     FRunner->setObjectName(QStringLiteral("SearchRunner"));
     FRunner->Base = Options.SearchBase.isEmpty() ? SearchPlan::DefaultBase : Options.SearchBase;
     if (!Options.SearchListFile.isEmpty()) {
-        FSearchStore = std::make_unique<TSearchListStore>(Options.SearchListFile);
-        FRunner->Save = [this](const TSearchRun &run) { FSearchStore->Save(run); };
+        FSearchStore = std::make_unique<TSearchListWriter>(Options.SearchListFile);
+        FRunner->Save = [this](const TSearchRunChange &change) { FSearchStore->Save(change); };
     }
     Timer1->setInterval(Options.PollIntervalMs > 0 ? Options.PollIntervalMs : PollIntervalMs);
     Timer1->start();

@@ -21,7 +21,7 @@
 class QCheckBox;
 class QPushButton;
 class TSearchListDlg;
-class TSearchListStore;
+class TSearchListWriter;
 class QPlainTextEdit;
 class QTimer;
 
@@ -138,7 +138,7 @@ private:
 
     TPollStatus FStatus;
     TSearchRunner *FRunner = nullptr;
-    std::unique_ptr<TSearchListStore> FSearchStore;
+    std::unique_ptr<TSearchListWriter> FSearchStore; // written off this thread
     QPointer<TSearchListDlg> FSearchDlg;
     std::function<QString()> FChooseHtmlFile;
     // Scripts launched, each with the page it ran on; a result of a page left since
