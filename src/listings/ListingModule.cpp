@@ -35,7 +35,7 @@ TStoreOpenResult TListingModule::OpenStore()
 
 QString TListingModule::SetShared(const TSharedListSettings &Settings, const QString &Password)
 {
-    const QString problem = Settings.IsSet() ? TSharedList::ListNameProblem(Settings.ListName) : QString();
+    QString problem = Settings.IsSet() ? TSharedList::ListNameProblem(Settings.ListName) : QString();
     if (!Settings.IsSet() || !problem.isEmpty()) {
         FShared.reset();
         return problem;
