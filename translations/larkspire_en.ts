@@ -674,12 +674,6 @@ Files written completely and kept (%1): %2</translation>
         <translation>Share one list with your team on a PostgreSQL server, or keep the listings on this computer only</translation>
     </message>
     <message>
-        <source>是否把当前列表的%1条数据上传到共享列表“%2”？
-选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。</source>
-        <translation>Upload the %1 listings of the current list to the shared list "%2"?
-With No the current list is cleared; once back on the local list, the menu&apos;s "Restore the last cleared list" brings it back.</translation>
-    </message>
-    <message>
         <source>共享列表“%1”：离线，%2条待上传</source>
         <translation>Shared list "%1": offline, %2 waiting to upload</translation>
     </message>
@@ -810,6 +804,56 @@ With No the current list is cleared; once back on the local list, the menu&apos;
     <message>
         <source>打开后，标为广告（赞助）的结果不加入列表</source>
         <translation>When on, results marked as ads (sponsored) are not added</translation>
+    </message>
+    <message>
+        <source>重新上传</source>
+        <translation>Send again</translation>
+    </message>
+    <message>
+        <source>丢弃…</source>
+        <translation>Drop…</translation>
+    </message>
+    <message>
+        <source>当前列表有%1条数据。要把它们上传到共享列表“%2”吗？
+选“不上传”，它们就留在本机、不在共享列表中显示；切换回本机列表后，可用菜单“恢复上次清空的数据”找回。</source>
+        <translation>The current list has %1 listings. Upload them to the shared list "%2"?
+With "Don&apos;t upload" they stay on this computer and are not shown in the shared list; once back on the local list, the menu&apos;s "Restore the last cleared list" brings them back.</translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>不上传</source>
+        <translation>Don&apos;t upload</translation>
+    </message>
+    <message>
+        <source>%1（%2条）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>另有%1种原因</source>
+        <translation>and %1 other reasons</translation>
+    </message>
+    <message>
+        <source>%1。%2</source>
+        <translation>%1. %2</translation>
+    </message>
+    <message>
+        <source>%1条数据无法共享</source>
+        <translation>%1 listings could not be shared</translation>
+    </message>
+    <message>
+        <source>服务器拒绝了这些数据，再次上传也不会改变：
+%1
+点击可在服务器上的问题解决后重新上传，或丢弃它们。</source>
+        <translation>The server refused these listings; sending them again as they are will not change that:
+%1
+Click to send them again once the cause is mended on the server, or to drop them.</translation>
+    </message>
+    <message>
+        <source>确认要丢弃这%1条无法共享的数据吗？它们不会上传，也会从本机的列表中删除。</source>
+        <translation>Drop the %1 listings that could not be shared? They will not be uploaded, and they are deleted from this computer&apos;s list too.</translation>
     </message>
 </context>
 <context>
@@ -1266,6 +1310,13 @@ With No the current list is cleared; once back on the local list, the menu&apos;
     <message>
         <source>Larkspire 已在运行，但没有响应。请稍后再试，或先结束正在运行的 Larkspire。</source>
         <translation>Larkspire is already running but does not answer. Try again later, or end the running Larkspire first.</translation>
+    </message>
+</context>
+<context>
+    <name>TSharedList</name>
+    <message>
+        <source>列表名称太长：最多%1个字符，现在是%2个。</source>
+        <translation>The list name is too long: at most %1 characters, this one has %2.</translation>
     </message>
 </context>
 <context>

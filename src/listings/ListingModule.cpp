@@ -38,15 +38,17 @@ TStoreOpenResult TListingModule::OpenStore()
     return result;
 }
 
-void TListingModule::SetShared(const TSharedListSettings &Settings, const QString &Password)
+QString TListingModule::SetShared(const TSharedListSettings &Settings, const QString &Password)
 {
-    if (!Settings.IsSet()) {
+    QString problem = Settings.IsSet() ? TSharedList::ListNameProblem(Settings.ListName) : QString();
+    if (!Settings.IsSet() || !problem.isEmpty()) {
         FShared.reset();
-        return;
+        return problem;
     }
     if (!FShared)
         FShared = std::make_unique<TSharedList>(*ListingTable, FStore.get());
     FShared->Start(Settings, Password);
+    return QString();
 }
 
 void TListingModule::ClearList()

@@ -50,7 +50,9 @@ public:
     // The shared list on a server the table follows; null while the listings are kept locally only.
     TSharedList *Shared() const { return FShared.get(); }
     // Starts following a shared list (Settings set) or goes back to the local store only.
-    void SetShared(const TSharedListSettings &Settings, const QString &Password);
+    // A list's name the server's keys cannot hold is refused before anything is sent:
+    // the listings stay local, and the reason is returned (empty when all went well).
+    QString SetShared(const TSharedListSettings &Settings, const QString &Password);
 
     // Opens the store in DataFolder and fills the table from it.
     TStoreOpenResult OpenStore();

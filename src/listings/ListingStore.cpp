@@ -257,7 +257,8 @@ bool TListingStore::CreateSchema()
             .arg(columnNames().join(QStringLiteral(" TEXT, "))),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS shared_outbox (seq INTEGER PRIMARY KEY AUTOINCREMENT, list TEXT NOT NULL,"
-            " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT)"),
+            " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT,"
+            " refused TEXT)"),
     };
     if (!q.exec(QStringLiteral("BEGIN")))
         return false;
@@ -275,6 +276,12 @@ bool TListingStore::CreateSchema()
                 q.exec(QStringLiteral("ROLLBACK"));
                 return false;
             }
+    }
+    // An outbox of an earlier version gains the reason of a refusal; its entries wait.
+    if (!presentColumns(db, QStringLiteral("shared_outbox")).contains(QLatin1String("refused"))
+        && !q.exec(QStringLiteral("ALTER TABLE shared_outbox ADD COLUMN refused TEXT"))) {
+        q.exec(QStringLiteral("ROLLBACK"));
+        return false;
     }
     return q.exec(QStringLiteral("COMMIT"));
 }
@@ -735,15 +742,37 @@ void TListingStore::OutboxRemove(const QStringList &Uids)
     }
 }
 
+void TListingStore::OutboxMarkRefused(const QList<TSharedRow> &Rows)
+{
+    if (!Begin())
+        return;
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    q.prepare(QStringLiteral("UPDATE shared_outbox SET refused = ? WHERE uid = ?"));
+    for (const TSharedRow &row : Rows) {
+        q.addBindValue(row.Refused.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(row.Refused));
+        q.addBindValue(row.Uid);
+        if (!q.exec()) {
+            Failed(errorText(q.lastError()));
+            return;
+        }
+    }
+}
+
 QList<TSharedRow> TListingStore::ReadOutbox(const QString &ListKey)
 {
     QList<TSharedRow> rows;
     if (!QSqlDatabase::contains(FConnection))
         return rows;
-    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
+    QSqlQuery q(db);
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-        "SELECT uid, key_name_address, key_url, key_place, cells FROM shared_outbox WHERE list = ? ORDER BY seq"));
+    // A file of an earlier version read without writing has no reasons yet.
+    const QString refused = presentColumns(db, QStringLiteral("shared_outbox")).contains(QLatin1String("refused"))
+        ? QStringLiteral("refused")
+        : QStringLiteral("NULL");
+    q.prepare(QStringLiteral("SELECT uid, key_name_address, key_url, key_place, cells, %1 FROM shared_outbox WHERE "
+                             "list = ? ORDER BY seq")
+                  .arg(refused));
     q.addBindValue(ListKey);
     if (!q.exec())
         return rows;
@@ -755,6 +784,7 @@ QList<TSharedRow> TListingStore::ReadOutbox(const QString &ListKey)
         row.KeyPlace = q.value(3).toString();
         for (const auto &cell : QJsonDocument::fromJson(q.value(4).toString().toUtf8()).array())
             row.Cells << cell.toString();
+        row.Refused = q.value(5).toString();
         rows << row;
     }
     return rows;

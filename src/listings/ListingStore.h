@@ -59,9 +59,12 @@ public:
     // ("NO,NAME,...,SOURCE"). False when they cannot be read.
     bool ReadCleared(QList<QStringList> &Rows);
     // Listings on their way to a shared list (ListKey names it), kept until the server
-    // has them, in the order they were taken in.
+    // has them, in the order they were taken in; those it refused for good carry the
+    // reason (TSharedRow::Refused) until retried or removed.
     void OutboxAdd(const QString &ListKey, const TSharedRow &Row);
     void OutboxRemove(const QStringList &Uids);
+    // Keeps each row's Refused as its reason; an empty one makes the row wait again.
+    void OutboxMarkRefused(const QList<TSharedRow> &Rows);
     QList<TSharedRow> ReadOutbox(const QString &ListKey);
 
     // Ends the open transaction. False when the store could not write; the next

@@ -1,12 +1,14 @@
 #include "listings/SharedList.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QRandomGenerator>
+#include <algorithm>
 
 #include "listings/ListingStore.h"
 #include "listings/ListingTable.h"
@@ -29,6 +31,24 @@ QString errorText(const QSqlError &e)
     text = text.trimmed();
     return text.isEmpty() ? e.text() : text;
 }
+
+// Why the server refused a row, as the user reads it: the server's first line without
+// its "ERROR:" (what follows shows the statement, values and all), and its code.
+QString refusalReason(const QSqlError &e)
+{
+    QString text = e.databaseText().section(u'\n', 0, 0).trimmed();
+    if (text.startsWith(QLatin1String("ERROR:")))
+        text = text.mid(6).trimmed();
+    if (text.isEmpty())
+        text = errorText(e);
+    const QString code = e.nativeErrorCode();
+    if (!code.isEmpty() && !text.contains(code))
+        text += QStringLiteral(" (%1)").arg(code);
+    return text;
+}
+
+// The unique-key conflict the insert's ON CONFLICT leaves out (a deferred key): the row is there.
+bool isAlreadyThere(const QSqlError &e) { return e.nativeErrorCode() == QLatin1String("23505"); }
 
 // Identifiers come from the table's own field list, never from the user; quoted all the same.
 QString quoted(const QString &column) { return u'"' + column + u'"'; }
@@ -68,6 +88,18 @@ TSharedFault TSharedListWorker::Classify(const QString &ServerText)
         || has("terminating connection") || has("connection to server") || has("the database system is"))
         return TSharedFault::Unreachable;
     return TSharedFault::Other;
+}
+
+bool TSharedListWorker::IsRowRefusal(const QString &SqlState)
+{
+    // Classes another try can get past: connection (08), invalid transaction state such as
+    // a server gone read-only (25), transaction rollback (40), insufficient resources (53),
+    // a lock not available (55), operator intervention (57), system and internal errors
+    // (58, XX). No code at all: the server never answered.
+    static const QStringList passing
+        = {QStringLiteral("08"), QStringLiteral("25"), QStringLiteral("40"), QStringLiteral("53"),
+           QStringLiteral("55"), QStringLiteral("57"), QStringLiteral("58"), QStringLiteral("XX")};
+    return SqlState.size() == 5 && !passing.contains(SqlState.left(2));
 }
 
 QString TSharedListWorker::FaultMessage(TSharedFault Fault, const TSharedListSettings &Settings, const QString &Detail)
@@ -203,7 +235,18 @@ void TSharedListWorker::Lost(const QString &Detail)
     SetState(TSharedState::Offline, fault, FaultMessage(fault, FSettings, Detail));
 }
 
-bool TSharedListWorker::Upload(QStringList &Dropped)
+void TSharedListWorker::SettleHead(TSharedBatch &Batch, const QString &Reason)
+{
+    TSharedRow row = FPending.takeFirst();
+    if (Reason.isEmpty()) {
+        Batch.Dropped << row.Uid;
+        return;
+    }
+    row.Refused = Reason;
+    Batch.Refused << row;
+}
+
+bool TSharedListWorker::Upload(TSharedBatch &Batch)
 {
     if (FPending.isEmpty())
         return true;
@@ -226,15 +269,27 @@ bool TSharedListWorker::Upload(QStringList &Dropped)
     QStringList marks;
     marks.fill(QStringLiteral("?"), columns.size());
     QSqlQuery insert(db);
-    insert.prepare(QStringLiteral("INSERT INTO larkspire_listings (%1) VALUES (%2) ON CONFLICT DO NOTHING")
-                       .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    // A column missing from the table fails here for every row alike: the next connection adds it.
+    if (!insert.prepare(QStringLiteral("INSERT INTO larkspire_listings (%1) VALUES (%2) ON CONFLICT DO NOTHING")
+                            .arg(columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))))) {
+        Lost(errorText(insert.lastError()));
+        return false;
+    }
     // No NUL reaches the server: the driver writes values into the statement, which a NUL
-    // would cut (an outbox row kept by an earlier version may still hold one).
+    // would cut (an outbox row kept by an earlier version may still hold one). Quotes and
+    // backslashes the driver escapes.
     const auto text = [](QString value) { return value.remove(QChar(u'\0')); };
     const auto orNull = [&](const QString &key) {
         return key.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(text(key));
     };
-    const int count = int(std::min<qsizetype>(FPending.size(), UploadChunk));
+    // After a refusal the head of the queue goes in smaller steps: the rows before the
+    // refused one on their own, then the refused one alone at a transaction's head, where
+    // the failure is its own; after a refused commit, one row a transaction.
+    int count = int(std::min<qsizetype>(FPending.size(), UploadChunk));
+    if (FOneByOne > 0)
+        count = 1;
+    else if (FHeadRows > 0)
+        count = std::min(count, FHeadRows);
     QStringList dropped;
     for (int i = 0; i < count; ++i) {
         const TSharedRow &row = FPending[i];
@@ -247,21 +302,47 @@ bool TSharedListWorker::Upload(QStringList &Dropped)
         for (int c = 0; c < FColumns.size(); ++c)
             insert.addBindValue(c < row.Cells.size() && !row.Cells[c].isNull() ? text(row.Cells[c])
                                                                                : QStringLiteral(""));
-        if (!insert.exec()) {
-            Lost(errorText(insert.lastError()));
+        if (insert.exec()) {
+            if (insert.numRowsAffected() == 0)
+                dropped << row.Uid;
+            continue;
+        }
+        const QSqlError error = insert.lastError();
+        if (!IsRowRefusal(error.nativeErrorCode())) {
+            Lost(errorText(error));
             return false;
         }
-        if (insert.numRowsAffected() == 0)
-            dropped << row.Uid;
+        insert.finish();
+        db.rollback();
+        if (i > 0) {
+            FHeadRows = i;
+            return true;
+        }
+        SettleHead(Batch, isAlreadyThere(error) ? QString() : refusalReason(error));
+        FOneByOne = std::max(0, FOneByOne - 1);
+        return true;
     }
     // Until the commit is known to have happened the rows stay pending; sent again, the
     // uid's key drops them.
     if (!db.commit()) {
-        Lost(errorText(db.lastError()));
-        return false;
+        const QSqlError error = db.lastError();
+        if (!IsRowRefusal(error.nativeErrorCode())) {
+            Lost(errorText(error));
+            return false;
+        }
+        // A deferred constraint names no row: one row a transaction finds it.
+        if (count > 1) {
+            FOneByOne = count;
+            return true;
+        }
+        SettleHead(Batch, isAlreadyThere(error) ? QString() : refusalReason(error));
+        FOneByOne = std::max(0, FOneByOne - 1);
+        return true;
     }
     FPending.remove(0, count);
-    Dropped += dropped;
+    Batch.Dropped += dropped;
+    FHeadRows = 0;
+    FOneByOne = std::max(0, FOneByOne - 1);
     return true;
 }
 
@@ -313,13 +394,13 @@ void TSharedListWorker::Tick()
     bool more = false;
     if (!FPending.isEmpty())
         SetState(TSharedState::CatchingUp);
-    if (!Upload(batch.Dropped) || !Fetch(batch, more)) {
-        if (!batch.Dropped.isEmpty())
+    if (!Upload(batch) || !Fetch(batch, more)) {
+        if (!batch.Dropped.isEmpty() || !batch.Refused.isEmpty())
             Q_EMIT Synced(batch);
         FTimer->start(FRetryMs);
         return;
     }
-    if (!batch.Rows.isEmpty() || !batch.Dropped.isEmpty() || batch.FromStart)
+    if (!batch.Rows.isEmpty() || !batch.Dropped.isEmpty() || !batch.Refused.isEmpty() || batch.FromStart)
         Q_EMIT Synced(batch);
     const bool inStep = FPending.isEmpty() && !more;
     SetState(inStep ? TSharedState::Connected : TSharedState::CatchingUp);
@@ -363,9 +444,18 @@ void TSharedList::Start(const TSharedListSettings &Settings, const QString &Pass
     FConfirmed = 0;
     FListCount = 0;
     FPending.clear();
-    // What waited for this list in an earlier run goes first.
+    FRefusedCount = 0;
+    // What waited for this list in an earlier run goes first; what the server refused
+    // stays aside.
+    QList<TSharedRow> waiting;
     if (FStore)
         FPending = FStore->ReadOutbox(ListKey(Settings));
+    for (const TSharedRow &row : std::as_const(FPending)) {
+        if (row.Refused.isEmpty())
+            waiting << row;
+        else
+            ++FRefusedCount;
+    }
 
     FWorker = new TSharedListWorker(Settings, Password, FFields, PollMs, RetryMs);
     FWorker->moveToThread(&FThread);
@@ -374,8 +464,17 @@ void TSharedList::Start(const TSharedListSettings &Settings, const QString &Pass
     connect(FWorker, &TSharedListWorker::StateChanged, this, &TSharedList::OnState);
     FThread.start();
     QMetaObject::invokeMethod(FWorker, &TSharedListWorker::Begin, Qt::QueuedConnection);
-    if (!FPending.isEmpty())
-        Send(FPending);
+    if (!waiting.isEmpty())
+        Send(waiting);
+    Q_EMIT RefusedChanged();
+}
+
+QString TSharedList::ListNameProblem(const QString &Name)
+{
+    const qsizetype chars = Name.toUcs4().size();
+    if (chars <= ListNameMaxChars)
+        return QString();
+    return tr("列表名称太长：最多%1个字符，现在是%2个。").arg(ListNameMaxChars).arg(chars);
 }
 
 void TSharedList::Stop()
@@ -387,6 +486,7 @@ void TSharedList::Stop()
     FThread.wait();
     FWorker = nullptr;
     FPending.clear();
+    FRefusedCount = 0;
     FToSend.clear();
     FState = TSharedState::Off;
     FFault = TSharedFault::None;
@@ -457,6 +557,7 @@ void TSharedList::RowCollected(int Row, const TListingOptions &Options)
                 if (FWorker)
                     Send(FToSend);
                 FToSend.clear();
+                Q_EMIT PendingChanged();
             },
             Qt::QueuedConnection);
 }
@@ -474,6 +575,7 @@ void TSharedList::UploadTable(const TListingOptions &Options)
         for (const TSharedRow &row : rows)
             FStore->OutboxAdd(ListKey(FSettings), row);
     Send(rows);
+    Q_EMIT PendingChanged();
 }
 
 void TSharedList::AppendToTable(const TSharedRow &Row, int No)
@@ -485,17 +587,39 @@ void TSharedList::AppendToTable(const TSharedRow &Row, int No)
     FTable.Append(row, TListingOrigin::Shared);
 }
 
+QList<TSharedRow> TSharedList::Refused() const
+{
+    QList<TSharedRow> rows;
+    for (const TSharedRow &row : FPending)
+        if (!row.Refused.isEmpty())
+            rows << row;
+    return rows;
+}
+
+void TSharedList::RebuildUnlisted()
+{
+    FTable.Truncate(std::min(FConfirmed, FTable.RecordCount()));
+    for (int i = 0; i < FPending.size(); ++i)
+        AppendToTable(FPending[i], FListCount + i + 1);
+}
+
 void TSharedList::Apply(const TSharedBatch &Batch)
 {
     const QSet<QString> dropped(Batch.Dropped.begin(), Batch.Dropped.end());
+    QHash<QString, QString> refused;
+    for (const TSharedRow &row : Batch.Refused)
+        refused.insert(row.Uid, row.Refused);
     QStringList settled = Batch.Dropped;
 
     // Usually the list's new rows are our own pending ones in our order, then others':
-    // nothing moves, the pending rows just become the list's.
-    bool inPlace = !Batch.FromStart && dropped.isEmpty() && FConfirmed + FPending.size() == FTable.RecordCount();
+    // nothing moves, the pending rows just become the list's. A refused row never comes,
+    // so rows behind it cannot be confirmed where they stand.
+    bool inPlace = !Batch.FromStart && dropped.isEmpty() && refused.isEmpty()
+        && FConfirmed + FPending.size() == FTable.RecordCount();
     for (int i = 0; inPlace && i < Batch.Rows.size() && i < FPending.size(); ++i)
         inPlace = Batch.Rows[i].Uid == FPending[i].Uid;
 
+    QList<TSharedRow> newlyRefused;
     if (inPlace) {
         for (const TSharedRow &row : Batch.Rows) {
             if (!FPending.isEmpty()) {
@@ -508,8 +632,8 @@ void TSharedList::Apply(const TSharedBatch &Batch)
             ++FConfirmed;
         }
     } else {
-        // Others' rows came between ours, or ours were dropped: the pending rows go
-        // behind the list's new rows, renumbered.
+        // Others' rows came between ours, or ours were dropped or refused: the pending
+        // rows go behind the list's new rows, renumbered.
         if (Batch.FromStart) {
             FConfirmed = 0;
             FListCount = 0;
@@ -521,20 +645,72 @@ void TSharedList::Apply(const TSharedBatch &Batch)
             AppendToTable(row, ++FListCount);
             ++FConfirmed;
         }
-        QList<TSharedRow> still;
+        // The refused rows go last, in the order they were refused, so the waiting ones
+        // confirmed next stand where they are.
+        QList<TSharedRow> waiting, refusedBefore;
         for (const TSharedRow &row : std::as_const(FPending)) {
-            if (listed.contains(row.Uid))
+            if (listed.contains(row.Uid)) {
                 settled << row.Uid;
-            else if (!dropped.contains(row.Uid))
-                still << row;
+            } else if (const auto reason = refused.constFind(row.Uid); reason != refused.cend()) {
+                newlyRefused << row;
+                newlyRefused.last().Refused = *reason;
+            } else if (!dropped.contains(row.Uid)) {
+                (row.Refused.isEmpty() ? waiting : refusedBefore) << row;
+            }
         }
-        FPending = still;
-        for (int i = 0; i < FPending.size(); ++i)
-            AppendToTable(FPending[i], FListCount + i + 1);
+        FPending = waiting + refusedBefore + newlyRefused;
+        RebuildUnlisted();
     }
+    FRefusedCount = int(std::count_if(FPending.cbegin(), FPending.cend(),
+                                      [](const TSharedRow &row) { return !row.Refused.isEmpty(); }));
     if (FStore && !settled.isEmpty())
         FStore->OutboxRemove(settled);
+    if (FStore && !newlyRefused.isEmpty())
+        FStore->OutboxMarkRefused(newlyRefused);
     Q_EMIT TableChanged(!inPlace);
+    if (!settled.isEmpty())
+        Q_EMIT PendingChanged();
+    if (!newlyRefused.isEmpty())
+        Q_EMIT RefusedChanged();
+}
+
+void TSharedList::RetryRefused()
+{
+    if (!FWorker || FRefusedCount == 0)
+        return;
+    QList<TSharedRow> rows;
+    for (TSharedRow &row : FPending) {
+        if (row.Refused.isEmpty())
+            continue;
+        row.Refused.clear();
+        rows << row;
+    }
+    FRefusedCount = 0;
+    if (FStore)
+        FStore->OutboxMarkRefused(rows);
+    Send(rows);
+    Q_EMIT RefusedChanged();
+}
+
+void TSharedList::DropRefused()
+{
+    if (FRefusedCount == 0)
+        return;
+    QStringList uids;
+    QList<TSharedRow> still;
+    for (const TSharedRow &row : std::as_const(FPending)) {
+        if (row.Refused.isEmpty())
+            still << row;
+        else
+            uids << row.Uid;
+    }
+    FPending = still;
+    FRefusedCount = 0;
+    if (FStore)
+        FStore->OutboxRemove(uids);
+    RebuildUnlisted();
+    Q_EMIT TableChanged(true);
+    Q_EMIT RefusedChanged();
 }
 
 void TSharedList::OnState(TSharedState State, TSharedFault Fault, const QString &Message)

@@ -22,7 +22,8 @@ class TMField;
 class TSharedListWorker;
 
 // The UI thread's side: keeps the listing table equal to the shared list followed by the
-// listings not yet on the server, and the local outbox in step.
+// listings not yet on the server (those refused for good among them), and the local
+// outbox in step.
 class TSharedList : public QObject
 {
     Q_OBJECT
@@ -42,9 +43,27 @@ public:
     TSharedState State() const { return FState; }
     TSharedFault Fault() const { return FFault; }
     const QString &Message() const { return FMessage; }
-    int PendingCount() const { return int(FPending.size()); }
-    // Taken in here and not yet in the list, in the table's order.
+    // Waiting to go up (the refused ones not counted).
+    int PendingCount() const { return int(FPending.size()) - FRefusedCount; }
+    // Taken in here and not yet in the list, in the table's order, the refused ones too.
     const QList<TSharedRow> &Pending() const { return FPending; }
+    // Refused by the server for a reason that sending them again would not change (each
+    // with it in Refused), set aside so the others go up; kept in the outbox, also across
+    // restarts, and shown after the rows waiting, until retried or dropped.
+    int RefusedCount() const { return FRefusedCount; }
+    QList<TSharedRow> Refused() const;
+    // The refused rows wait again and go up behind the others (once the cause is mended
+    // on the server).
+    void RetryRefused();
+    // The refused rows leave the outbox and the table: they will not go up.
+    void DropRefused();
+
+    // A list's name goes into the server's unique keys beside each listing's key, so
+    // it is kept well within what an index entry holds (2,704 bytes): 200 characters,
+    // 800 bytes of UTF-8 at most.
+    static constexpr int ListNameMaxChars = 200;
+    // Why Name cannot name a list, for the user; empty when it can.
+    static QString ListNameProblem(const QString &Name);
 
     void SetStore(TListingStore *Store) { FStore = Store; }
     // Every row of the table goes to the list (switching a local list to the server);
@@ -68,6 +87,10 @@ Q_SIGNALS:
     // Rows came from the list: the grid is shown again. RowsReplaced: rows were also
     // taken off the table's end (our pending ones, put back behind the new rows).
     void TableChanged(bool RowsReplaced);
+    // Rows were taken in to go up, or left the rows waiting (PendingCount).
+    void PendingChanged();
+    // Rows were refused, retried or dropped.
+    void RefusedChanged();
 
 private:
     void OnState(TSharedState State, TSharedFault Fault, const QString &Message);
@@ -75,6 +98,8 @@ private:
     void RowCollected(int Row, const TListingOptions &Options);
     TSharedRow RowOf(int Row, const TListingOptions &Options) const;
     void AppendToTable(const TSharedRow &Row, int No);
+    // The table's rows after the list's made FPending's again.
+    void RebuildUnlisted();
     void Send(const QList<TSharedRow> &Rows);
 
     TListingTable &FTable;
@@ -87,9 +112,10 @@ private:
     TSharedFault FFault = TSharedFault::None;
     QString FMessage;
     // Table rows [0, FConfirmed) are the list's rows in its order; the rows after them
-    // are FPending's, in the same order.
+    // are FPending's, in the same order: waiting, and refused (Refused set, not sent).
     int FConfirmed = 0;
     int FListCount = 0; // rows of the list read so far: the next number is one more
     QList<TSharedRow> FPending;
+    int FRefusedCount = 0;
     QList<TSharedRow> FToSend; // taken in since control was last in the event loop
 };

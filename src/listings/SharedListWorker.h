@@ -25,6 +25,12 @@ public:
     // The message for a failed connection or query, and whether it is worth retrying.
     static QString FaultMessage(TSharedFault Fault, const TSharedListSettings &Settings, const QString &Detail);
     static TSharedFault Classify(const QString &ServerText);
+    // Whether a statement failing with SqlState (the server's five-character code) failed
+    // for a reason of the row itself, which sending it again would not change: a value its
+    // column does not take, a broken constraint, a statement the table no longer fits.
+    // False for a lost connection, a server shutting down or short of resources, a
+    // conflict between transactions: those are tried again.
+    static bool IsRowRefusal(const QString &SqlState);
 
 public Q_SLOTS:
     void Begin();
@@ -39,7 +45,9 @@ private:
     void Tick();
     bool Connect();
     bool CreateSchema();
-    bool Upload(QStringList &Dropped);
+    bool Upload(TSharedBatch &Batch);
+    // The queue's first row leaves it: refused for good for Reason, or (none) already there.
+    void SettleHead(TSharedBatch &Batch, const QString &Reason);
     bool Fetch(TSharedBatch &Batch, bool &More);
     void Lost(const QString &Detail);
     void Close();
@@ -56,6 +64,11 @@ private:
     bool FGaveUp = false;
     TSharedState FState = TSharedState::Off;
     QList<TSharedRow> FPending;
+    // After a refusal: how many rows of the queue's head are known to go in (sent
+    // alone, then the refused one at a transaction's head), and how many rows go one
+    // per transaction to find which one a refused commit was about.
+    int FHeadRows = 0;
+    int FOneByOne = 0;
     qint64 FLastId = 0;
     bool FFromStart = true;
 };

@@ -14,14 +14,20 @@ struct TSharedRow
     QString Uid;
     QStringList Cells;
     QString KeyNameAddress, KeyUrl, KeyPlace;
+    // Why the server refused the listing, which sending it again would not change
+    // (a value its column no longer takes, a key too long for its index...); empty
+    // while the listing waits to go up.
+    QString Refused;
 };
 
 // What one round with the server brought: the list's rows after those handed over
-// before, in the list's order, and pending rows the server dropped as duplicates.
+// before, in the list's order, pending rows the server dropped as duplicates, and
+// pending rows it refused (each with its reason), set aside so the others go up.
 struct TSharedBatch
 {
     QList<TSharedRow> Rows;
     QStringList Dropped;
+    QList<TSharedRow> Refused;
     bool FromStart = false; // Rows begin at the list's first row
 };
 

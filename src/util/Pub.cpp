@@ -221,6 +221,12 @@ int TPub::MsgYesNoCancelBox(const QString &Msg) const
     return answer == mrYes || answer == mrNo ? answer : int(mrCancel);
 }
 
+int TPub::MsgYesNoCancelDefaultYesBox(const QString &Msg, const QString &YesText, const QString &NoText) const
+{
+    const int answer = Presenter()->AskYesNoCancelDefaultYes(Msg, YesText, NoText);
+    return answer == mrYes || answer == mrNo ? answer : int(mrCancel);
+}
+
 void TPub::ShowLastError(const QString &Msg) const
 {
     const int code = errno;

@@ -64,6 +64,13 @@ public:
     // Yes and No with No as the default button, for commands that throw work away.
     // Returns mrYes or mrNo; the fallback asks the three-button question.
     virtual int AskYesNoDefaultNo(const QString &msg) { return AskYesNoCancel(msg) == mrYes ? mrYes : mrNo; }
+    // Yes, No and Cancel named by YesText and NoText, with Yes as the default button and
+    // Cancel on Escape, for a choice whose default keeps the user's work. Returns mrYes,
+    // mrNo or mrCancel; the fallback asks the three-button question.
+    virtual int AskYesNoCancelDefaultYes(const QString &msg, const QString & /*YesText*/, const QString & /*NoText*/)
+    {
+        return AskYesNoCancel(msg);
+    }
 };
 
 class TPub
@@ -88,6 +95,9 @@ public:
     // Only Yes counts as consent; No is the default button.
     bool MsgYesNoDefaultNoBox(const QString &Msg) const;
     int MsgYesNoCancelBox(const QString &Msg) const;
+    // Yes (the default button) and No under their own texts, and Cancel; returns mrYes,
+    // mrNo or mrCancel.
+    int MsgYesNoCancelDefaultYesBox(const QString &Msg, const QString &YesText, const QString &NoText) const;
     void ShowLastError(const QString &Msg) const;
     [[noreturn]] void RaiseLastError(const QString &Msg) const;
 

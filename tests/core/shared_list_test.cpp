@@ -15,6 +15,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUuid>
 #include <functional>
 #include <memory>
 
@@ -525,4 +526,189 @@ TEST_F(SharedListTest, TableAndOutboxOfTheEarlierVersionTakeTheNewFields)
         QStringList({card.HOURS, card.STATUS, card.SPONSORED, card.DESCRIPTION, card.PLUSCODE}));
     EXPECT_EQ(shown[0].PLACEID, QStringLiteral("ChIJold"));
     EXPECT_EQ(shown[0].HOURS, QString());
+}
+
+// Another client turns RATING into a whole-number column: a listing whose rating it does
+// not take ("4.5", or none at all) is set aside with the server's reason and the ones after
+// it go up; the set-aside ones stay so across a restart, go up when retried once the column
+// is mended, and leave the outbox and the list when dropped. Quotes, backslashes and
+// dollars in a value reach the server as they are.
+TEST_F(SharedListTest, ARefusedListingIsSetAsideAndTheOthersGoUp)
+{
+    const QString database = QStringLiteral("larkspire_refused");
+    {
+        ServerConnection admin(Server->Database);
+        EXPECT_EQ(admin.rows(QStringLiteral("DROP DATABASE IF EXISTS ") + database), QStringList());
+        EXPECT_EQ(admin.rows(QStringLiteral("CREATE DATABASE ") + database), QStringList());
+    }
+    TSharedListSettings settings = settingsFor(QStringLiteral("refused"));
+    settings.Database = database;
+    const QString key = TSharedList::ListKey(settings);
+    const auto alterRating = [&](const char *type, const char *use, const char *fallback) {
+        ServerConnection other(database);
+        return other.rows(QStringLiteral("ALTER TABLE larkspire_listings ALTER COLUMN rating DROP DEFAULT, ALTER "
+                                         "COLUMN rating TYPE %1 USING %2, ALTER COLUMN rating SET DEFAULT %3")
+                              .arg(QLatin1String(type), QLatin1String(use), QLatin1String(fallback)));
+    };
+    const auto onServer = [&] {
+        return ServerConnection(database).rows(
+            QStringLiteral("SELECT name FROM larkspire_listings WHERE list = 'refused' ORDER BY id"));
+    };
+    const auto names = [](const QList<TSharedRow> &rows) {
+        QStringList out;
+        for (const TSharedRow &row : rows)
+            out << row.Cells.value(0);
+        return out;
+    };
+    const QString odd = QStringLiteral("O'Brien's \\ $1 -- 'x'); DROP TABLE larkspire_listings; --");
+    QTemporaryDir folder;
+    {
+        Collector a(folder.path(), settings);
+        const auto add = [&](const QString &name, const char *rating) {
+            TFeedListing f;
+            f.NAME = name;
+            f.ADDRESS = QStringLiteral("1 St");
+            f.RATING = QString::fromLatin1(rating);
+            return a.module->Intake().Add(TListingOptions {}, f);
+        };
+        add(QStringLiteral("Before"), "4.1");
+        ASSERT_TRUE(a.inStep(1)) << a.shared().Message().toStdString();
+        ASSERT_EQ(alterRating("integer", "coalesce(round(nullif(rating, '')::numeric), 0)", "0"), QStringList());
+        for (const auto &[name, rating] : {std::pair {QStringLiteral("Half"), "4.5"},
+                                           {QStringLiteral("Four"), "4"},
+                                           {QStringLiteral("Empty"), ""},
+                                           {odd, "5"}})
+            add(name, rating);
+        a.module->Store()->Commit();
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return onServer() == QStringList({"Before", "Four", odd});
+            },
+            20000))
+            << onServer().join(u',').toStdString() << " / " << a.shared().Message().toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            return a.shared().RefusedCount() == 2 && a.shared().State() == TSharedState::Connected;
+        })) << a.shared().Message().toStdString();
+        EXPECT_EQ(a.shared().PendingCount(), 0);
+        EXPECT_EQ(names(a.shared().Refused()), QStringList({"Half", "Empty"}));
+        for (const TSharedRow &row : a.shared().Refused())
+            EXPECT_TRUE(row.Refused.contains(QStringLiteral("integer"))
+                        && row.Refused.contains(QStringLiteral("22P02")))
+                << row.Refused.toStdString();
+        // The list's rows, then the set-aside ones.
+        EXPECT_EQ(a.rows(), numbered({"Before", "Four", odd, "Half", "Empty"}));
+    }
+    // A restart: still aside, with their reasons, and not sent again.
+    Collector b(folder.path(), settings);
+    ASSERT_TRUE(b.inStep(5)) << b.shared().Message().toStdString();
+    EXPECT_EQ(b.rows(), numbered({"Before", "Four", odd, "Half", "Empty"}));
+    EXPECT_EQ(names(b.shared().Refused()), QStringList({"Half", "Empty"}));
+    EXPECT_TRUE(b.shared().Refused().value(0).Refused.contains(QStringLiteral("4.5")));
+    const QList<TSharedRow> kept = b.module->Store()->ReadOutbox(key);
+    ASSERT_EQ(kept.size(), 2);
+    EXPECT_EQ(kept[0].Refused, b.shared().Refused().value(0).Refused);
+
+    // Retried once the column takes text again: both go up, behind the others.
+    ASSERT_EQ(alterRating("text", "coalesce(rating::text, '')", "''"), QStringList());
+    b.shared().RetryRefused();
+    EXPECT_EQ(b.shared().RefusedCount(), 0);
+    ASSERT_TRUE(b.inStep(5)) << b.shared().Message().toStdString();
+    EXPECT_EQ(onServer(), QStringList({"Before", "Four", odd, "Half", "Empty"}));
+    EXPECT_EQ(b.rows(), numbered(onServer()));
+    EXPECT_TRUE(b.module->Store()->ReadOutbox(key).isEmpty());
+
+    // Dropped: gone from the outbox and the table, never sent.
+    ASSERT_EQ(alterRating("integer", "coalesce(round(nullif(rating, '')::numeric), 0)", "0"), QStringList());
+    TFeedListing late;
+    late.NAME = QStringLiteral("Late");
+    late.RATING = QStringLiteral("3.5");
+    ASSERT_EQ(b.module->Intake().Add(TListingOptions {}, late), TIntakeOutcome::Added);
+    ASSERT_TRUE(waitUntil([&] { return b.shared().RefusedCount() == 1; })) << b.shared().Message().toStdString();
+    EXPECT_EQ(b.module->ListingTable->RecordCount(), 6);
+    b.shared().DropRefused();
+    b.module->Store()->Commit();
+    EXPECT_EQ(b.shared().RefusedCount(), 0);
+    EXPECT_EQ(b.rows(), numbered({"Before", "Four", odd, "Half", "Empty"}));
+    EXPECT_TRUE(b.module->Store()->ReadOutbox(key).isEmpty());
+    ASSERT_EQ(alterRating("text", "coalesce(rating::text, '')", "''"), QStringList());
+    b.shared().RetryRefused(); // nothing left to retry
+    ASSERT_TRUE(b.inStep(5));
+    EXPECT_EQ(onServer(), QStringList({"Before", "Four", odd, "Half", "Empty"}));
+}
+
+// What the server says when a statement fails: errors of the row itself are not tried
+// again; a lost connection, a server going down or short of room, a clash between
+// transactions are.
+TEST(SharedListWorkerTest, RowRefusalsAreToldByTheServersCode)
+{
+    struct Case
+    {
+        const char *state;
+        bool refusal;
+    };
+    const Case cases[] = {
+        {"22P02", true},  // a value its column does not take
+        {"22001", true},  // too long for its column
+        {"23502", true},  // NULL where the column wants a value
+        {"23514", true},  // a check constraint
+        {"42703", true},  // a column the table no longer has
+        {"42501", true},  // no right to insert
+        {"54000", true},  // a key too long for its index
+        {"08006", false}, // the connection broke
+        {"57P01", false}, // the server is shutting down
+        {"53100", false}, // its disk is full
+        {"40001", false}, // a serialisation failure
+        {"40P01", false}, // a deadlock
+        {"25006", false}, // a server gone read-only
+        {"", false},      // no answer at all
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TSharedListWorker::IsRowRefusal(QString::fromLatin1(c.state)), c.refusal) << c.state;
+}
+
+// A list's name goes into the server's unique keys with each listing's key: one the keys
+// could not hold is refused before anything is sent, and the listings stay local; the
+// longest allowed, in characters of four bytes too, works.
+TEST_F(SharedListTest, AnOverlongListNameIsRefusedBeforeUse)
+{
+    struct Case
+    {
+        const char *what;
+        QString name;
+        bool refused;
+    };
+    const QString fourBytes = QStringLiteral("\U0001F4CD"); // two UTF-16 units, four bytes of UTF-8
+    // Beyond what an index entry holds even compressed.
+    QString longName;
+    while (longName.size() < 3000)
+        longName += QUuid::createUuid().toString(QUuid::Id128);
+    const QList<Case> cases = {
+        {"200 characters of four bytes", fourBytes.repeated(TSharedList::ListNameMaxChars), false},
+        {"201 characters", QString(TSharedList::ListNameMaxChars + 1, u'x'), true},
+        {"3,000 characters", longName, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir folder;
+        TListingModule module;
+        module.DataFolder = folder.path() + u'/';
+        module.IsCollecting = true;
+        module.OpenStore();
+        const QString problem = module.SetShared(settingsFor(c.name), QString());
+        EXPECT_EQ(!problem.isEmpty(), c.refused) << problem.toStdString();
+        EXPECT_EQ(module.Shared() == nullptr, c.refused);
+        if (c.refused) {
+            EXPECT_TRUE(problem.contains(QString::number(TSharedList::ListNameMaxChars))) << problem.toStdString();
+        }
+        module.Intake().Add(TListingOptions {}, QStringLiteral("Kept"), QString(), QStringLiteral("1 St"), QString(),
+                            QString(), QString(), QString());
+        EXPECT_EQ(module.ListingTable->RecordCount(), 1);
+        if (!c.refused) {
+            module.Shared()->PollMs = 100;
+            EXPECT_TRUE(waitUntil([&] {
+                return module.Shared()->State() == TSharedState::Connected && module.Shared()->PendingCount() == 0;
+            })) << module.Shared()->Message().toStdString();
+        }
+        EXPECT_EQ(serverNames(c.name), c.refused ? QStringList() : QStringList({QStringLiteral("Kept")}));
+    }
 }

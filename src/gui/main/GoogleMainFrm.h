@@ -22,6 +22,7 @@ class QPropertyAnimation;
 class QPushButton;
 class QRadioButton;
 class QTableWidget;
+class QToolButton;
 class QWidget;
 class TQavMemoryDataSet;
 class TListingModule;
@@ -101,6 +102,9 @@ public Q_SLOTS:
     void ContactClick();
     void LanguageClick();   // interface language: follow the system, Chinese or English
     void SharedListClick(); // the local store or a list shared on a server
+    // The listings the server refused: sent again, or dropped after asking.
+    void RetryRefusedClick();
+    void DropRefusedClick();
     void ExitClick();
 
 protected:
@@ -139,8 +143,9 @@ private:
     void GoChanged(const QString &text);
     QString CellText(int row, int col) const;
     // Follows Settings' shared list (or the local store only when unset); Ask: the user
-    // chooses whether the list shown now goes up to it.
-    void SwitchShared(const TSharedListSettings &Settings, const QString &Password, bool Ask);
+    // chooses whether the list shown now goes up to it. False when the user called the
+    // switch off, or the list's name cannot be used: nothing changed.
+    bool SwitchShared(const TSharedListSettings &Settings, const QString &Password, bool Ask);
     void SharedStateChanged();
     // Clearing, deleting and restoring are for the local list; says so and returns true while shared.
     bool RefusedWhileShared();
@@ -184,8 +189,9 @@ private:
     QWidget *StatusBar = nullptr;
     QLabel *lblContact = nullptr;
     QLabel *lblStatus = nullptr;
-    QLabel *lblShared = nullptr;  // the shared list's state
-    QFrame *Rectangle2 = nullptr; // the drawer
+    QLabel *lblShared = nullptr;             // the shared list's state and its reason, one message at a time
+    QToolButton *btnSharedRefused = nullptr; // the listings the server refused, with their menu
+    QFrame *Rectangle2 = nullptr;            // the drawer
     TClickLabel *mnuHelp = nullptr;
     TClickLabel *mnuClearList = nullptr;
     TClickLabel *mnuClearEmail = nullptr;

@@ -25,6 +25,7 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
@@ -37,6 +38,7 @@
 #include "gui/main/SharedListDialog.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
+#include "gui/common/ElidedLabel.h"
 #include "gui/common/HelpWindow.h"
 #include "gui/common/MakerInfo.h"
 #include "listings/Settings.h"
@@ -354,15 +356,32 @@ QWidget *TGoogleMainFrm::BuildStatusBar()
     lblContact->setPalette(pal);
     row->addWidget(lblContact);
     row->addSpacing(24);
-    lblStatus = new QLabel;
+    // Messages are cut to the strip's width (whole in their tooltips): the strip never widens the window.
+    lblStatus = new TElidedLabel;
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setFont(f);
     row->addWidget(lblStatus, 1);
-    lblShared = new QLabel;
+    lblShared = new TElidedLabel;
     lblShared->setObjectName(QStringLiteral("lblShared"));
     lblShared->setFont(f);
     lblShared->setVisible(false);
     row->addWidget(lblShared);
+    btnSharedRefused = new QToolButton;
+    btnSharedRefused->setObjectName(QStringLiteral("btnSharedRefused"));
+    btnSharedRefused->setFont(f);
+    btnSharedRefused->setAutoRaise(true);
+    btnSharedRefused->setPalette(pal);
+    btnSharedRefused->setPopupMode(QToolButton::InstantPopup);
+    btnSharedRefused->setVisible(false);
+    auto *refusedMenu = new QMenu(btnSharedRefused);
+    QAction *retry = refusedMenu->addAction(tr("重新上传"));
+    retry->setObjectName(QStringLiteral("actRetryRefused"));
+    connect(retry, &QAction::triggered, this, &TGoogleMainFrm::RetryRefusedClick);
+    QAction *drop = refusedMenu->addAction(tr("丢弃…"));
+    drop->setObjectName(QStringLiteral("actDropRefused"));
+    connect(drop, &QAction::triggered, this, &TGoogleMainFrm::DropRefusedClick);
+    btnSharedRefused->setMenu(refusedMenu);
+    row->addWidget(btnSharedRefused);
     return StatusBar;
 }
 

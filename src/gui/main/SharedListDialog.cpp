@@ -9,6 +9,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "listings/SharedList.h"
+
 TSharedListDialog::TSharedListDialog(const TSharedListSettings &Settings, const QString &Password, QWidget *parent)
     : QDialog(parent)
 {
@@ -43,6 +45,13 @@ TSharedListDialog::TSharedListDialog(const TSharedListSettings &Settings, const 
     form->addRow(tr("数据库"), edtDatabase);
     form->addRow(tr("用户"), edtUser);
     form->addRow(tr("列表名称"), edtList);
+    // Said before the name is used: the server's keys hold a name only so long.
+    lblListProblem = new QLabel;
+    lblListProblem->setObjectName(QStringLiteral("lblListProblem"));
+    lblListProblem->setStyleSheet(QStringLiteral("color: #DC143C;"));
+    lblListProblem->setWordWrap(true);
+    lblListProblem->setVisible(false);
+    form->addRow(lblListProblem);
     form->addRow(tr("密码"), edtPassword);
     auto *note = new QLabel(tr("密码只在本次运行中使用，不会写入设置文件。"));
     note->setWordWrap(true);
@@ -58,7 +67,10 @@ TSharedListDialog::TSharedListDialog(const TSharedListSettings &Settings, const 
     connect(ckShared, &QCheckBox::toggled, this, &TSharedListDialog::UpdateEnabled);
     const auto filled = [this] { return !edtHost->text().trimmed().isEmpty() && !edtList->text().trimmed().isEmpty(); };
     const auto check = [this, buttons, filled] {
-        buttons->button(QDialogButtonBox::Ok)->setEnabled(!ckShared->isChecked() || filled());
+        const QString problem = TSharedList::ListNameProblem(edtList->text().trimmed());
+        lblListProblem->setText(problem);
+        lblListProblem->setVisible(!problem.isEmpty());
+        buttons->button(QDialogButtonBox::Ok)->setEnabled(!ckShared->isChecked() || (filled() && problem.isEmpty()));
     };
     connect(ckShared, &QCheckBox::toggled, this, check);
     connect(edtHost, &QLineEdit::textChanged, this, check);

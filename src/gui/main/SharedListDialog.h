@@ -6,6 +6,7 @@
 #include "listings/ListingOptions.h"
 
 class QCheckBox;
+class QLabel;
 class QLineEdit;
 class QSpinBox;
 
@@ -28,6 +29,7 @@ private:
     QLineEdit *edtDatabase = nullptr;
     QLineEdit *edtUser = nullptr;
     QLineEdit *edtList = nullptr;
+    QLabel *lblListProblem = nullptr; // why the list's name cannot be used
     QLineEdit *edtPassword = nullptr;
     QWidget *FFields = nullptr;
 };

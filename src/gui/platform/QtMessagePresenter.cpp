@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QPushButton>
 
 QWidget *TQtMessagePresenter::boxParent() const { return FParent ? FParent.data() : QApplication::activeWindow(); }
 
@@ -36,4 +37,21 @@ int TQtMessagePresenter::AskYesNoDefaultNo(const QString &msg)
     box.setDefaultButton(QMessageBox::No);
     box.setEscapeButton(QMessageBox::No);
     return box.exec() == QMessageBox::Yes ? mrYes : mrNo;
+}
+
+int TQtMessagePresenter::AskYesNoCancelDefaultYes(const QString &msg, const QString &YesText, const QString &NoText)
+{
+    QMessageBox box(QMessageBox::Question, QApplication::applicationDisplayName(), msg,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, boxParent());
+    box.setObjectName(QStringLiteral("YesNoCancelDefaultYesBox"));
+    box.button(QMessageBox::Yes)->setText(YesText);
+    box.button(QMessageBox::No)->setText(NoText);
+    // Enter takes the choice that keeps the work; Escape and closing change nothing.
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes: return mrYes;
+    case QMessageBox::No: return mrNo;
+    default: return mrCancel;
+    }
 }

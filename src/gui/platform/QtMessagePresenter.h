@@ -17,6 +17,7 @@ public:
     void ShowMessage(const QString &msg) override;
     int AskYesNoCancel(const QString &msg) override;
     int AskYesNoDefaultNo(const QString &msg) override;
+    int AskYesNoCancelDefaultYes(const QString &msg, const QString &YesText, const QString &NoText) override;
 
 private:
     QWidget *boxParent() const;
