@@ -1,6 +1,8 @@
 #include "listings/ListingTime.h"
 
 #include <QSet>
+#include <cstdio>
+#include <limits>
 #include <iterator>
 #include <QTimeZone>
 
@@ -10,13 +12,24 @@ namespace ListingTime {
 
 QString Stamp(const QDateTime &Moment)
 {
+    // A poll stamps a hundred rows in one second: the last text is kept (per thread).
+    thread_local qint64 lastSecs = std::numeric_limits<qint64>::min();
+    thread_local int lastOffset = 0;
+    thread_local QString last;
+    const qint64 secs = Moment.toSecsSinceEpoch();
     const int offset = Moment.offsetFromUtc();
+    if (secs == lastSecs && offset == lastOffset && !last.isEmpty())
+        return last;
+    const QDate d = Moment.date();
+    const QTime t = Moment.time();
     const int minutes = std::abs(offset) / 60;
-    return Moment.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"))
-        + QStringLiteral("%1%2:%3")
-              .arg(QChar(offset < 0 ? u'-' : u'+'))
-              .arg(minutes / 60, 2, 10, QChar(u'0'))
-              .arg(minutes % 60, 2, 10, QChar(u'0'));
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d%c%02d:%02d", d.year(), d.month(), d.day(), t.hour(),
+                  t.minute(), t.second(), offset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+    lastSecs = secs;
+    lastOffset = offset;
+    last = QString::fromLatin1(text);
+    return last;
 }
 
 bool IsInstant(QStringView Cell)

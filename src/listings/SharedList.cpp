@@ -68,6 +68,7 @@ TSharedListWorker::TSharedListWorker(TSharedListSettings Settings, QString Passw
     for (const QString &field : Fields)
         if (plain.match(field.toLower()).hasMatch())
             FColumns << field.toLower();
+    FTimeColumn = int(FColumns.indexOf(QStringLiteral("time")));
 }
 
 TSharedListWorker::~TSharedListWorker() { Finish(); }
@@ -299,9 +300,12 @@ bool TSharedListWorker::Upload(TSharedBatch &Batch)
         insert.addBindValue(orNull(row.KeyUrl));
         insert.addBindValue(orNull(row.KeyPlace));
         // A null text would be bound as NULL.
-        for (int c = 0; c < FColumns.size(); ++c)
-            insert.addBindValue(c < row.Cells.size() && !row.Cells[c].isNull() ? text(row.Cells[c])
-                                                                               : QStringLiteral(""));
+        for (int c = 0; c < FColumns.size(); ++c) {
+            QString cell = c < row.Cells.size() && !row.Cells[c].isNull() ? text(row.Cells[c]) : QStringLiteral("");
+            if (c == FTimeColumn) // an outbox row kept by an earlier version
+                cell = KeptTime(cell);
+            insert.addBindValue(cell);
+        }
         if (insert.exec()) {
             if (insert.numRowsAffected() == 0)
                 dropped << row.Uid;
@@ -364,6 +368,7 @@ bool TSharedListWorker::Fetch(TSharedBatch &Batch, bool &More)
     }
     Batch.FromStart = FFromStart;
     int n = 0;
+    QList<std::pair<QString, std::pair<QString, QString>>> retimed; // uid, (text, instant)
     while (q.next()) {
         TSharedRow row;
         FLastId = q.value(0).toLongLong();
@@ -371,12 +376,47 @@ bool TSharedListWorker::Fetch(TSharedBatch &Batch, bool &More)
         row.Cells.reserve(FColumns.size());
         for (int c = 0; c < FColumns.size(); ++c)
             row.Cells << q.value(c + 2).toString();
+        if (FTimeColumn >= 0 && FTimeColumn < row.Cells.size()) {
+            const QString written = row.Cells[FTimeColumn];
+            row.Cells[FTimeColumn] = KeptTime(written);
+            if (row.Cells[FTimeColumn] != written)
+                retimed.append({row.Uid, {written, row.Cells[FTimeColumn]}});
+        }
         Batch.Rows << row;
         ++n;
     }
     FFromStart = false;
     More = n == FetchChunk;
+    RewriteTimes(retimed);
     return true;
+}
+
+QString TSharedListWorker::KeptTime(const QString &Cell)
+{
+    if (Cell.isEmpty() || ListingTime::IsInstant(Cell))
+        return Cell;
+    if (!FTimes)
+        FTimes = std::make_unique<ListingTime::TLegacyReader>(QLocale::system());
+    return FTimes->Normalized(Cell);
+}
+
+void TSharedListWorker::RewriteTimes(const QList<std::pair<QString, std::pair<QString, QString>>> &Rows)
+{
+    if (Rows.isEmpty() || FTimeColumn < 0)
+        return;
+    // Only where the text is still the one read: another member may have rewritten it.
+    QSqlQuery q(Db());
+    if (!q.prepare(QStringLiteral("UPDATE larkspire_listings SET %1 = ? WHERE list = ? AND uid = ? AND %1 = ?")
+                       .arg(quoted(FColumns[FTimeColumn]))))
+        return;
+    for (const auto &[uid, texts] : Rows) {
+        q.addBindValue(texts.second);
+        q.addBindValue(FSettings.ListName);
+        q.addBindValue(uid);
+        q.addBindValue(texts.first);
+        // Not worth losing the connection over: the next member to read the row tries again.
+        q.exec();
+    }
 }
 
 void TSharedListWorker::Tick()

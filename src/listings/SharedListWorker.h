@@ -6,7 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <utility>
+
 #include "listings/ListingOptions.h"
+#include "listings/ListingTime.h"
 #include "listings/SharedRow.h"
 #include "store/SqlConnection.h"
 
@@ -53,10 +57,15 @@ private:
     void Close();
     void SetState(TSharedState State, TSharedFault Fault = TSharedFault::None, const QString &Message = QString());
     QSqlDatabase Db() const;
+    // A TIME cell as kept now: lists filled by earlier versions hold the locale's text.
+    QString KeptTime(const QString &Cell);
+    // Rows fetched with such a text get the instant on the server too, once.
+    void RewriteTimes(const QList<std::pair<QString, std::pair<QString, QString>>> &Rows);
 
     TSharedListSettings FSettings;
     QString FPassword;
     QStringList FColumns; // the table's fields without NO, lower case
+    int FTimeColumn = -1; // TIME's place in FColumns
     TSqlConnection FConnection;
     QTimer *FTimer = nullptr;
     int FPollMs, FRetryMs;
@@ -71,4 +80,5 @@ private:
     int FOneByOne = 0;
     qint64 FLastId = 0;
     bool FFromStart = true;
+    std::unique_ptr<ListingTime::TLegacyReader> FTimes; // made at the first such text
 };
