@@ -44,7 +44,18 @@ void TListingModule::SetShared(const TSharedListSettings &Settings, const QStrin
     FShared->Start(Settings, Password);
 }
 
-void TListingModule::ClearList() { ListingTable->Clear(); }
+bool TListingModule::ClearList(QString *Refusal)
+{
+    // The store keeps the rows as the last cleared list first; what it cannot keep stays.
+    QString refusal;
+    if (FStore && !FStore->KeepForClearing(refusal)) {
+        if (Refusal)
+            *Refusal = refusal;
+        return false;
+    }
+    ListingTable->Clear();
+    return true;
+}
 
 void TListingModule::ClearEmails() { ListingTable->ClearField(TListingField::EMAIL); }
 

@@ -211,12 +211,16 @@ private Q_SLOTS:
 
     void damagedStoreIsToldAndSetAside()
     {
-        QDir().mkpath(DataFolder());
-        const QByteArray junk = QByteArray("this is not a database\n").repeated(100);
+        // A store of ours cut down to its header: SQLite finds it damaged.
+        start();
+        feed(1, 3);
+        Close();
+        QByteArray junk;
         {
             QFile f(TListingStore::FileName(DataFolder()));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(junk);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            junk = f.read(100);
+            QVERIFY(f.resize(100));
         }
         TScriptedPresenter presenter;
         TPresenterScope scope(&presenter);

@@ -77,9 +77,6 @@ void TGoogleMainFrm::SharedListClick()
 
 void TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QString &Password, bool Ask)
 {
-    FSharedSettings = Settings;
-    FSharedPassword = Password;
-    FPasswordAsked = !Password.isEmpty();
     bool upload = false;
     const int rows = FModule->ListingTable->RecordCount();
     if (Ask && Settings.IsSet() && rows > 0) {
@@ -89,9 +86,22 @@ void TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QSt
                                    "2”？\n选“否”则当前列表被清空，切换回本机列表后可用菜单“恢复上次清空的数据”找回。")
                                     .arg(rows)
                                     .arg(Settings.ListName));
+        // A list the store cannot keep is not given up: the switch waits.
+        QString refusal;
+        bool cleared = upload;
         if (!upload)
-            quietly([this] { FModule->ClearList(); });
+            quietly([this, &cleared, &refusal] { cleared = FModule->ClearList(&refusal); });
+        if (!cleared) {
+            if (!refusal.isEmpty()) {
+                ShowStatus(refusal);
+                Pub().MsgBox(refusal);
+            }
+            return;
+        }
     }
+    FSharedSettings = Settings;
+    FSharedPassword = Password;
+    FPasswordAsked = !Password.isEmpty();
     FModule->SetShared(Settings, Password);
     if (TSharedList *shared = FModule->Shared()) {
         connect(shared, &TSharedList::StateChanged, this, &TGoogleMainFrm::SharedStateChanged, Qt::UniqueConnection);
