@@ -131,7 +131,9 @@ private:
     // The fault an SQLite error stands for; Ours: the file is known to be a store's.
     static TFault FaultOf(const QSqlError &Error, bool Ours);
     // What can be told of the file before SQLite opens it: a folder, not an SQLite
-    // file, another program's application id; None when SQLite may look at it.
+    // file, another program's application id; None when SQLite may look at it. (It reads
+    // the file's header, and closing the file drops this process's locks on it: no other
+    // connection of the process has the store open while it opens.)
     TFault LookAtFile() const;
     bool OpenConnection(TAccess Access);
     bool ReadOnlyLoad(QString &Error);

@@ -71,8 +71,8 @@ QString ForeignReason(const QString &DatabaseFile)
     // A log of a header alone, or less, has nothing to apply.
     if (!logInfo.isFile() || logInfo.size() <= WalHeaderSize)
         return QString();
-    if (FileLocks::HeldByAnotherProcess(DatabaseFile, DatabaseLocks, DatabaseLockBytes)
-        || FileLocks::HeldByAnotherProcess(DatabaseFile + QStringLiteral("-shm"), IndexLocks, IndexLockBytes))
+    if (FileLocks::IsLocked(DatabaseFile, DatabaseLocks, DatabaseLockBytes)
+        || FileLocks::IsLocked(DatabaseFile + QStringLiteral("-shm"), IndexLocks, IndexLockBytes))
         return QString();
     const quint32 pageSize = logPageSize(head(log, WalHeaderSize));
     if (pageSize == 0)

@@ -8,8 +8,9 @@ namespace StoreLog {
 
 // Why the log beside DatabaseFile is not that file's own and must not be applied;
 // empty when it may be (or there is no log with anything in it). The rule:
-// - a log that another process has open (a lock on the database's lock bytes or on
-//   the index's) is its owner's, whatever else it looks like; otherwise
+// - a log that a connection has open (a lock on the database's lock bytes or on the
+//   index's, by another process or by this one) is in use, whatever else it looks
+//   like; otherwise
 // - a log whose header is not a valid one (magic, version, page size, checksum) or
 //   whose page size is not the database's was not written for it; and
 // - a log last written before the database file was is stale. SQLite writes the

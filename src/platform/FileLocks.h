@@ -1,14 +1,15 @@
 #pragma once
-// Whether another process holds a POSIX record lock (fcntl) on part of a file: how
-// SQLite marks a database, and its write-ahead log's shared memory, as in use.
+// Whether a process holds a record lock on part of a file: how SQLite marks a database,
+// and its write-ahead log's shared memory, as in use.
 #include <QString>
 
 namespace FileLocks {
 
-// True when a process other than this one holds a lock on any byte of
-// [Start, Start + Length) of Path. A file that cannot be opened counts as unlocked.
-// Only asks (F_GETLK), never locks. Opening and closing the file drops any lock this
-// process holds on it (POSIX), so never ask about a file this process has open.
-bool HeldByAnotherProcess(const QString &Path, qint64 Start, qint64 Length);
+// True when any process, this one included, holds a lock (POSIX, open-file or flock)
+// on any byte of [Start, Start + Length) of Path, as /proc/locks lists them. The file
+// itself is never opened: closing it would drop every POSIX lock this process holds on
+// it. A file that does not exist counts as unlocked. Locks are matched by inode number
+// alone: a lock on a file of the same number elsewhere counts too, never the other way.
+bool IsLocked(const QString &Path, qint64 Start, qint64 Length);
 
 } // namespace FileLocks

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -305,7 +306,8 @@ TEST_F(StoreFaults, LogThatIsNotTheFilesOwnIsSetAsideAndKept)
         BackupCopiedBack,
         OtherPageSize,
         BrokenHeader,
-        OldButHeldOpen
+        OldButHeldOpen,
+        OldButOpenHere
     };
     const struct
     {
@@ -318,6 +320,7 @@ TEST_F(StoreFaults, LogThatIsNotTheFilesOwnIsSetAsideAndKept)
         {"a log of another page size", OtherPageSize, true},
         {"a log with a broken header", BrokenHeader, true},
         {"an older log another process has open", OldButHeldOpen, false},
+        {"an older log another connection of this process has open", OldButOpenHere, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,6 +332,14 @@ TEST_F(StoreFaults, LogThatIsNotTheFilesOwnIsSetAsideAndKept)
         const QString log = file() + QStringLiteral("-wal");
         ASSERT_GT(QFileInfo(log).size(), 32);
         std::unique_ptr<LockHolder> holder;
+        std::unique_ptr<QSqlDatabase> here;
+        const auto closeHere = qScopeGuard([&here] {
+            if (!here)
+                return;
+            here->close();
+            here.reset();
+            QSqlDatabase::removeDatabase(QStringLiteral("here"));
+        });
         switch (c.change) {
         case Nothing: break;
         case BackupCopiedBack: ASSERT_TRUE(writeBytes(file(), backup)); break;
@@ -339,15 +350,25 @@ TEST_F(StoreFaults, LogThatIsNotTheFilesOwnIsSetAsideAndKept)
             ASSERT_TRUE(holder->Holding());
             ASSERT_TRUE(writeBytes(file(), backup)); // the file newer than the log
             break;
+        case OldButOpenHere: ASSERT_TRUE(writeBytes(file(), backup)); break;
         }
         // Left well before the file: the file's time is the copy's, the log's older.
-        if (c.change == BackupCopiedBack || c.change == OldButHeldOpen) {
+        if (c.change == BackupCopiedBack || c.change == OldButHeldOpen || c.change == OldButOpenHere) {
             QFile f(log);
             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
         }
         const QByteArray logBefore = readBytes(log);
         const QByteArray indexBefore = readBytes(file() + QStringLiteral("-shm"));
+        if (c.change == OldButOpenHere) {
+            // Reads through the log and keeps it open until the end of this case. (Opened
+            // after the test's own reads: closing a file drops this process's locks on it.)
+            here = std::make_unique<QSqlDatabase>(
+                QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("here")));
+            here->setDatabaseName(file());
+            ASSERT_TRUE(here->open());
+            ASSERT_TRUE(QSqlQuery(*here).exec(QStringLiteral("SELECT count(*) FROM current_list")));
+        }
 
         auto run = std::make_unique<StoreRun>(folder());
         if (holder) {
