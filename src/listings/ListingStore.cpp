@@ -540,6 +540,7 @@ TStoreOpenResult TListingStore::Open()
                   .arg(shownFile, error);
         return told(result);
     }
+    SetBusyWait(BusyMs);
     QSqlError failure;
     {
         QSqlQuery q(QSqlDatabase::database(FConnection, false));
