@@ -1089,28 +1089,120 @@ Click to send them again once the cause is mended on the server, or to drop them
         <translation>The data folder “%1” cannot be written; what is collected now will not be saved.</translation>
     </message>
     <message>
-        <source>数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。</source>
-        <translation>The data file “%1” cannot be read (%2) and cannot be renamed to keep it (%3). It is left as it is; what is collected now will not be saved.</translation>
-    </message>
-    <message>
-        <source>数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。</source>
-        <translation>The data file “%1” is damaged and the listings collected last time cannot be read (%2). The file was kept under the name “%3”; this run starts with an empty list.</translation>
-    </message>
-    <message>
-        <source>无法打开数据文件“%1”（%2），本次采集的数据不会保存。</source>
-        <translation>The data file “%1” cannot be opened (%2); what is collected now will not be saved.</translation>
-    </message>
-    <message>
-        <source>无法写入数据文件“%1”（%2），本次采集的数据不会保存。</source>
-        <translation>The data file “%1” cannot be written (%2); what is collected now will not be saved.</translation>
-    </message>
-    <message>
         <source>采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。</source>
         <translation>The collected listings cannot be saved to “%1”: %2. They are still in the list and will be saved once writing works again.</translation>
     </message>
     <message>
         <source>磁盘空间不足</source>
         <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>数据文件被另一个程序锁定</source>
+        <translation>another program holds a lock on the data file</translation>
+    </message>
+    <message>
+        <source>数据文件只读</source>
+        <translation>the data file is read-only</translation>
+    </message>
+    <message>
+        <source>读写数据文件出错</source>
+        <translation>reading or writing the data file failed</translation>
+    </message>
+    <message>
+        <source>数据文件已损坏</source>
+        <translation>the data file is damaged</translation>
+    </message>
+    <message>
+        <source>数据文件无法打开</source>
+        <translation>the data file cannot be opened</translation>
+    </message>
+    <message>
+        <source>不是数据库文件</source>
+        <translation>it is not a database file</translation>
+    </message>
+    <message>
+        <source>SQLite 没有说明原因</source>
+        <translation>SQLite gave no reason</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>这是一个文件夹</source>
+        <translation>it is a folder</translation>
+    </message>
+    <message>
+        <source>这不是一个普通文件</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>这不是 SQLite 数据库文件</source>
+        <translation>it is not an SQLite database file</translation>
+    </message>
+    <message>
+        <source>这是另一个程序的 SQLite 数据库（application_id %1）</source>
+        <translation>it is another program&apos;s SQLite database (application_id %1)</translation>
+    </message>
+    <message>
+        <source>这是另一个程序的 SQLite 数据库，其中没有本程序的数据表</source>
+        <translation>it is another program&apos;s SQLite database, without this program&apos;s tables</translation>
+    </message>
+    <message>
+        <source>数据文件旁的日志文件“%1”不是它的：%2；但它无法改名保留：%3。</source>
+        <translation>The log file “%1” beside the data file is not its own: %2; but it cannot be renamed to keep it: %3.</translation>
+    </message>
+    <message>
+        <source>数据文件旁的日志文件“%1”不是它的：%2。它没有用上，已改名为“%3”保留；数据文件按保存时的内容打开。</source>
+        <translation>The log file “%1” beside the data file is not its own: %2. It was not used and is kept under the name “%3”; the data file was opened as it was saved.</translation>
+    </message>
+    <message>
+        <source>“%1”不是本程序的数据文件：%2。它保持原样，不会被改动；本次采集的数据不会保存。把它移走或改名后重新启动，即可重新保存数据。</source>
+        <translation>“%1” is not this program&apos;s data file: %2. It is left as it is and will not be changed; what is collected now will not be saved. Move or rename it and start again to have listings saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”无法读出：%2。它保持原样，本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be read: %2. It is left as it is; what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”无法读出：%2。它保持原样，本次采集的数据不会保存；关闭锁定它的程序后重新启动，即可继续保存。</source>
+        <translation>The data file “%1” cannot be read: %2. It is left as it is; what is collected now will not be saved. Close the program that locks it and start again to go on saving.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”无法读出：%2；也无法改名保留：%3。它保持原样，本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be read: %2; nor can it be renamed to keep it: %3. It is left as it is; what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”已损坏，无法读出上次采集的数据：%2。原文件已改名为“%3”保留，本次从空列表开始。</source>
+        <translation>The data file “%1” is damaged and the listings collected last time cannot be read: %2. The file was kept under the name “%3”; this run starts with an empty list.</translation>
+    </message>
+    <message>
+        <source>无法打开数据文件“%1”：%2。本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be opened: %2. What is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”暂时不能写入：%2。已读出上次保存的%3条数据；本次采集的数据先留在列表中，锁定解除后会自动保存。</source>
+        <translation>The data file “%1” cannot be written for now: %2. The %3 listings saved last time were read; what is collected now stays in the list and is saved once the lock is gone.</translation>
+    </message>
+    <message>
+        <source>数据文件“%1”不能写入：%2。已读出上次保存的%3条数据，但本次采集的数据不会保存。</source>
+        <translation>The data file “%1” cannot be written: %2. The %3 listings saved last time were read, but what is collected now will not be saved.</translation>
+    </message>
+    <message>
+        <source>列表没有清空，因为清空前的数据无法保存到“%1”：%2。清空后它们将无法恢复；能写入后请再试一次。</source>
+        <translation>The list was not cleared: its listings could not be saved to “%1” first: %2. Cleared now, they could not be brought back; try again once writing works.</translation>
+    </message>
+    <message>
+        <source>它的文件头无效</source>
+        <translation>its header is not valid</translation>
+    </message>
+    <message>
+        <source>它的页大小（%1）与数据文件的（%2）不同</source>
+        <translation>its page size (%1) differs from the data file&apos;s (%2)</translation>
+    </message>
+    <message>
+        <source>它比数据文件旧，数据文件在它之后被替换过（例如从备份复制回来）</source>
+        <translation>it is older than the data file, which was replaced after the log was written (copied back from a backup, for instance)</translation>
     </message>
 </context>
 <context>

@@ -51,11 +51,19 @@ QString TListingModule::SetShared(const TSharedListSettings &Settings, const QSt
     return QString();
 }
 
-void TListingModule::ClearList()
+bool TListingModule::ClearList(QString *Refusal)
 {
+    // The store keeps the rows as the last cleared list first; what it cannot keep stays.
+    QString refusal;
+    if (FStore && !FStore->KeepForClearing(refusal)) {
+        if (Refusal)
+            *Refusal = refusal;
+        return false;
+    }
     ListingTable->Clear();
     // The cleared list holds what was deleted from it no more.
     FDeleted->Forget();
+    return true;
 }
 
 void TListingModule::ClearEmails() { ListingTable->ClearField(TListingField::EMAIL); }

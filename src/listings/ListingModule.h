@@ -57,8 +57,10 @@ public:
     // Opens the store in DataFolder and fills the table from it.
     TStoreOpenResult OpenStore();
 
-    // Empties the table; the store keeps its rows as the last cleared list.
-    void ClearList();
+    // Empties the table; the store keeps its rows as the last cleared list, written before
+    // the table is emptied. False (Refusal for the user) when the store cannot write them:
+    // the table keeps its rows then. Clear the list through here, not on the table.
+    bool ClearList(QString *Refusal = nullptr);
     // Empties every EMAIL cell (the caller holds ListingLock when it must).
     void ClearEmails();
     // Takes the given table rows out, the store too; the others keep their numbers. They

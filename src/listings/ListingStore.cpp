@@ -13,11 +13,13 @@
 #include <QSqlQuery>
 #include <QTemporaryFile>
 #include <QUrl>
+#include <QtEndian>
 
 #include "listings/DeletedListings.h"
 #include "listings/ListingTable.h"
 #include "listings/ListingTime.h"
 #include "listings/SharedRow.h"
+#include "listings/StoreLog.h"
 #include "store/MemoryDataSet.h"
 
 namespace {
@@ -79,10 +81,48 @@ bool folderWritable(const QString &folder)
     return probe.open();
 }
 
+// SQLite's primary result codes, as Qt's driver hands them over (QSqlError::nativeErrorCode).
+enum TSqliteCode
+{
+    SqliteBusy = 5,
+    SqliteLocked = 6,
+    SqliteReadOnly = 8,
+    SqliteIoError = 10,
+    SqliteCorrupt = 11,
+    SqliteFull = 13,
+    SqliteCantOpen = 14,
+    SqliteNotADatabase = 26,
+};
+
+int sqliteCode(const QSqlError &e) { return e.nativeErrorCode().toInt() & 0xff; }
+
+// The reason in the user's language, with SQLite's own words after it.
 QString errorText(const QSqlError &e)
 {
-    const QString text = e.databaseText().isEmpty() ? e.text() : e.databaseText();
-    return text.isEmpty() ? QStringLiteral("unknown error") : text;
+    const QString sqlite = e.databaseText().isEmpty() ? e.driverText() : e.databaseText();
+    QString reason;
+    switch (sqliteCode(e)) {
+    case SqliteBusy:
+    case SqliteLocked: reason = QCoreApplication::translate("TListingStore", "数据文件被另一个程序锁定"); break;
+    case SqliteReadOnly: reason = QCoreApplication::translate("TListingStore", "数据文件只读"); break;
+    case SqliteIoError: reason = QCoreApplication::translate("TListingStore", "读写数据文件出错"); break;
+    case SqliteCorrupt: reason = QCoreApplication::translate("TListingStore", "数据文件已损坏"); break;
+    case SqliteFull: reason = QCoreApplication::translate("TListingStore", "磁盘空间不足"); break;
+    case SqliteCantOpen: reason = QCoreApplication::translate("TListingStore", "数据文件无法打开"); break;
+    case SqliteNotADatabase: reason = QCoreApplication::translate("TListingStore", "不是数据库文件"); break;
+    default: break;
+    }
+    if (reason.isEmpty())
+        return sqlite.isEmpty() ? QCoreApplication::translate("TListingStore", "SQLite 没有说明原因") : sqlite;
+    return sqlite.isEmpty() ? reason : QCoreApplication::translate("TListingStore", "%1（%2）").arg(reason, sqlite);
+}
+
+// The application id a file's SQLite header gives; 0 without one.
+quint32 headerApplicationId(const QString &file)
+{
+    QFile f(file);
+    const QByteArray h = f.open(QIODevice::ReadOnly) ? f.read(72) : QByteArray();
+    return h.size() < 72 ? 0 : qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(h.constData()) + 68);
 }
 } // namespace
 
@@ -127,10 +167,16 @@ TListingStore::TListingStore(QString FileName, TListingTable &Table, QObject *pa
     connect(&Table, &TListingTable::RowsTruncated, this, &TListingStore::FollowTruncated);
     connect(&Table, &TListingTable::AboutToClear, this, &TListingStore::FollowClearing);
     connect(&Table, &TListingTable::TableReset, this, &TListingStore::FollowReset);
+    FRetry.setSingleShot(true);
+    connect(&FRetry, &QTimer::timeout, this, [this] {
+        FLastAttempt.invalidate();
+        Commit();
+    });
 }
 
 TListingStore::~TListingStore()
 {
+    FLastAttempt.invalidate(); // a last try to catch up, however recent the one before
     Commit();
     CloseConnection();
 }
@@ -157,8 +203,10 @@ bool TListingStore::OpenConnection(TAccess Access)
 bool TListingStore::ReadOnlyLoad(QString &Error)
 {
     for (TAccess access : {TAccess::ReadOnly, TAccess::Immutable}) {
-        if (OpenConnection(access) && CheckAndLoad(Error))
+        TFault fault;
+        if (OpenConnection(access) && CheckAndLoad(fault))
             return true;
+        Error = fault.Text;
         CloseConnection();
     }
     return false;
@@ -184,33 +232,95 @@ bool TListingStore::Exec(const QString &Sql)
     return false;
 }
 
-bool TListingStore::CheckAndLoad(QString &Error)
+TListingStore::TFault TListingStore::FaultOf(const QSqlError &Error, bool Ours)
+{
+    TFault fault;
+    fault.Text = errorText(Error);
+    switch (sqliteCode(Error)) {
+    case SqliteBusy:
+    case SqliteLocked: fault.Kind = TFault::Locked; break;
+    case SqliteReadOnly: fault.Kind = TFault::ReadOnly; break;
+    // Only a file known to be ours is damaged; another is just not ours.
+    case SqliteCorrupt:
+    case SqliteNotADatabase: fault.Kind = Ours ? TFault::Damaged : TFault::NotOurs; break;
+    default: fault.Kind = TFault::Other; break;
+    }
+    return fault;
+}
+
+TListingStore::TFault TListingStore::LookAtFile() const
+{
+    const QFileInfo info(FFileName);
+    if (info.isDir())
+        return {TFault::NotOurs, QCoreApplication::translate("TListingStore", "这是一个文件夹")};
+    if (!info.isFile())
+        return {TFault::NotOurs, QCoreApplication::translate("TListingStore", "这不是一个普通文件")};
+    QFile file(FFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return {TFault::Other, file.errorString()};
+    const QByteArray header = file.read(100);
+    if (header.isEmpty())
+        return {}; // nothing written yet
+    if (!header.startsWith(QByteArrayLiteral("SQLite format 3\0")))
+        return {TFault::NotOurs, QCoreApplication::translate("TListingStore", "这不是 SQLite 数据库文件")};
+    const quint32 id = headerApplicationId(FFileName);
+    if (id != 0 && id != quint32(ApplicationId))
+        return {TFault::NotOurs,
+                QCoreApplication::translate("TListingStore", "这是另一个程序的 SQLite 数据库（application_id %1）")
+                    .arg(id)};
+    return {};
+}
+
+bool TListingStore::CheckAndLoad(TFault &Fault)
 {
     QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     QSqlQuery q(db);
     q.setForwardOnly(true);
+    // Until SQLite has read the file, only its header says whose it is.
+    const bool oursByHeader = headerApplicationId(FFileName) == quint32(ApplicationId);
     QStringList tables;
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
-        Error = errorText(q.lastError());
+        Fault = FaultOf(q.lastError(), oursByHeader);
         return false;
     }
     while (q.next())
         tables << q.value(0).toString();
-    if (tables.isEmpty())
-        return true; // an empty file: made into a store below
-    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next() || q.value(0).toInt() != ApplicationId
-        || !tables.contains(QStringLiteral("current_list")) || !tables.contains(QStringLiteral("cleared_list"))) {
-        Error = q.lastError().isValid() ? errorText(q.lastError()) : QStringLiteral("not a listing store");
+    if (!q.exec(QStringLiteral("PRAGMA application_id")) || !q.next()) {
+        Fault = FaultOf(q.lastError(), oursByHeader);
         return false;
     }
+    const int id = q.value(0).toInt();
+    const bool hasLists
+        = tables.contains(QStringLiteral("current_list")) && tables.contains(QStringLiteral("cleared_list"));
+    // Ours: our application id, or our lists in a copy that lost it (a dump read back).
+    if (id != ApplicationId && !(id == 0 && hasLists)) {
+        // A file of no bytes has never been written: it is made into a store below.
+        if (tables.isEmpty() && QFileInfo(FFileName).size() == 0)
+            return true;
+        Fault
+            = {TFault::NotOurs,
+               QCoreApplication::translate("TListingStore", "这是另一个程序的 SQLite 数据库，其中没有本程序的数据表")};
+        return false;
+    }
+    if (!tables.contains(QStringLiteral("current_list")))
+        return true; // our file without its lists yet: they are made below
     // A damaged page in either list shows here rather than at a later clearing.
-    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next() || q.value(0).toString() != QLatin1String("ok")) {
-        Error = q.lastError().isValid() ? errorText(q.lastError()) : q.value(0).toString();
+    if (!q.exec(QStringLiteral("PRAGMA quick_check")) || !q.next()) {
+        Fault = FaultOf(q.lastError(), true);
+        return false;
+    }
+    if (q.value(0).toString() != QLatin1String("ok")) {
+        Fault = {TFault::Damaged, q.value(0).toString()};
         return false;
     }
     q.finish();
 
-    return FListings.Load([&](TQavMemoryDataSet &Records) { return ReadCurrent(Records, Error); });
+    QString error;
+    if (FListings.Load([&](TQavMemoryDataSet &Records) { return ReadCurrent(Records, error); }))
+        return true;
+    // The file passed the check: a read that fails now is no sign of damage.
+    Fault = {TFault::Other, error};
+    return false;
 }
 
 bool TListingStore::ReadCurrent(TQavMemoryDataSet &Records, QString &Error)
@@ -243,7 +353,7 @@ bool TListingStore::ReadCurrent(TQavMemoryDataSet &Records, QString &Error)
     return true;
 }
 
-bool TListingStore::CreateSchema()
+bool TListingStore::CreateSchema(QSqlError &Error)
 {
     const QSqlDatabase db = QSqlDatabase::database(FConnection, false);
     QSqlQuery q(db);
@@ -260,10 +370,13 @@ bool TListingStore::CreateSchema()
             " uid TEXT NOT NULL UNIQUE, key_name_address TEXT, key_url TEXT, key_place TEXT, cells TEXT,"
             " refused TEXT)"),
     };
-    if (!q.exec(QStringLiteral("BEGIN")))
+    if (!q.exec(QStringLiteral("BEGIN"))) {
+        Error = q.lastError();
         return false;
+    }
     for (const QString &sql : steps)
         if (!q.exec(sql)) {
+            Error = q.lastError();
             q.exec(QStringLiteral("ROLLBACK"));
             return false;
         }
@@ -273,6 +386,7 @@ bool TListingStore::CreateSchema()
         for (const QString &column : columnNames())
             if (!present.contains(column)
                 && !q.exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 TEXT").arg(table, column))) {
+                Error = q.lastError();
                 q.exec(QStringLiteral("ROLLBACK"));
                 return false;
             }
@@ -280,10 +394,15 @@ bool TListingStore::CreateSchema()
     // An outbox of an earlier version gains the reason of a refusal; its entries wait.
     if (!presentColumns(db, QStringLiteral("shared_outbox")).contains(QLatin1String("refused"))
         && !q.exec(QStringLiteral("ALTER TABLE shared_outbox ADD COLUMN refused TEXT"))) {
+        Error = q.lastError();
         q.exec(QStringLiteral("ROLLBACK"));
         return false;
     }
-    return q.exec(QStringLiteral("COMMIT"));
+    if (q.exec(QStringLiteral("COMMIT")))
+        return true;
+    Error = q.lastError();
+    q.exec(QStringLiteral("ROLLBACK"));
+    return false;
 }
 
 QString TListingStore::SetAside(QString &Error)
@@ -310,16 +429,69 @@ QString TListingStore::SetAside(QString &Error)
     return target;
 }
 
+QString TListingStore::SetAsideForeignLog(TStoreOpenResult &Result)
+{
+    const QString why = StoreLog::ForeignReason(FFileName);
+    if (why.isEmpty())
+        return QString();
+    QString error;
+    Result.SetAsideLog = StoreLog::MoveAside(FFileName, error);
+    const QString log = QDir::toNativeSeparators(FFileName + QStringLiteral("-wal"));
+    if (Result.SetAsideLog.isEmpty())
+        return QCoreApplication::translate("TListingStore",
+                                           "数据文件旁的日志文件“%1”不是它的：%2；但它无法改名保留：%3。")
+            .arg(log, why, error);
+    return QCoreApplication::translate(
+               "TListingStore",
+               "数据文件旁的日志文件“%1”不是它的：%2。它没有用上，已改名为“%3”保留；数据文件按保存时的内容打开。")
+        .arg(log, why, QDir::toNativeSeparators(Result.SetAsideLog));
+}
+
+void TListingStore::SetBusyWait(int Ms)
+{
+    QSqlQuery q(QSqlDatabase::database(FConnection, false));
+    q.exec(QStringLiteral("PRAGMA busy_timeout = %1").arg(Ms));
+}
+
 TStoreOpenResult TListingStore::Open()
 {
     CloseConnection();
     FOutOfStep = false;
+    FSchemaPending = false;
+    FFailureShown = false;
+    FRetry.stop();
     FListings.Replace({}, TListingReset::Loaded);
     const TQavMemoryDataSet &Table = *FTable;
     TStoreOpenResult result;
     const QString folder = QFileInfo(FFileName).absolutePath();
+    const QString shownFile = QDir::toNativeSeparators(FFileName);
     const bool exists = QFileInfo::exists(FFileName);
     QString error;
+    const auto notOurs = [&shownFile](const TFault &f) {
+        return QCoreApplication::translate("TListingStore",
+                                           "“%1”不是本程序的数据文件：%2。它保持原样，不会被改动；本次采集的数据不会"
+                                           "保存。把它移走或改名后重新启动，即可重新保存数据。")
+            .arg(shownFile, f.Text);
+    };
+    const auto unreadable = [&shownFile](const TFault &f) {
+        return QCoreApplication::translate("TListingStore",
+                                           "数据文件“%1”无法读出：%2。它保持原样，本次采集的数据不会保存。")
+            .arg(shownFile, f.Text);
+    };
+
+    // What is not a store of ours is never opened by SQLite: nothing can be written into it.
+    if (exists) {
+        const TFault fault = LookAtFile();
+        if (fault.Kind == TFault::NotOurs) {
+            result.Status = TStoreOpenResult::Foreign;
+            result.Message = notOurs(fault);
+            return result;
+        }
+        if (fault.Kind != TFault::None) {
+            result.Message = unreadable(fault);
+            return result;
+        }
+    }
 
     if (!folderWritable(folder)) {
         // What was kept is still shown; it just cannot grow.
@@ -341,63 +513,120 @@ TStoreOpenResult TListingStore::Open()
         return result;
     }
 
+    // Told after whatever else the opening has to say.
+    QString logNote;
+    const auto told = [&logNote](TStoreOpenResult r) {
+        if (!logNote.isEmpty())
+            r.Message = r.Message.isEmpty() ? logNote : r.Message + u'\n' + logNote;
+        return r;
+    };
+
     if (exists) {
-        if (OpenConnection(TAccess::ReadWrite) && CheckAndLoad(error)) {
-            error.clear();
+        logNote = SetAsideForeignLog(result);
+        // Read through a connection that cannot write: closing it never writes into a file
+        // that turns out not to be ours. The store is opened for writing below.
+        TFault fault;
+        if (OpenConnection(TAccess::ReadOnly) && CheckAndLoad(fault)) {
+            CloseConnection();
         } else {
-            if (error.isEmpty())
-                error = errorText(QSqlDatabase::database(FConnection, false).lastError());
+            if (fault.Kind == TFault::None)
+                fault = FaultOf(QSqlDatabase::database(FConnection, false).lastError(), false);
             CloseConnection();
             FListings.Replace({}, TListingReset::Loaded);
+            switch (fault.Kind) {
+            case TFault::NotOurs:
+                result.Status = TStoreOpenResult::Foreign;
+                result.Message = notOurs(fault);
+                return told(result);
+            case TFault::Locked:
+                result.Message = QCoreApplication::translate("TListingStore",
+                                                             "数据文件“%1”无法读出：%2。它保持原样，本次采集的数据不会"
+                                                             "保存；关闭锁定它的程序后重新启动，即可继续保存。")
+                                     .arg(shownFile, fault.Text);
+                return told(result);
+            case TFault::Damaged: break;
+            default: result.Message = unreadable(fault); return told(result);
+            }
+            error = fault.Text;
             QString renameError;
             result.SetAsideFile = SetAside(renameError);
             if (result.SetAsideFile.isEmpty()) {
                 result.Message
                     = QCoreApplication::translate(
                           "TListingStore",
-                          "数据文件“%1”无法读出（%2），也无法改名保留（%3）。它保持原样，本次采集的数据不会保存。")
-                          .arg(QDir::toNativeSeparators(FFileName), error, renameError);
-                return result;
+                          "数据文件“%1”无法读出：%2；也无法改名保留：%3。它保持原样，本次采集的数据不会保存。")
+                          .arg(shownFile, error, renameError);
+                return told(result);
             }
             result.Status = TStoreOpenResult::SetAside;
             result.Message
                 = QCoreApplication::translate(
                       "TListingStore",
-                      "数据文件“%1”已损坏，无法读出上次采集的数据（%2）。原文件已改名为“%3”保留，本次从空列表开始。")
-                      .arg(QDir::toNativeSeparators(FFileName), error, QDir::toNativeSeparators(result.SetAsideFile));
+                      "数据文件“%1”已损坏，无法读出上次采集的数据：%2。原文件已改名为“%3”保留，本次从空列表开始。")
+                      .arg(shownFile, error, QDir::toNativeSeparators(result.SetAsideFile));
         }
     }
 
-    if (!QSqlDatabase::contains(FConnection) && !OpenConnection(TAccess::ReadWrite)) {
+    if (!OpenConnection(TAccess::ReadWrite)) {
         error = errorText(QSqlDatabase::database(FConnection, false).lastError());
         CloseConnection();
+        FListings.Replace({}, TListingReset::Loaded);
         result.Status = TStoreOpenResult::Unavailable;
         result.Message
-            = QCoreApplication::translate("TListingStore", "无法打开数据文件“%1”（%2），本次采集的数据不会保存。")
-                  .arg(QDir::toNativeSeparators(FFileName), error);
-        return result;
+            = QCoreApplication::translate("TListingStore", "无法打开数据文件“%1”：%2。本次采集的数据不会保存。")
+                  .arg(shownFile, error);
+        return told(result);
     }
-    QSqlQuery q(QSqlDatabase::database(FConnection, false));
-    // WAL: a commit appends to the log, and a crash at any moment leaves the last
-    // commit whole. NORMAL syncs at checkpoints: a killed process loses nothing.
-    if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"))
-        || !CreateSchema()) {
-        error = errorText(q.lastError());
-        CloseConnection();
-        result.Status = TStoreOpenResult::Unavailable;
-        result.Message
-            = QCoreApplication::translate("TListingStore", "无法写入数据文件“%1”（%2），本次采集的数据不会保存。")
-                  .arg(QDir::toNativeSeparators(FFileName), error);
-        return result;
+    SetBusyWait(BusyMs);
+    QSqlError failure;
+    {
+        QSqlQuery q(QSqlDatabase::database(FConnection, false));
+        // WAL: a commit appends to the log, and a crash at any moment leaves the last
+        // commit whole. NORMAL syncs at checkpoints: a killed process loses nothing.
+        if (!q.exec(QStringLiteral("PRAGMA journal_mode = WAL"))
+            || !q.exec(QStringLiteral("PRAGMA synchronous = NORMAL")))
+            failure = q.lastError();
     }
-    FWritable = true;
+    if (!failure.isValid())
+        CreateSchema(failure);
     ReadDeleted();
-    if (FTimesToRewrite) // written once as instants; the next start reads them as they are
-        RewriteCurrent();
-    if (result.Status != TStoreOpenResult::SetAside)
-        result.Status = TStoreOpenResult::Opened;
+    if (!failure.isValid()) {
+        FWritable = true;
+        if (FTimesToRewrite) // written once as instants; the next start reads them as they are
+            RewriteCurrent();
+        if (result.Status != TStoreOpenResult::SetAside)
+            result.Status = TStoreOpenResult::Opened;
+        result.Restored = Table.RecordCount();
+        return told(result);
+    }
+    const TFault fault = FaultOf(failure, true);
     result.Restored = Table.RecordCount();
-    return result;
+    if (fault.Kind == TFault::Locked) {
+        // Another program holds the write lock: the listings wait in the table, and the
+        // store writes its schema and every row once it lets go (Commit, FRetry).
+        FWritable = true;
+        FSchemaPending = true;
+        FOutOfStep = true;
+        FFailureShown = true; // said here
+        FLastError = fault.Text;
+        FLastAttempt.start();
+        FRetry.start(RetrySeconds * 1000);
+        result.Status = TStoreOpenResult::Locked;
+        result.Message = QCoreApplication::translate("TListingStore",
+                                                     "数据文件“%1”暂时不能写入：%2。已读出上次保存的%3条数据；本次采"
+                                                     "集的数据先留在列表中，锁定解除后会自动保存。")
+                             .arg(shownFile, fault.Text)
+                             .arg(result.Restored);
+        return told(result);
+    }
+    // The listings were read; they are shown, and stay as they are in the file.
+    result.Status = TStoreOpenResult::ReadOnly;
+    result.Message
+        = QCoreApplication::translate("TListingStore",
+                                      "数据文件“%1”不能写入：%2。已读出上次保存的%3条数据，但本次采集的数据不会保存。")
+              .arg(shownFile, fault.Text)
+              .arg(result.Restored);
+    return told(result);
 }
 
 bool TListingStore::Begin()
@@ -486,14 +715,33 @@ void TListingStore::FollowReset(TListingReset Why)
 
 void TListingStore::FollowClearing()
 {
-    if (!FTable || FTable->RecordCount() == 0)
-        return;
-    if (FOutOfStep)
-        Commit(); // catches up first, so the cleared rows are the table's
-    // Renaming is cheap whatever the list's length.
-    if (Begin() && Exec(QStringLiteral("DROP TABLE cleared_list"))
-        && Exec(QStringLiteral("ALTER TABLE current_list RENAME TO cleared_list")))
-        Exec(createTable(QStringLiteral("current_list")));
+    // Written ahead by KeepForClearing; a clearing that did not ask is kept as it can be.
+    if (!FClearingKept) {
+        QString refusal;
+        KeepForClearing(refusal);
+    }
+    FClearingKept = false;
+}
+
+bool TListingStore::KeepForClearing(QString &Refusal)
+{
+    FClearingKept = false;
+    if (!FWritable || !FTable || FTable->RecordCount() == 0)
+        return true;
+    // What the file lags behind is written first, now: the cleared list must be the
+    // table's rows. Renaming is cheap whatever the list's length.
+    FLastAttempt.invalidate();
+    if (Commit() && Begin() && Exec(QStringLiteral("DROP TABLE cleared_list"))
+        && Exec(QStringLiteral("ALTER TABLE current_list RENAME TO cleared_list"))
+        && Exec(createTable(QStringLiteral("current_list"))) && Commit()) {
+        FClearingKept = true;
+        return true;
+    }
+    Refusal = QCoreApplication::translate("TListingStore",
+                                          "列表没有清空，因为清空前的数据无法保存到“%1”：%2。"
+                                          "清空后它们将无法恢复；能写入后请再试一次。")
+                  .arg(QDir::toNativeSeparators(FFileName), FLastError);
+    return false;
 }
 
 void TListingStore::FollowRestored()
@@ -561,15 +809,16 @@ void TListingStore::Failed(const QString &Error)
         FInTransaction = false;
     }
     FOutOfStep = true;
+    FLastError = Error;
     FLastAttempt.start();
+    // Caught up by the next Commit, or by this timer when nothing else writes.
+    FRetry.start(RetrySeconds * 1000);
     if (FFailureShown)
         return;
     FFailureShown = true;
-    const bool full = Error.contains(QLatin1String("full"), Qt::CaseInsensitive);
     Q_EMIT WriteFailed(QCoreApplication::translate("TListingStore",
                                                    "采集的数据无法保存到“%1”：%2。数据仍在列表中，能写入后会自动补存。")
-                           .arg(QDir::toNativeSeparators(FFileName),
-                                full ? QCoreApplication::translate("TListingStore", "磁盘空间不足") : Error));
+                           .arg(QDir::toNativeSeparators(FFileName), Error));
 }
 
 bool TListingStore::Resync()
@@ -671,22 +920,38 @@ bool TListingStore::Commit()
 {
     if (!FWritable)
         return false;
-    if (FOutOfStep) {
+    bool written = true;
+    const bool catchingUp = FOutOfStep;
+    if (catchingUp) {
         if (FLastAttempt.isValid() && FLastAttempt.elapsed() < qint64(RetrySeconds) * 1000)
             return false;
-        if (!Resync())
-            return false;
+        // Another program's lock is waited for briefly only: the attempts repeat.
+        SetBusyWait(RetryBusyMs);
+        if (FSchemaPending) {
+            QSqlError error;
+            written = CreateSchema(error);
+            if (written)
+                FSchemaPending = false;
+            else
+                Failed(errorText(error));
+        }
+        written = written && Resync();
     }
-    if (!FInTransaction)
-        return true;
-    QSqlDatabase db = QSqlDatabase::database(FConnection, false);
-    if (!db.commit()) {
-        Failed(errorText(db.lastError()));
-        return false;
+    if (written && FInTransaction) {
+        // A query of its own: QSqlDatabase::commit drops SQLite's error code.
+        QSqlQuery q(QSqlDatabase::database(FConnection, false));
+        written = q.exec(QStringLiteral("COMMIT"));
+        if (written) {
+            FInTransaction = false;
+            FFailureShown = false;
+            FRetry.stop();
+        } else {
+            Failed(errorText(q.lastError()));
+        }
     }
-    FInTransaction = false;
-    FFailureShown = false;
-    return true;
+    if (catchingUp)
+        SetBusyWait(BusyMs);
+    return written;
 }
 
 void TListingStore::FollowTruncated(int Row)

@@ -419,8 +419,8 @@ TEST_F(ListingStore, ClearedListComesBackUntilANewerClearing)
     EXPECT_EQ(names(run.rows()), QStringList({"1:Listing 8"}));
 }
 
-// A file that cannot be read as a store is renamed, byte for byte, and a new store
-// starts; the message names both files.
+// A store SQLite finds damaged is renamed, byte for byte, and a new store starts; the
+// message names both files. (Files that are not stores: listing_store_faults_test.)
 TEST_F(ListingStore, DamagedFilesAreSetAsideWhole)
 {
     // A real store of a few thousand rows, cut in half.
@@ -435,27 +435,12 @@ TEST_F(ListingStore, DamagedFilesAreSetAsideWhole)
         store = readBytes(TListingStore::FileName(scratch.path() + u'/'));
         ASSERT_GT(store.size(), 200 * 1024);
     }
-    QByteArray foreign;
-    {
-        QTemporaryDir scratch;
-        const QString path = scratch.path() + QStringLiteral("/other.sqlite");
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("foreign"));
-            db.setDatabaseName(path);
-            ASSERT_TRUE(db.open());
-            QSqlQuery(db).exec(QStringLiteral("CREATE TABLE current_list (x)"));
-        }
-        QSqlDatabase::removeDatabase(QStringLiteral("foreign"));
-        foreign = readBytes(path);
-    }
     const struct
     {
         const char *what;
         QByteArray bytes;
     } cases[] = {
         {"truncated store", store.left(store.size() / 2)},
-        {"not a database", QByteArray("NO,NAME\r\n1,Cafe Rosa\r\n").repeated(200)},
-        {"another program's SQLite file", foreign},
         {"header only", store.left(100)},
     };
     for (const auto &c : cases) {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -236,12 +237,16 @@ private Q_SLOTS:
 
     void damagedStoreIsToldAndSetAside()
     {
-        QDir().mkpath(DataFolder());
-        const QByteArray junk = QByteArray("this is not a database\n").repeated(100);
+        // A store of ours cut down to its header: SQLite finds it damaged.
+        start();
+        feed(1, 3);
+        Close();
+        QByteArray junk;
         {
             QFile f(TListingStore::FileName(DataFolder()));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            f.write(junk);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            junk = f.read(100);
+            QVERIFY(f.resize(100));
         }
         TScriptedPresenter presenter;
         TPresenterScope scope(&presenter);
@@ -315,6 +320,39 @@ private Q_SLOTS:
         QCOMPARE(count(), QStringLiteral("共26条"));
         start();
         QCOMPARE(count(), QStringLiteral("共26条"));
+    }
+
+    // A clearing whose rows the store cannot keep (another process holds the file's write
+    // lock) is refused and told; the list stays as it was, and clears once the lock is gone.
+    void clearingTheStoreCannotKeepIsRefused()
+    {
+        TScriptedPresenter presenter({mrYes, mrYes});
+        TPresenterScope scope(&presenter);
+        start();
+        feed(1, 5);
+        QVERIFY(module->Store()->Commit());
+        QProcess holder;
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(TestPaths::program(QStringLiteral("larkspire-store-child")),
+                     {TListingStore::FileName(DataFolder()), QStringLiteral("hold-write")});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine().trimmed(), QByteArray("holding"));
+
+        drawerItem("mnuClearList");
+        QCOMPARE(rows(), 5);
+        QCOMPARE(count(), QStringLiteral("共5条"));
+        QCOMPARE(presenter.Messages().size(), 1);
+        const QString told = presenter.Messages()[0];
+        QVERIFY2(told.contains(QStringLiteral("没有清空")) && told.contains(QStringLiteral("锁定")), qPrintable(told));
+        QCOMPARE(status(), told);
+
+        holder.write("release\n");
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        drawerItem("mnuClearList");
+        QCOMPARE(rows(), 0);
+        drawerItem("mnuRestoreList");
+        QCOMPARE(count(), QStringLiteral("共5条"));
     }
 
     void clearingPausesTheOpenMapWindow()

@@ -131,12 +131,22 @@ void TGoogleMainFrm::ClearListClick()
         return;
     if (!Pub().MsgYesNoDefaultNoBox(tr("确认要清空列表中的所有数据吗？清空后可用菜单“恢复上次清空的数据”找回。")))
         return;
+    // Not cleared when the store cannot keep the rows to bring back.
+    QString refusal;
+    bool cleared = false;
+    quietly([this, &cleared, &refusal] { cleared = FModule->ClearList(&refusal); });
+    if (!cleared) {
+        if (!refusal.isEmpty()) {
+            ShowStatus(refusal);
+            Pub().MsgBox(refusal);
+        }
+        return;
+    }
     // The open map page would refill the list at its next poll.
     if (auto *map = qobject_cast<TGoogleSubFrm *>(FMapWindow.data()); map && map->PauseAutoCollect())
         ShowStatus(tr("列表已清空，地图窗口的自动采集已暂停；勾选“自动采集”可继续采集。"));
     QFile::remove(TSettingsFile::BreakFileName(FModule->SettingsFolder));
     quietly([this] {
-        FModule->ClearList();
         quietly([this] { ClearGridCells(); });
         RefreshAfterIntake();
         FModule->CurrentPage = 0;

@@ -96,12 +96,23 @@ bool TGoogleMainFrm::SwitchShared(const TSharedListSettings &Settings, const QSt
         upload = answer == mrYes;
         keepApart = answer == mrNo;
     }
+    // Kept as the last cleared list, restorable once the copy is back on its local list. A
+    // list the store cannot keep is not given up: the switch waits.
+    if (keepApart) {
+        QString refusal;
+        bool cleared = false;
+        quietly([this, &cleared, &refusal] { cleared = FModule->ClearList(&refusal); });
+        if (!cleared) {
+            if (!refusal.isEmpty()) {
+                ShowStatus(refusal);
+                Pub().MsgBox(refusal);
+            }
+            return false;
+        }
+    }
     FSharedSettings = Settings;
     FSharedPassword = Password;
     FPasswordAsked = !Password.isEmpty();
-    // Kept as the last cleared list, restorable once the copy is back on its local list.
-    if (keepApart)
-        quietly([this] { FModule->ClearList(); });
     const QString problem = FModule->SetShared(Settings, Password);
     if (TSharedList *shared = FModule->Shared()) {
         connect(shared, &TSharedList::StateChanged, this, &TGoogleMainFrm::SharedStateChanged, Qt::UniqueConnection);
