@@ -1041,6 +1041,7 @@ QList<TSharedRow> TListingStore::ReadOutbox(const QString &ListKey)
     q.addBindValue(ListKey);
     if (!q.exec())
         return rows;
+    TKeptTimes times; // an entry kept by an earlier version holds the locale's text
     while (q.next()) {
         TSharedRow row;
         row.Uid = q.value(0).toString();
@@ -1049,6 +1050,9 @@ QList<TSharedRow> TListingStore::ReadOutbox(const QString &ListKey)
         row.KeyPlace = q.value(3).toString();
         for (const auto &cell : QJsonDocument::fromJson(q.value(4).toString().toUtf8()).array())
             row.Cells << cell.toString();
+        // The cells follow NO: TIME one place earlier than in the table.
+        if (const qsizetype time = ListingSchema::Index(TListingField::TIME) - 1; time < row.Cells.size())
+            row.Cells[time] = times.Of(row.Cells[time]);
         row.Refused = q.value(5).toString();
         rows << row;
     }

@@ -178,7 +178,7 @@ private:
     bool FClearingKept = false;  // KeepForClearing wrote the coming clearing already
     bool FFailureShown = false;
     bool FTimesToRewrite = false; // the list read held times as an earlier version wrote them
-    QString FLastError; // the last failed write's reason, for the user
+    QString FLastError;           // the last failed write's reason, for the user
     QElapsedTimer FLastAttempt;
     QTimer FRetry; // catches up after a failed write when nothing else writes
     // Prepared once: a poll appends a hundred rows or more.

@@ -300,12 +300,9 @@ bool TSharedListWorker::Upload(TSharedBatch &Batch)
         insert.addBindValue(orNull(row.KeyUrl));
         insert.addBindValue(orNull(row.KeyPlace));
         // A null text would be bound as NULL.
-        for (int c = 0; c < FColumns.size(); ++c) {
-            QString cell = c < row.Cells.size() && !row.Cells[c].isNull() ? text(row.Cells[c]) : QStringLiteral("");
-            if (c == FTimeColumn) // an outbox row kept by an earlier version
-                cell = KeptTime(cell);
-            insert.addBindValue(cell);
-        }
+        for (int c = 0; c < FColumns.size(); ++c)
+            insert.addBindValue(c < row.Cells.size() && !row.Cells[c].isNull() ? text(row.Cells[c])
+                                                                               : QStringLiteral(""));
         if (insert.exec()) {
             if (insert.numRowsAffected() == 0)
                 dropped << row.Uid;

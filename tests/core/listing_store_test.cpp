@@ -295,7 +295,9 @@ TEST_F(ListingStore, FileWithoutTheOpeningHoursColumnsGainsThem)
         ASSERT_EQ(outbox.size(), 1);
         EXPECT_EQ(outbox[0].Uid, waiting.Uid);
         EXPECT_EQ(outbox[0].KeyNameAddress, waiting.KeyNameAddress);
-        EXPECT_EQ(outbox[0].Cells, waiting.Cells); // 16 cells, as that version wrote them
+        QStringList waitingCells = waiting.Cells; // 16 cells, as that version wrote them, TIME read as an instant
+        waitingCells[7] = kept1.TIME;
+        EXPECT_EQ(outbox[0].Cells, waitingCells);
 
         ASSERT_EQ(run.module->Intake().Add(TListingOptions {}, card), TIntakeOutcome::Added);
         before = run.rows();

@@ -27,6 +27,7 @@
 #include "listings/ListingStore.h"
 #include "listings/ListingModule.h"
 #include "listings/ListingTable.h"
+#include "listings/ListingTime.h"
 #include "listings/SharedList.h"
 #include "listings/SharedListWorker.h"
 #include "store/MemoryDataSet.h"
@@ -459,10 +460,11 @@ TEST_F(SharedListTest, TableAndOutboxOfTheEarlierVersionTakeTheNewFields)
                                         "text, added timestamptz NOT NULL DEFAULT now(), %1)")
                              .arg(earlierColumns.join(QStringLiteral(", ")))),
             QStringList());
-        EXPECT_EQ(earlier.rows(QStringLiteral("INSERT INTO larkspire_listings (list, uid, key_name_address, name, "
-                                              "phone, address, placeid) VALUES ('team', 'e-1', '7:EarlierElm St', "
-                                              "'Earlier', '555', 'Elm St', 'ChIJold')")),
-                  QStringList());
+        EXPECT_EQ(
+            earlier.rows(QStringLiteral("INSERT INTO larkspire_listings (list, uid, key_name_address, name, "
+                                        "phone, address, placeid, time) VALUES ('team', 'e-1', '7:EarlierElm St', "
+                                        "'Earlier', '555', 'Elm St', 'ChIJold', '2026/12/14 11:03:02')")),
+            QStringList());
     }
     TSharedListSettings settings = settingsFor(QStringLiteral("team"));
     settings.Database = database;
@@ -520,7 +522,14 @@ TEST_F(SharedListTest, TableAndOutboxOfTheEarlierVersionTakeTheNewFields)
     for (int f = 0; f < waitingRow.size(); ++f)
         *expectedWaiting.Cells(ListingSchema::IndexOf(EarlierStoreFile::Fields()[f])) = waitingRow[f];
     expectedWaiting.NO = QStringLiteral("2");
+    // TIME as that version wrote it goes up as the instant it stood for.
+    expectedWaiting.TIME = ListingTime::Stamp(QDateTime(QDate(2026, 12, 13), QTime(15, 4, 5)));
     EXPECT_EQ(shown[1], expectedWaiting);
+    // The server's own row of that version is read as an instant, and kept so from then on.
+    const QString earlierTime = ListingTime::Stamp(QDateTime(QDate(2026, 12, 14), QTime(11, 3, 2)));
+    EXPECT_EQ(shown[0].TIME, earlierTime);
+    EXPECT_EQ(ServerConnection(database).rows(QStringLiteral("SELECT time FROM larkspire_listings WHERE uid = 'e-1'")),
+              QStringList({earlierTime}));
     EXPECT_EQ(
         QStringList({shown[2].HOURS, shown[2].STATUS, shown[2].SPONSORED, shown[2].DESCRIPTION, shown[2].PLUSCODE}),
         QStringList({card.HOURS, card.STATUS, card.SPONSORED, card.DESCRIPTION, card.PLUSCODE}));
