@@ -139,7 +139,7 @@ struct TKeptTimes
             return Cell;
         if (!Reader)
             Reader = std::make_unique<ListingTime::TLegacyReader>(QLocale::system());
-        const QString kept = Reader->Normalized(Cell);
+        QString kept = Reader->Normalized(Cell);
         Changed = Changed || kept != Cell;
         return kept;
     }
