@@ -1,8 +1,10 @@
 #include "email/AddressText.h"
 
 #include "email/AddressRules.h"
+#include "util/TextUnits.h"
 
 #include <QRegularExpression>
+#include <QVarLengthArray>
 
 #include <algorithm>
 
@@ -166,7 +168,7 @@ public:
         {
             qsizetype from, to;
         };
-        QList<TLabel> labels;
+        QVarLengthArray<TLabel, 8> labels;
         bool disguised = form != TAtForm::Plain, wordDot = false;
         qsizetype p = atTo, length = 0;
         for (;;) {
@@ -180,7 +182,7 @@ public:
             length += e - p + 1;
             if (length > kMaxDomain + 1)
                 return -1;
-            labels.push_back({p, e});
+            labels.append({p, e});
             bool dotDisguised = false;
             const qsizetype next = DotAt(e, true, romance, dotDisguised);
             if (next < 0 || next >= FN || !IsLabelUnit(FS[next]))
@@ -207,7 +209,7 @@ public:
             return t.size() >= 2 && t.size() <= 24
                 && std::all_of(t.begin(), t.end(), [](QChar c) { return c.isLetter() && c.unicode() < 128; });
         };
-        while (labels.size() >= 2 && !isTopLevel(labels.last()))
+        while (labels.size() >= 2 && !isTopLevel(labels.back()))
             labels.removeLast();
         if (labels.size() < 2 || !isTopLevel(labels.last()))
             return -1;
@@ -292,61 +294,103 @@ QStringList ReplaceNoteSigns(QStringView Text)
 #define LK_AT "[@\\x{FF20}]"
 #define LK_S "\\s{1,3}"
 #define LK_S0 "\\s{0,3}"
-    static const QRegularExpression notes[] = {
-        QRegularExpression(QStringLiteral("replace" LK_S "(?:the" LK_S ")?" LK_Q LK_SIGN LK_Q LK_S "(?:with|by)" LK_S
-                                          "(?:an?" LK_S ")?" LK_Q LK_AT),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral("ersetz\\S{0,6}" LK_S "(?:sie" LK_S ")?(?:das" LK_S "|die" LK_S "|den" LK_S
-                                          ")?" LK_Q LK_SIGN LK_Q LK_S "durch" LK_S "(?:ein" LK_S "|das" LK_S
-                                          ")?" LK_Q LK_AT),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S "durch" LK_S "(?:ein" LK_S "|das" LK_S
-                                                                 ")?" LK_Q LK_AT LK_Q LK_S "ersetz"),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral("remplac\\S{0,4}" LK_S "(?:le" LK_S "|la" LK_S "|les" LK_S
-                                          ")?" LK_Q LK_SIGN LK_Q LK_S "par" LK_S "(?:une?" LK_S ")?" LK_Q LK_AT),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral("(?:reempla|sustitu|substitu|sostitu|troque|troca)\\S{0,6}" LK_S "(?:el" LK_S
-                                          "|la" LK_S "|o" LK_S "|a" LK_S "|il" LK_S "|lo" LK_S
-                                          ")?" LK_Q LK_SIGN LK_Q LK_S "(?:por|con|pela|pelo|per|com)" LK_S
-                                          "(?:una?" LK_S "|um" LK_S ")?" LK_Q LK_AT),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral("vervang\\S{0,3}" LK_S "(?:de" LK_S "|het" LK_S ")?" LK_Q LK_SIGN LK_Q LK_S
-                                          "door" LK_S "(?:een" LK_S ")?" LK_Q LK_AT),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(
-            QStringLiteral(
-                "(?:\\x{5C06}|\\x{628A})" LK_S0 LK_Q LK_SIGN LK_Q LK_S0
-                "(?:\\x{66FF}\\x{6362}|\\x{6362}|\\x{6539})(?:\\x{6210}|\\x{4E3A}|\\x{70BA})" LK_S0 LK_Q LK_AT),
-            QRegularExpression::UseUnicodePropertiesOption), // 将/把 ★ 替换成/为 @
-        QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S0 "\\x{3092}" LK_S0 LK_Q LK_AT LK_Q LK_S0 "\\x{306B}"),
-                           QRegularExpression::UseUnicodePropertiesOption), // ★を@に
-        QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S0 "(?:\\x{C744}|\\x{B97C})" LK_S0 LK_Q LK_AT LK_Q LK_S0
-                                                                  "(?:\\x{C73C}\\x{B85C}|\\x{B85C})"),
-                           QRegularExpression::UseUnicodePropertiesOption), // ★를 @로
-        QRegularExpression(
-            QStringLiteral("\\x{0437}\\x{0430}\\x{043C}\\x{0435}\\x{043D}\\x{0438}\\S{0,3}" LK_S LK_Q LK_SIGN LK_Q LK_S
-                           "\\x{043D}\\x{0430}" LK_S LK_Q LK_AT),
-            QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S "yerine" LK_S LK_Q LK_AT),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
-        QRegularExpression(QStringLiteral("ganti" LK_S LK_Q LK_SIGN LK_Q LK_S "dengan" LK_S LK_Q LK_AT),
-                           QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption),
+    // Each note's pattern is tried only around its word ("replace", "durch", "を", ...),
+    // which a hostile page can repeat only so often: the search stays linear.
+    struct TNote
+    {
+        QRegularExpression Pattern;
+        std::initializer_list<QStringView> Words;
+        qsizetype Before; // how far the note may begin before its word
+    };
+    const auto ci = QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption;
+    const auto cs = QRegularExpression::UseUnicodePropertiesOption;
+    static const TNote notes[] = {
+        {QRegularExpression(QStringLiteral("replace" LK_S "(?:the" LK_S ")?" LK_Q LK_SIGN LK_Q LK_S "(?:with|by)" LK_S
+                                           "(?:an?" LK_S ")?" LK_Q LK_AT),
+                            ci),
+         {u"replace"},
+         0},
+        {QRegularExpression(QStringLiteral("ersetz\\S{0,6}" LK_S "(?:sie" LK_S ")?(?:das" LK_S "|die" LK_S "|den" LK_S
+                                           ")?" LK_Q LK_SIGN LK_Q LK_S "durch" LK_S "(?:ein" LK_S "|das" LK_S
+                                           ")?" LK_Q LK_AT),
+                            ci),
+         {u"ersetz"},
+         0},
+        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S "durch" LK_S "(?:ein" LK_S "|das" LK_S ")?" LK_Q LK_AT
+                                               LK_Q LK_S "ersetz"),
+                            ci),
+         {u"durch"},
+         16},
+        {QRegularExpression(QStringLiteral("remplac\\S{0,4}" LK_S "(?:le" LK_S "|la" LK_S "|les" LK_S ")?" LK_Q LK_SIGN
+                                               LK_Q LK_S "par" LK_S "(?:une?" LK_S ")?" LK_Q LK_AT),
+                            ci),
+         {u"remplac"},
+         0},
+        {QRegularExpression(QStringLiteral("(?:reempla|sustitu|substitu|sostitu|troque|troca)\\S{0,6}" LK_S "(?:el" LK_S
+                                           "|la" LK_S "|o" LK_S "|a" LK_S "|il" LK_S "|lo" LK_S ")?" LK_Q LK_SIGN LK_Q LK_S
+                                           "(?:por|con|pela|pelo|per|com)" LK_S "(?:una?" LK_S "|um" LK_S ")?" LK_Q LK_AT),
+                            ci),
+         {u"reempla", u"sustitu", u"substitu", u"sostitu", u"troque", u"troca"},
+         0},
+        {QRegularExpression(QStringLiteral("vervang\\S{0,3}" LK_S "(?:de" LK_S "|het" LK_S ")?" LK_Q LK_SIGN LK_Q LK_S
+                                           "door" LK_S "(?:een" LK_S ")?" LK_Q LK_AT),
+                            ci),
+         {u"vervang"},
+         0},
+        // 将/把 ★ 替换成/为 @
+        {QRegularExpression(QStringLiteral("(?:\\x{5C06}|\\x{628A})" LK_S0 LK_Q LK_SIGN LK_Q LK_S0
+                                           "(?:\\x{66FF}\\x{6362}|\\x{6362}|\\x{6539})(?:\\x{6210}|\\x{4E3A}|\\x{70BA})"
+                                               LK_S0 LK_Q LK_AT),
+                            cs),
+         {u"\u5C06", u"\u628A"},
+         0},
+        // ★を@に
+        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S0 "\\x{3092}" LK_S0 LK_Q LK_AT LK_Q LK_S0 "\\x{306B}"), cs),
+         {u"\u3092"},
+         12},
+        // ★를 @로
+        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S0 "(?:\\x{C744}|\\x{B97C})" LK_S0 LK_Q LK_AT LK_Q LK_S0
+                                                                   "(?:\\x{C73C}\\x{B85C}|\\x{B85C})"),
+                            cs),
+         {u"\uC744", u"\uB97C"},
+         12},
+        {QRegularExpression(QStringLiteral("\\x{0437}\\x{0430}\\x{043C}\\x{0435}\\x{043D}\\x{0438}\\S{0,3}" LK_S LK_Q
+                                               LK_SIGN LK_Q LK_S "\\x{043D}\\x{0430}" LK_S LK_Q LK_AT),
+                            ci),
+         {u"\u0437\u0430\u043C\u0435\u043D\u0438"}, // замени
+         0},
+        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S "yerine" LK_S LK_Q LK_AT), ci), {u"yerine"}, 16},
+        {QRegularExpression(QStringLiteral("ganti" LK_S LK_Q LK_SIGN LK_Q LK_S "dengan" LK_S LK_Q LK_AT), ci),
+         {u"ganti"},
+         0},
     };
 #undef LK_Q
 #undef LK_SIGN
 #undef LK_AT
 #undef LK_S
 #undef LK_S0
+    constexpr qsizetype kNoteLength = 80; // from the note's word to its "@" and a little more
+    constexpr int kMaxWords = 256;        // occurrences of a word looked at
+    // Upper-cased unit by unit, so a word found in it stands at the same place in the text.
+    const QString upper = TextUnits::UpperSimple(Text);
     QStringList signs;
-    for (const QRegularExpression &re : notes) {
-        for (auto it = re.globalMatch(Text); it.hasNext() && signs.size() < 4;) {
-            const QString sign = it.next().captured(1);
-            // A word alone ("AT") is the bare disguise, read anyway; "@" needs no note.
-            const bool lettersOnly
-                = std::all_of(sign.begin(), sign.end(), [](QChar c) { return c.isLetterOrNumber(); });
-            if (!sign.isEmpty() && !lettersOnly && !sign.contains(u'@') && !signs.contains(sign))
-                signs << sign;
+    for (const TNote &note : notes) {
+        for (QStringView anyCase : note.Words) {
+            const QString word = TextUnits::UpperSimple(anyCase);
+            int looked = 0;
+            for (qsizetype at = upper.indexOf(word); at >= 0 && looked < kMaxWords;
+                 at = upper.indexOf(word, at + word.size()), ++looked) {
+                const qsizetype from = std::max<qsizetype>(0, at - note.Before);
+                const qsizetype to = std::min(Text.size(), at + kNoteLength);
+                for (auto it = note.Pattern.globalMatch(Text.mid(from, to - from)); it.hasNext() && signs.size() < 4;) {
+                    const QString sign = it.next().captured(1);
+                    // A word alone ("AT") is the bare disguise, read anyway; "@" needs no note.
+                    const bool lettersOnly
+                        = std::all_of(sign.begin(), sign.end(), [](QChar c) { return c.isLetterOrNumber(); });
+                    if (!sign.isEmpty() && !lettersOnly && !sign.contains(u'@') && !signs.contains(sign))
+                        signs << sign;
+                }
+            }
         }
     }
     return signs;

@@ -280,15 +280,24 @@ private:
         FSegments.push_back({FText.size(), at, InFooter()});
         const QString text = WithJsonEscapesRead(DecodeCharacterReferences(raw));
         // White space as a browser shows it: one blank for every run.
-        FText.reserve(FText.size() + text.size());
-        for (QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f' || u == 0xA0) {
-                if (!FText.isEmpty() && FText.back() != u' ' && FText.back() != u'\n')
-                    FText += u' ';
-            } else {
-                FText += c;
-            }
+        const auto isSpace = [](char16_t u) {
+            return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f' || u == 0xA0;
+        };
+        const char16_t *s = QStringView(text).utf16();
+        const qsizetype n = text.size();
+        qsizetype i = 0;
+        while (i < n) {
+            qsizetype j = i;
+            while (j < n && !isSpace(s[j]))
+                ++j;
+            FText.append(QStringView(s + i, j - i));
+            if (j == n)
+                break;
+            while (j < n && isSpace(s[j]))
+                ++j;
+            if (!FText.isEmpty() && FText.back() != u' ' && FText.back() != u'\n')
+                FText += u' ';
+            i = j;
         }
     }
 
