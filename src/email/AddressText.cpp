@@ -316,19 +316,20 @@ QStringList ReplaceNoteSigns(QStringView Text)
                             ci),
          {u"ersetz"},
          0},
-        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S "durch" LK_S "(?:ein" LK_S "|das" LK_S ")?" LK_Q LK_AT
-                                               LK_Q LK_S "ersetz"),
+        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S "durch" LK_S "(?:ein" LK_S "|das" LK_S
+                                                                  ")?" LK_Q LK_AT LK_Q LK_S "ersetz"),
                             ci),
          {u"durch"},
          16},
-        {QRegularExpression(QStringLiteral("remplac\\S{0,4}" LK_S "(?:le" LK_S "|la" LK_S "|les" LK_S ")?" LK_Q LK_SIGN
-                                               LK_Q LK_S "par" LK_S "(?:une?" LK_S ")?" LK_Q LK_AT),
+        {QRegularExpression(QStringLiteral("remplac\\S{0,4}" LK_S "(?:le" LK_S "|la" LK_S "|les" LK_S
+                                           ")?" LK_Q LK_SIGN LK_Q LK_S "par" LK_S "(?:une?" LK_S ")?" LK_Q LK_AT),
                             ci),
          {u"remplac"},
          0},
         {QRegularExpression(QStringLiteral("(?:reempla|sustitu|substitu|sostitu|troque|troca)\\S{0,6}" LK_S "(?:el" LK_S
-                                           "|la" LK_S "|o" LK_S "|a" LK_S "|il" LK_S "|lo" LK_S ")?" LK_Q LK_SIGN LK_Q LK_S
-                                           "(?:por|con|pela|pelo|per|com)" LK_S "(?:una?" LK_S "|um" LK_S ")?" LK_Q LK_AT),
+                                           "|la" LK_S "|o" LK_S "|a" LK_S "|il" LK_S "|lo" LK_S
+                                           ")?" LK_Q LK_SIGN LK_Q LK_S "(?:por|con|pela|pelo|per|com)" LK_S
+                                           "(?:una?" LK_S "|um" LK_S ")?" LK_Q LK_AT),
                             ci),
          {u"reempla", u"sustitu", u"substitu", u"sostitu", u"troque", u"troca"},
          0},
@@ -338,14 +339,16 @@ QStringList ReplaceNoteSigns(QStringView Text)
          {u"vervang"},
          0},
         // 将/把 ★ 替换成/为 @
-        {QRegularExpression(QStringLiteral("(?:\\x{5C06}|\\x{628A})" LK_S0 LK_Q LK_SIGN LK_Q LK_S0
-                                           "(?:\\x{66FF}\\x{6362}|\\x{6362}|\\x{6539})(?:\\x{6210}|\\x{4E3A}|\\x{70BA})"
-                                               LK_S0 LK_Q LK_AT),
-                            cs),
+        {QRegularExpression(
+             QStringLiteral(
+                 "(?:\\x{5C06}|\\x{628A})" LK_S0 LK_Q LK_SIGN LK_Q LK_S0
+                 "(?:\\x{66FF}\\x{6362}|\\x{6362}|\\x{6539})(?:\\x{6210}|\\x{4E3A}|\\x{70BA})" LK_S0 LK_Q LK_AT),
+             cs),
          {u"\u5C06", u"\u628A"},
          0},
         // ★を@に
-        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S0 "\\x{3092}" LK_S0 LK_Q LK_AT LK_Q LK_S0 "\\x{306B}"), cs),
+        {QRegularExpression(QStringLiteral(LK_Q LK_SIGN LK_Q LK_S0 "\\x{3092}" LK_S0 LK_Q LK_AT LK_Q LK_S0 "\\x{306B}"),
+                            cs),
          {u"\u3092"},
          12},
         // ★를 @로

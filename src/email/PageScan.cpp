@@ -280,9 +280,8 @@ private:
         FSegments.push_back({FText.size(), at, InFooter()});
         const QString text = WithJsonEscapesRead(DecodeCharacterReferences(raw));
         // White space as a browser shows it: one blank for every run.
-        const auto isSpace = [](char16_t u) {
-            return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f' || u == 0xA0;
-        };
+        const auto isSpace
+            = [](char16_t u) { return u == u' ' || u == u'\t' || u == u'\n' || u == u'\r' || u == u'\f' || u == 0xA0; };
         const char16_t *s = QStringView(text).utf16();
         const qsizetype n = text.size();
         qsizetype i = 0;
