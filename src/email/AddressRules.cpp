@@ -259,7 +259,7 @@ QString RegistrableDomain(QStringView Host)
     if (labels.size() < 2)
         return host;
     const qsizetype n = labels.size();
-    const QString lastTwo = labels[n - 2] + QLatin1Char('.') + labels[n - 1];
+    QString lastTwo = labels[n - 2] + QLatin1Char('.') + labels[n - 1];
     if (n >= 3 && IsSecondLevelSuffix(lastTwo))
         return labels[n - 3] + QLatin1Char('.') + lastTwo;
     return lastTwo;

@@ -325,11 +325,11 @@ private:
                 const QString v = AttributeText(a.value);
                 title += u' ' + v;
                 AttributeAddresses(v, t.At);
-            } else if (Same(n, u"content") && Same(name, u"meta")) {
-                AttributeAddresses(AttributeText(a.value), t.At);
-            } else if (n.startsWith(u"data-", Qt::CaseInsensitive) && n.contains(u"mail", Qt::CaseInsensitive)
-                       && !Same(name, u"script")) {
-                // data-email="..." that a page's script shows; a widget's settings on its script are not shown
+            } else if ((Same(n, u"content") && Same(name, u"meta"))
+                       || (n.startsWith(u"data-", Qt::CaseInsensitive) && n.contains(u"mail", Qt::CaseInsensitive)
+                           && !Same(name, u"script"))) {
+                // A meta's content, and data-email="..." that a page's script shows; a widget's
+                // settings on its own script are not shown.
                 AttributeAddresses(AttributeText(a.value), t.At);
             } else if (n.size() > 2 && n.startsWith(u"on", Qt::CaseInsensitive)) {
                 Script(ReadableText(a.value), t.At); // onclick="location.href='mai'+'lto:...'"
