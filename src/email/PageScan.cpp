@@ -93,11 +93,17 @@ bool IsVoidElement(QStringView name)
     return false;
 }
 
-// Words that introduce whoever made the site, in the footer's credit line.
-bool HasCreditWords(const QString &lower)
+// Words that introduce whoever made the site, in the footer's credit line. Strict: only
+// phrases that name the making, for links to profiles, which a studio's own footer also
+// puts beside its name ("Pixel Design Studio - Instagram").
+bool HasCreditWords(const QString &lower, bool strict)
 {
-    static constexpr QStringView words[] = {
-        u"design",
+    static constexpr QStringView phrases[] = {
+        u"design by",
+        u"designed by",
+        u"webdesign",
+        u"web design",
+        u"design:",
         u"website by",
         u"site by",
         u"web by",
@@ -109,7 +115,6 @@ bool HasCreditWords(const QString &lower)
         u"crafted by",
         u"theme by",
         u"theme:",
-        u"powered by",
         u"erstellt von",
         u"umsetzung",
         u"realisation",
@@ -118,8 +123,8 @@ bool HasCreditWords(const QString &lower)
         u"realizzato",
         u"realizzazione",
         u"sviluppato da",
-        u"diseño",
-        u"diseñado",
+        u"diseño web",
+        u"diseñado por",
         u"desarrollado por",
         u"desenvolvido por",
         u"criado por",
@@ -130,23 +135,24 @@ bool HasCreditWords(const QString &lower)
         u"网站设计",
         u"网站制作",
         u"技术支持",
-        u"设计",
         u"サイト制作",
         u"ホームページ制作",
-        u"制作",
         u"홈페이지 제작",
-        u"제작",
         u"tasarım",
         u"tasarim",
-        u"разработка",
         u"создание сайта",
         u"сайт разработан",
+        u"разработка сайта",
         u"dibuat oleh",
         u"dikembangkan oleh",
         u"تصميم",
         u"تطوير",
     };
-    return std::any_of(std::begin(words), std::end(words), [&lower](QStringView w) { return lower.contains(w); });
+    // Alone, these also stand in a business's own name or trade.
+    static constexpr QStringView words[] = {u"design", u"diseño", u"设计", u"制作", u"제작", u"разработка"};
+    const auto in = [&lower](QStringView w) { return lower.contains(w); };
+    return std::any_of(std::begin(phrases), std::end(phrases), in)
+        || (!strict && std::any_of(std::begin(words), std::end(words), in));
 }
 
 // An element of the page's closing part: the footer, its credit or copyright line.
@@ -384,14 +390,17 @@ private:
         }
     }
 
-    // The footer's credit: in the footer, with words of making the site around.
-    bool IsCredit(qsizetype textFrom, qsizetype textTo, bool inFooter, const QString &extra = QString()) const
+    // The footer's credit: in the footer, after words of making the site in the same line
+    // ("Webdesign by Pixel - hi@pixel.io"), or a link whose own text says so. Words after
+    // the address are another's: "joe@gmail.com - website by Pixel".
+    bool IsCredit(qsizetype textFrom, bool inFooter, const QString &label = QString(), bool strict = false) const
     {
         if (!inFooter)
             return false;
         const qsizetype from = std::max<qsizetype>(0, textFrom - 120);
-        const QString around = (FText.mid(from, std::min<qsizetype>(textTo - from + 60, 600)) + u' ' + extra).toLower();
-        return HasCreditWords(around);
+        QString before = FText.mid(from, textFrom - from);
+        before = before.mid(before.lastIndexOf(u'\n') + 1);
+        return HasCreditWords((before + u' ' + label).toLower(), strict);
     }
 
     void CloseLink()
@@ -402,7 +411,7 @@ private:
         const QString label = FText.mid(link.TextFrom, std::min<qsizetype>(textTo - link.TextFrom, 400)) + link.Extra;
         const QString &href = link.Href;
         if (href.startsWith(u"mailto:", Qt::CaseInsensitive)) {
-            const bool credit = IsCredit(link.TextFrom, textTo, link.InFooter, label);
+            const bool credit = IsCredit(link.TextFrom, link.InFooter, label);
             for (const TAddressInText &a : AddressesInText(MailtoAddresses(href.mid(7))))
                 Add(a.Address, a.Deobfuscated ? TContactSource::Deobfuscated : TContactSource::Link, link.At, credit);
             return;
@@ -417,7 +426,7 @@ private:
         }
         const QStringView protectedHex = CloudflareProtectedHex(href);
         if (!protectedHex.isEmpty()) {
-            const bool credit = IsCredit(link.TextFrom, textTo, link.InFooter, label);
+            const bool credit = IsCredit(link.TextFrom, link.InFooter, label);
             const QString decoded = DecodeCloudflareEmail(protectedHex);
             for (const TAddressInText &a : AddressesInText(MailtoAddresses(decoded)))
                 Add(a.Address, TContactSource::Cloudflare, link.At, credit);
@@ -436,7 +445,7 @@ private:
             return;
         }
         if (const std::optional<TProfileLink> profile = SocialProfileOf(url)) {
-            if (!IsCredit(link.TextFrom, textTo, link.InFooter, label))
+            if (!IsCredit(link.TextFrom, link.InFooter, label, true))
                 AddProfile(*profile, TContactSource::Link);
         }
     }
@@ -487,7 +496,7 @@ private:
     void Cloudflare(const QString &decoded, qsizetype at)
     {
         for (const TAddressInText &a : AddressesInText(MailtoAddresses(decoded)))
-            Add(a.Address, TContactSource::Cloudflare, at, InFooter() && IsCredit(FText.size(), FText.size(), true));
+            Add(a.Address, TContactSource::Cloudflare, at, IsCredit(FText.size(), InFooter()));
     }
 
     void LinkedData(QStringView json, qsizetype at)
@@ -558,7 +567,7 @@ private:
             const auto seg = std::upper_bound(FSegments.cbegin(), FSegments.cend(), a.From,
                                               [](qsizetype from, const TSegment &s) { return from < s.TextFrom; });
             const TSegment *s = seg == FSegments.cbegin() ? nullptr : &*(seg - 1);
-            const bool credit = s && IsCredit(a.From, a.To, s->Footer);
+            const bool credit = s && IsCredit(a.From, s->Footer);
             Add(a.Address, a.Deobfuscated ? TContactSource::Deobfuscated : TContactSource::Text, s ? s->At : 0, credit);
         }
     }

@@ -11,6 +11,9 @@
 #include "email/SiteContacts.h"
 #include "email/SocialProfiles.h"
 
+// Failures print addresses as text.
+void PrintTo(const QString &text, std::ostream *out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace {
 
 using S = TContactSource;
@@ -138,6 +141,10 @@ TEST(EmailReadersTest, TheMakersCreditIsMarked)
          {"web@jianzhan.cn text credit"}}, // 网站建设：
         {"<p>Talk to our designer: hi@pixel.io</p><footer>Design by Pixel, hi@pixel.io</footer>", {"hi@pixel.io text"}},
         {"<footer>Contact: hello@shop.com</footer>", {"hello@shop.com text"}},
+        {"<footer>&copy; Joe's Plumbing &middot; joesplumbing@gmail.com &middot; Website design by Pixel</footer>",
+         {"joesplumbing@gmail.com text"}},
+        {"<footer>Powered by Wix &middot; joesplumbing@gmail.com</footer>", {"joesplumbing@gmail.com text"}},
+        {"<footer><p>Design: Pixel</p><p>Shop: hello@shop.com</p></footer>", {"hello@shop.com text"}},
         {"<main>Interior design studio: hello@studio.com</main>", {"hello@studio.com text"}},
     };
     for (const auto &c : cases)
@@ -327,10 +334,12 @@ TEST(EmailReadersTest, ProfilesNotShareButtonsNorPosts)
                        "<a href=\"tel:+441632960123\">again</a><a href=\"tel:12\">too short</a>"
                        "<footer><a href=\"https://www.facebook.com/sharer.php?u=x\">share</a>"
                        "<a href=\"https://facebook.com/shop/\">f</a>"
-                       "<p>Design by <a href=\"https://www.instagram.com/pixelstudio\">Pixel</a></p></footer>"),
+                       "<p>Design by <a href=\"https://www.instagram.com/pixelstudio\">Pixel</a></p>"
+                       "<p>Loft Design Studio <a href=\"https://www.tiktok.com/@loftdesign\">TikTok</a></p></footer>"),
         QUrl(QStringLiteral("https://shop.com/")), 3);
-    ASSERT_EQ(scan.Social.size(), 1);
+    ASSERT_EQ(scan.Social.size(), 2);
     EXPECT_EQ(scan.Social[0].Url, QStringLiteral("https://www.facebook.com/shop"));
+    EXPECT_EQ(scan.Social[1].Url, QStringLiteral("https://www.tiktok.com/@loftdesign")) << "a studio's own name";
     ASSERT_EQ(scan.Phones.size(), 1);
     EXPECT_EQ(scan.Phones[0].Number, QStringLiteral("+44 1632 960123"));
     EXPECT_EQ(scan.Phones[0].How, S::Link);
