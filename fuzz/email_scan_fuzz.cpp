@@ -44,13 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const EmailScan::TPageScan scan = EmailScan::ScanPage(body, type, base, 3);
     QSet<QString> seen;
-    QStringList addresses;
     for (const TFoundEmail &e : scan.Emails) {
         check(EmailScan::IsUsableEmail(e.Address));
         check(!seen.contains(e.Address.toLower()));
         check(e.Page == base);
         seen.insert(e.Address.toLower());
-        addresses << e.Address;
     }
     check(scan.ContactLinks.size() <= 3);
     for (const EmailScan::TContactLink &l : scan.ContactLinks) {
@@ -69,8 +67,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     }
     for (const TFoundPhone &p : scan.Phones)
         check(!p.Number.isEmpty());
-    const QStringList ordered = EmailScan::OwnDomainFirst(addresses, base.host());
-    check(ordered.size() == addresses.size());
     const QList<TFoundEmail> ranked = TSiteContacts::Ranked(scan.Emails, base.host());
     check(ranked.size() <= scan.Emails.size());
     for (const TFoundEmail &e : ranked)

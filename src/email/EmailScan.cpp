@@ -72,14 +72,6 @@ QUrl SiteUrl(const QString &Text)
     return WithoutFragment(u);
 }
 
-QStringList OwnDomainFirst(const QStringList &Emails, const QString &Host)
-{
-    QStringList first, rest;
-    for (const QString &e : Emails)
-        (OwnDomain(e, Host) ? first : rest) << e;
-    return first + rest;
-}
-
 bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback)
 {
     QHostAddress a = Address;

@@ -25,8 +25,6 @@ bool SameSite(const QUrl &A, const QUrl &B);
 // The address a listing's web-address field points at: scheme added when missing, Google's
 // redirect wrapper removed; an invalid URL for anything but http and https.
 QUrl SiteUrl(const QString &Text);
-// The site's own domain first, the rest in their order.
-QStringList OwnDomainFirst(const QStringList &Emails, const QString &Host);
 // Only public unicast addresses are fetched; IPv4 addresses inside IPv6 forms count as
 // the IPv4 address they carry.
 bool IsPublicAddress(const QHostAddress &Address, bool AllowLoopback);

@@ -17,6 +17,7 @@
 #include "email/EmailLookup.h"
 #include "email/EmailScan.h"
 #include "email/EmailSites.h"
+#include "email/SiteContacts.h"
 #include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 
@@ -312,11 +313,15 @@ TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
     for (const auto &u : urls)
         EXPECT_EQ(EmailScan::SiteUrl(QString::fromUtf8(u.text)).toString(), QString::fromUtf8(u.expected)) << u.text;
 
-    EXPECT_EQ(EmailScan::OwnDomainFirst({QStringLiteral("a1@gmail.com"), QStringLiteral("info@shop.com"),
-                                         QStringLiteral("b1@mail.shop.com"), QStringLiteral("c1@other.com")},
-                                        QStringLiteral("www.shop.com")),
+    QList<TFoundEmail> found;
+    for (const char *a : {"a1@gmail.com", "info@shop.com", "b1@mail.shop.com", "c1@other.com"})
+        found.push_back({QString::fromLatin1(a), QUrl(), TContactSource::Text, false});
+    QStringList ranked;
+    for (const TFoundEmail &e : TSiteContacts::Ranked(found, QStringLiteral("www.shop.com")))
+        ranked << e.Address;
+    EXPECT_EQ(ranked,
               (QStringList {QStringLiteral("info@shop.com"), QStringLiteral("b1@mail.shop.com"),
-                            QStringLiteral("a1@gmail.com"), QStringLiteral("c1@other.com")}));
+                            QStringLiteral("c1@other.com"), QStringLiteral("a1@gmail.com")}));
 
     const struct
     {
