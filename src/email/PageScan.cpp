@@ -83,7 +83,7 @@ QString WithJsonEscapesRead(QStringView text)
 // An attribute's value as a person reads it: references decoded, no-break spaces as blanks.
 QString AttributeText(QStringView raw) { return WithJsonEscapesRead(ReadableText(raw)); }
 
-// Elements that end a line where they stand; the tags of the others part no words.
+// Elements without content or end tag: they never stay open.
 bool IsVoidElement(QStringView name)
 {
     for (QStringView v : {u"br", u"img", u"input", u"meta", u"link", u"hr", u"area", u"base", u"col", u"embed",
