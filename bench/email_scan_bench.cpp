@@ -1,7 +1,10 @@
-// The e-mail lookup's page scan (decoding, addresses, contact links) on hostile pages of
-// 0.5, 1 and 2 MB: one character repeated ("&", "@", ".") and the shapes that made
-// earlier patterns quadratic. Target: linear time, a 2 MB page under 4 times the 0.5 MB
-// one. Also how long a scan runs on once its stop flag is set (target: under a second).
+// The e-mail lookup's page scan (decoding, addresses, contact links, profiles, phones) on
+// hostile pages of 0.5, 1 and 2 MB: one character repeated ("&", "@", "."), the shapes
+// that made earlier patterns quadratic, and shapes aimed at each reader: Cloudflare's
+// protected forms, linked data, script strings and the joins of a script, disguises and
+// "replace X with @" notes, nested footers, many distinct links. Target: linear time, a
+// 2 MB page under 4 times the 0.5 MB one. Also how long a scan runs on once its stop flag
+// is set (target: under a second).
 #include "email/EmailScan.h"
 
 #include <QByteArray>
@@ -26,7 +29,8 @@ constexpr qsizetype kSizes[] = {512 * 1024, 1024 * 1024, 2 * 1024 * 1024};
 const struct Shape
 {
     const char *name;
-    const char *unit; // repeated to the page size
+    const char *unit;        // repeated to the page size; "%1" counts up when present
+    const char *prefix = ""; // once, before the repeats
 } kShapes[] = {
     {"&", "&"},
     {"@", "@"},
@@ -41,12 +45,37 @@ const struct Shape
     {" [ ", " [ "},
     {"mailto:", "mailto:"},
     {"\\u", "\\u"},
+    // the readers added for the contacts
+    {"data-cfemail", "<span data-cfemail=\"5a3b1a\">"},
+    {"cf link", "<a href=\"/cdn-cgi/l/email-protection#5a3b1a2834\">x</a>"},
+    {"ld+json [", "[", "<script type=\"application/ld+json\">"},
+    {"ld+json email", "{\"email\":\"a%1@b.co\",\"sameAs\":[\"https://x.com/a%1\"]},",
+     "<script type=\"application/ld+json\">["},
+    {"script 'a'+", "'a'+", "<script>"},
+    {"script x=x+x", "x=x+x;", "<script>var x='ab';"},
+    {"script \"", "\"", "<script>"},
+    {"script /", "/", "<script>"},
+    {"onclick", "<a onclick=\"location.href='ma'+'ilto:'+'a'+'@'+'b.co'\">"},
+    {" at ", "a at "},
+    {" dot ", "a dot "},
+    {"[at]", "a[at]"},
+    {"replace #", "a#", "replace # with @ "},
+    {"footer div", "<div class=\"footer\">design "},
+    {"links %1", "<a href=\"/kontakt/%1\">Kontakt</a>"},
+    {"profiles %1", "<a href=\"https://www.facebook.com/p%1\">f</a>"},
+    {"tel %1", "<a href=\"tel:+44 1632 %1\">t</a>"},
+    {"\xEF\xBC\xA0", "a\xEF\xBC\xA0"},
 };
 
-QByteArray page(const char *unit, qsizetype size)
+QByteArray page(const Shape &shape, qsizetype size)
 {
-    const QByteArray u(unit);
-    return u.repeated(size / u.size() + 1).left(size);
+    QByteArray out(shape.prefix);
+    const QByteArray u(shape.unit);
+    if (!u.contains("%1"))
+        return out + u.repeated((size - out.size()) / u.size() + 1).left(size - out.size());
+    for (int i = 0; out.size() < size; ++i)
+        out += QByteArray(u).replace("%1", QByteArray::number(i));
+    return out.left(size);
 }
 
 // CPU time of this thread: other work on a shared machine does not count.
@@ -67,7 +96,7 @@ std::map<std::pair<std::string, qsizetype>, double> &median()
 void BM_ScanPage(benchmark::State &state, const Shape &shape)
 {
     const qsizetype size = state.range(0);
-    const QByteArray body = page(shape.unit, size);
+    const QByteArray body = page(shape, size);
     const QUrl url(QStringLiteral("http://shop.example/"));
     std::vector<double> runs;
     for (auto _ : state) {
@@ -84,7 +113,7 @@ void BM_ScanPage(benchmark::State &state, const Shape &shape)
 // scan still runs.
 void BM_StopLatency(benchmark::State &state)
 {
-    const QByteArray body = page("&", 2 * 1024 * 1024);
+    const QByteArray body = page(kShapes[0], 2 * 1024 * 1024);
     double worst = 0;
     for (auto _ : state) {
         EmailScan::TStopFlag stop(false);

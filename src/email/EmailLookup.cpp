@@ -11,27 +11,47 @@
 #include "email/EmailScan.h"
 #include "email/EmailSites.h"
 #include "email/PageFetch.h"
+#include "email/SiteContacts.h"
+
+namespace {
+
+// Requests are counted by host name, "www." or not.
+QString HostKey(const QUrl &url)
+{
+    QString host = url.host().toLower();
+    if (host.startsWith(QLatin1String("www.")))
+        host.remove(0, 4);
+    return host;
+}
+
+QUrl PageKey(const QUrl &url) { return EmailScan::WithoutFragment(url).adjusted(QUrl::StripTrailingSlash); }
+
+} // namespace
 
 struct TEmailLookup::TSite
 {
     TEmailSite Job;
     QUrl Home;
-    QStringList Emails;
-    QSet<QString> Seen;
-    QList<QUrl> Pages;
-    int NextPage = 0;
+    TSiteContacts Contacts;
+    // The pages the site's pages offered, in the order offered, and those asked for.
+    QList<EmailScan::TContactLink> Offered;
+    QSet<QUrl> Requested;
+    int ContactPagesTried = 0;
+    QList<QUrl> PagesRead;
     bool HomeDone = false;
     bool HomeOk = false;
     bool HomeTruncated = false;
     TUnreachableReason Reason = TUnreachableReason::None;
     int HttpStatus = 0;
     QPointer<TPageFetch> Current;
+    QString CurrentHost;
 
-    TEmailSiteResult Result() const
+    TEmailSiteResult Result(int maxAddresses) const
     {
         TEmailSiteResult r;
-        r.Emails = Emails;
-        if (!Emails.isEmpty()) {
+        Contacts.Fill(r, Home.host(), maxAddresses);
+        r.PagesRead = PagesRead;
+        if (!r.Emails.isEmpty()) {
             r.Outcome = TEmailOutcome::Found;
         } else if (!HomeOk || HomeTruncated) {
             // A home page cut at the limit without an address: the site was not really read.
@@ -43,6 +63,12 @@ struct TEmailLookup::TSite
         }
         return r;
     }
+};
+
+struct TEmailLookup::TWaitingFetch
+{
+    std::shared_ptr<TSite> Site;
+    QUrl Url;
 };
 
 TEmailLookup::TEmailLookup(QObject *parent)
@@ -84,6 +110,8 @@ void TEmailLookup::Stop()
         return;
     FRunning = false;
     FQueue.clear();
+    FWaiting.clear();
+    FHostRequests.clear();
     const QList<std::shared_ptr<TSite>> active = std::move(FActive);
     FActive.clear();
     // A fetch that is answering right now has already left its site, so every one left
@@ -100,6 +128,7 @@ void TEmailLookup::Pump()
         site->Job = FQueue.front();
         FQueue.pop_front();
         site->Home = EmailScan::SiteUrl(site->Job.Url);
+        site->Requested.insert(PageKey(site->Home));
         FActive << site;
         Fetch(site, site->Home); // an invalid address fails in the fetch, from the event loop
     }
@@ -111,54 +140,102 @@ void TEmailLookup::Pump()
 
 void TEmailLookup::Fetch(const std::shared_ptr<TSite> &site, const QUrl &url)
 {
+    const QString host = HostKey(url);
+    if (!host.isEmpty() && FHostRequests.value(host) >= std::max(1, FOpt.MaxPerHost)) {
+        FWaiting.push_back({site, url});
+        return;
+    }
+    StartFetch(site, url);
+}
+
+void TEmailLookup::StartFetch(const std::shared_ptr<TSite> &site, const QUrl &url)
+{
+    const QString host = HostKey(url);
+    if (!host.isEmpty())
+        ++FHostRequests[host];
     auto *f = new TPageFetch(FNam, FOpt, this);
     site->Current = f;
+    site->CurrentHost = host;
     connect(f, &TPageFetch::Done, this,
-            [this, site, f](bool ok, const QStringList &emails, const QList<QUrl> &links, const QUrl &finalUrl) {
+            [this, site, f](bool ok, const EmailScan::TPageScan &scan, const QUrl &finalUrl) {
                 f->deleteLater();
                 site->Current = nullptr;
+                if (!site->CurrentHost.isEmpty()) {
+                    const auto it = FHostRequests.find(site->CurrentHost);
+                    if (it != FHostRequests.end() && --*it <= 0)
+                        FHostRequests.erase(it);
+                }
                 if (!site->HomeDone) {
                     site->HomeOk = ok;
                     site->HomeTruncated = f->Truncated();
                     site->Reason = f->FailReason();
                     site->HttpStatus = f->FailStatus();
                 }
-                PageDone(site, ok, emails, links, finalUrl);
+                PageDone(site, ok, scan, finalUrl);
+                StartWaiting();
             });
     f->Start(url);
 }
 
-void TEmailLookup::PageDone(const std::shared_ptr<TSite> &site, bool ok, const QStringList &emails,
-                            const QList<QUrl> &links, const QUrl &finalUrl)
+void TEmailLookup::StartWaiting()
+{
+    for (auto it = FWaiting.begin(); FRunning && it != FWaiting.end();) {
+        if (!FActive.contains(it->Site)) {
+            it = FWaiting.erase(it);
+            continue;
+        }
+        if (FHostRequests.value(HostKey(it->Url)) < std::max(1, FOpt.MaxPerHost)) {
+            const TWaitingFetch next = *it;
+            it = FWaiting.erase(it);
+            StartFetch(next.Site, next.Url);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void TEmailLookup::PageDone(const std::shared_ptr<TSite> &site, bool ok, const EmailScan::TPageScan &scan,
+                            const QUrl &finalUrl)
 {
     if (!FRunning || !FActive.contains(site))
         return;
-    if (ok) {
-        for (const QString &e : emails) {
-            if (!site->Seen.contains(e.toLower())) {
-                site->Seen.insert(e.toLower());
-                site->Emails << e;
-            }
-        }
+    const bool home = !site->HomeDone;
+    site->HomeDone = true;
+    if (home && !ok) {
+        SiteFinished(site);
+        return;
     }
-    if (!site->HomeDone) {
-        site->HomeDone = true;
-        if (!ok) {
-            SiteFinished(site);
+    if (ok) {
+        if (home && finalUrl.isValid()) {
+            site->Home = finalUrl; // where the redirects led: its host is the site's
+            site->Requested.insert(PageKey(finalUrl));
+        }
+        site->PagesRead << finalUrl;
+        site->Contacts.Add(scan);
+        // An address on the home page does not end the lookup: the contact, imprint and
+        // about pages hold the bookings, second branch and partners' addresses.
+        for (const EmailScan::TContactLink &l : scan.ContactLinks)
+            if (EmailScan::SameSite(l.Url, site->Home))
+                site->Offered.push_back(l);
+    }
+    NextPage(site);
+}
+
+void TEmailLookup::NextPage(const std::shared_ptr<TSite> &site)
+{
+    if (site->ContactPagesTried < FOpt.MaxContactPages) {
+        // The best page offered so far that was not asked for: contact before imprint, ...
+        const EmailScan::TContactLink *best = nullptr;
+        for (const EmailScan::TContactLink &l : std::as_const(site->Offered))
+            if (!site->Requested.contains(PageKey(l.Url)) && (!best || l.Kind > best->Kind))
+                best = &l;
+        if (best) {
+            const QUrl url = best->Url;
+            site->Requested.insert(PageKey(url));
+            ++site->ContactPagesTried;
+            Fetch(site, url);
             return;
         }
-        if (finalUrl.isValid())
-            site->Home = finalUrl;
-        // An address of the site's own domain on the home page is enough.
-        const QString host = site->Home.host();
-        const bool ownFound = std::any_of(site->Emails.begin(), site->Emails.end(),
-                                          [&host](const QString &e) { return EmailScan::OwnDomain(e, host); });
-        if (!ownFound)
-            site->Pages = links;
-    }
-    if (site->NextPage < site->Pages.size()) {
-        Fetch(site, site->Pages.at(site->NextPage++));
-        return;
     }
     SiteFinished(site);
 }
@@ -167,8 +244,7 @@ void TEmailLookup::SiteFinished(const std::shared_ptr<TSite> &site)
 {
     FActive.removeAll(site);
     ++FDoneCount;
-    site->Emails = EmailScan::OwnDomainFirst(site->Emails, site->Home.host()).mid(0, std::max(1, FOpt.MaxAddresses));
-    const TEmailSiteResult result = site->Result();
+    const TEmailSiteResult result = site->Result(FOpt.MaxAddresses);
     FFound += int(result.Emails.size());
     switch (result.Outcome) {
     case TEmailOutcome::Found: ++FSitesFound; break;

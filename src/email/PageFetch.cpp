@@ -10,6 +10,9 @@
 #include <algorithm>
 
 namespace {
+// Contact pages a page offers the lookup, which reads the best few of all it was offered.
+constexpr int kCandidatePages = 24;
+
 TUnreachableReason ReasonOf(QNetworkReply::NetworkError error)
 {
     switch (error) {
@@ -62,7 +65,10 @@ void TPageFetch::Go(const QUrl &Url)
     FSeen.insert(Url);
     FTimer.start(FOpt.TimeoutMs);
     QHostAddress literal;
-    if (literal.setAddress(Url.host())) {
+    const auto given = FOpt.HostAddresses.constFind(Url.host().toLower());
+    if (given != FOpt.HostAddresses.cend())
+        literal = *given;
+    if (!literal.isNull() || literal.setAddress(Url.host())) {
         if (EmailScan::IsPublicAddress(literal, FOpt.AllowLoopback))
             Request(Url, literal);
         else
@@ -217,7 +223,7 @@ void TPageFetch::Finish(bool ok)
     DropReply();
     if (!ok) {
         FBody.clear();
-        Q_EMIT Done(false, {}, {}, FUrl);
+        Q_EMIT Done(false, {}, FUrl);
         return;
     }
     // Decoding and scanning up to 2 MB takes a moment: done on a pool thread so the
@@ -225,7 +231,7 @@ void TPageFetch::Finish(bool ok)
     // reaches this fetch only if it still exists then.
     QPointer<TPageFetch> self(this);
     QThreadPool::globalInstance()->start(
-        [self, stop = FStop, body = std::move(FBody), type = FContentType, url = FUrl, max = FOpt.MaxContactPages]() {
+        [self, stop = FStop, body = std::move(FBody), type = FContentType, url = FUrl, max = kCandidatePages]() {
             const EmailScan::TPageScan scan = EmailScan::ScanPage(body, type, url, max, stop.get());
             if (stop->load())
                 return; // the fetch is gone: stopped, or the program is closing
@@ -233,7 +239,7 @@ void TPageFetch::Finish(bool ok)
                 QCoreApplication::instance(),
                 [self, scan, url]() {
                     if (self)
-                        Q_EMIT self->Done(true, scan.Emails, scan.ContactLinks, url);
+                        Q_EMIT self->Done(true, scan, url);
                 },
                 Qt::QueuedConnection);
         });

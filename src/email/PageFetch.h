@@ -32,8 +32,8 @@ public:
     bool Truncated() const { return FTruncated; }
 
 Q_SIGNALS:
-    // Emitted once, from the event loop: the page's usable addresses and contact-like links.
-    void Done(bool Ok, const QStringList &Emails, const QList<QUrl> &ContactLinks, const QUrl &FinalUrl);
+    // Emitted once, from the event loop: what the page gave (nothing when it failed).
+    void Done(bool Ok, const EmailScan::TPageScan &Scan, const QUrl &FinalUrl);
 
 private:
     void Go(const QUrl &Url);

@@ -17,6 +17,7 @@
 #include "email/EmailLookup.h"
 #include "email/EmailScan.h"
 #include "email/EmailSites.h"
+#include "email/SiteContacts.h"
 #include "listings/ListingTable.h"
 #include "store/MemoryDataSet.h"
 
@@ -89,7 +90,7 @@ TEST(EmailScanTest, FindsAddressesInLinksTextAndDisguises)
         const char *html;
         QStringList expected;
     } cases[] = {
-        {"<a href=\"mailto:Info@Shop.COM?subject=x\">x</a>", {"Info@shop.com"}},
+        {"<a href=\"mailto:Info@Shop.COM?subject=x\">x</a>", {"Info@Shop.COM"}},
         {"<a href='mailto:a1%40b.com'>", {"a1@b.com"}},
         {"mail sales@shop.com. Thanks", {"sales@shop.com"}},
         {"shop [at] host [dot] com", {"shop@host.com"}},
@@ -281,8 +282,10 @@ TEST(EmailScanTest, AStoppedScanEndsWithNothing)
     const QUrl base(QStringLiteral("http://shop.com/"));
     EmailScan::TStopFlag stop(false);
     const EmailScan::TPageScan whole = EmailScan::ScanPage(page, "text/html", base, 3, &stop);
-    EXPECT_EQ(whole.Emails, QStringList {QStringLiteral("real@shop.com")});
-    EXPECT_EQ(whole.ContactLinks, QList<QUrl> {QUrl(QStringLiteral("http://shop.com/contact"))});
+    ASSERT_EQ(whole.Emails.size(), 1);
+    EXPECT_EQ(whole.Emails[0].Address, QStringLiteral("real@shop.com"));
+    ASSERT_EQ(whole.ContactLinks.size(), 1);
+    EXPECT_EQ(whole.ContactLinks[0].Url, QUrl(QStringLiteral("http://shop.com/contact")));
 
     stop = true;
     const EmailScan::TPageScan stopped = EmailScan::ScanPage(page, "text/html", base, 3, &stop);
@@ -310,11 +313,15 @@ TEST(EmailScanTest, AddressesSiteUrlsAndOrdering)
     for (const auto &u : urls)
         EXPECT_EQ(EmailScan::SiteUrl(QString::fromUtf8(u.text)).toString(), QString::fromUtf8(u.expected)) << u.text;
 
-    EXPECT_EQ(EmailScan::OwnDomainFirst({QStringLiteral("a1@gmail.com"), QStringLiteral("info@shop.com"),
-                                         QStringLiteral("b1@mail.shop.com"), QStringLiteral("c1@other.com")},
-                                        QStringLiteral("www.shop.com")),
+    QList<TFoundEmail> found;
+    for (const char *a : {"a1@gmail.com", "info@shop.com", "b1@mail.shop.com", "c1@other.com"})
+        found.push_back({QString::fromLatin1(a), QUrl(), TContactSource::Text, false});
+    QStringList ranked;
+    for (const TFoundEmail &e : TSiteContacts::Ranked(found, QStringLiteral("www.shop.com")))
+        ranked << e.Address;
+    EXPECT_EQ(ranked,
               (QStringList {QStringLiteral("info@shop.com"), QStringLiteral("b1@mail.shop.com"),
-                            QStringLiteral("a1@gmail.com"), QStringLiteral("c1@other.com")}));
+                            QStringLiteral("c1@other.com"), QStringLiteral("a1@gmail.com")}));
 
     const struct
     {
@@ -443,10 +450,10 @@ TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
     EXPECT_EQ(run.Finished, 1);
     EXPECT_FALSE(run.Stopped);
     EXPECT_EQ(run.Found.value(QStringLiteral("mailto")),
-              (QStringList {QStringLiteral("Info@shop-a.com"), QStringLiteral("orders@shop-a.com")}));
+              (QStringList {QStringLiteral("Info@Shop-A.COM"), QStringLiteral("orders@shop-a.com")}));
+    // support@shop-b.com stands only in a script's data, of a domain not the site's.
     EXPECT_EQ(run.Found.value(QStringLiteral("text")),
-              (QStringList {QStringLiteral("sales@shop-b.com"), QStringLiteral("partner.team@agency-b.com"),
-                            QStringLiteral("support@shop-b.com")}));
+              (QStringList {QStringLiteral("sales@shop-b.com"), QStringLiteral("partner.team@agency-b.com")}));
     EXPECT_EQ(run.Found.value(QStringLiteral("obfuscated")),
               (QStringList {QStringLiteral("office@shop-c.com"), QStringLiteral("kontakt@shop-c.de"),
                             QStringLiteral("info@shop-c.org"), QStringLiteral("press@shop-c.net"),
@@ -473,7 +480,7 @@ TEST(EmailLookupTest, FillsFromLocalSitesAndSurvivesHostileOnes)
 
     ASSERT_FALSE(run.Progress.isEmpty());
     EXPECT_EQ(run.Progress.last(),
-              std::make_tuple(int(sites.size()), int(sites.size()), 2 + 3 + 5 + 3 + 2 + 1 + 1 + 2));
+              std::make_tuple(int(sites.size()), int(sites.size()), 2 + 2 + 5 + 3 + 2 + 1 + 1 + 2));
     for (qsizetype i = 1; i < run.Progress.size(); ++i)
         EXPECT_LE(std::get<0>(run.Progress[i - 1]), std::get<0>(run.Progress[i]));
 }
@@ -568,7 +575,7 @@ TEST(EmailLookupTest, ClearedListGetsNoWriteIntoTheWrongRow)
     EXPECT_EQ(stored, 1);
     EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(0), QString());
     EXPECT_EQ(mds.FieldByName(QStringLiteral("EMAIL"))->RawCell(1),
-              QStringLiteral("sales@shop-b.com;partner.team@agency-b.com;support@shop-b.com"));
+              QStringLiteral("sales@shop-b.com;partner.team@agency-b.com"));
 
     // Emptied completely: nothing to write, nothing breaks.
     listings.Clear();
@@ -801,7 +808,7 @@ TEST(EmailLookupTest, RetryFetchesOnlyUnreachableSites)
     EXPECT_EQ(sup.SitesDone(), 1);
     EXPECT_EQ(sup.SitesFound(), 1);
     EXPECT_EQ(mds->FieldByName(QStringLiteral("EMAIL"))->RawCell(2),
-              QStringLiteral("sales@shop-b.com;partner.team@agency-b.com;support@shop-b.com"));
+              QStringLiteral("sales@shop-b.com;partner.team@agency-b.com"));
     EXPECT_TRUE(EmailSitesOf(mds, sup.Results(), true).isEmpty());
     EXPECT_TRUE(EmailSitesOf(mds, sup.Results(), false).isEmpty());
 }

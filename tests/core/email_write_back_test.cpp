@@ -199,7 +199,7 @@ TEST(EmailWriteBackTest, AStoppedLookupWritesWhatHadArrived)
     sup.Start(EmailSitesOf(&t->Records()));
     RunUntil([&]() { return finished > 0; }, 60000);
     ASSERT_EQ(finished, 1);
-    EXPECT_EQ(firstAtEnd, QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+    EXPECT_EQ(firstAtEnd, QStringLiteral("Info@Shop-A.COM;orders@shop-a.com"));
     EXPECT_EQ(batches, 1);
     // Nothing arrives or is written after the stop.
     Spin(2 * TEmailWriteBack::BatchMs);

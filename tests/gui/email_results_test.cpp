@@ -82,7 +82,7 @@ private Q_SLOTS:
         QCOMPARE(server.Requests().mid(before.size()), QStringList {QStringLiteral("/missing.html")});
         QCOMPARE(later.Requests().first(), QStringLiteral("/mailto.html"));
         QVERIFY2(presenter.Messages().last().contains(QStringLiteral("2/2")), qPrintable(presenter.Messages().last()));
-        QCOMPARE(t->Cell(2, TListingField::EMAIL), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+        QCOMPARE(t->Cell(2, TListingField::EMAIL), QStringLiteral("Info@Shop-A.COM;orders@shop-a.com"));
         QCOMPARE(grid->item(2, 5)->toolTip(), QStringLiteral("找到邮件地址"));
 
         // Still one unreachable site: the press retries it again, nothing else.

@@ -333,14 +333,14 @@ void TExportDialogTest::mainWindowFillsEmailsFromLocalSites()
     QVERIFY(presenter.Messages().first().contains(QStringLiteral("3/3")));
     QVERIFY(box->isHidden());
     TMField *email = t->Records().FieldByName(QStringLiteral("EMAIL"));
-    QCOMPARE(email->RawCell(0), QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+    QCOMPARE(email->RawCell(0), QStringLiteral("Info@Shop-A.COM;orders@shop-a.com"));
     QVERIFY(email->RawCell(1).startsWith(QStringLiteral("office@shop-c.com;")));
     QCOMPARE(email->RawCell(2), QStringLiteral("own@kept.com"));
     QCOMPARE(email->RawCell(3), QString());
     QCOMPARE(email->RawCell(4), QString());
     // The page shown was rebuilt with the new addresses.
     QCOMPARE(Control<QTableWidget>(&w, "StringGrid1")->item(0, 5)->text(),
-             QStringLiteral("Info@shop-a.com;orders@shop-a.com"));
+             QStringLiteral("Info@Shop-A.COM;orders@shop-a.com"));
 
     // Nothing left to look up (the site without an address loses its web address): a message, no run.
     t->SetCell(4, TListingField::URL, QString());

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -38,6 +39,7 @@ struct THttpReply
     QByteArray Body;
     QList<std::pair<QByteArray, QByteArray>> Headers; // besides the type, the length and Connection
     bool Silent = false; // no answer at all: the connection stays open until the client gives up
+    int DelayMs = 0;     // the answer goes out this long after the request was read
 };
 
 class THttpResponder : public QObject
@@ -99,8 +101,15 @@ private:
             out += name + ": " + value + "\r\n";
         out += "Content-Length: " + QByteArray::number(reply.Body.size()) + "\r\nConnection: close\r\n\r\n"
             + reply.Body;
-        s->write(out);
-        s->disconnectFromHost();
+        if (reply.DelayMs <= 0) {
+            s->write(out);
+            s->disconnectFromHost();
+            return;
+        }
+        QTimer::singleShot(reply.DelayMs, s, [s, out] {
+            s->write(out);
+            s->disconnectFromHost();
+        });
     }
 
     THandler FHandler;
